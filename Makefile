@@ -1,0 +1,31 @@
+# The two commands of the README: `make run` and `make test`. Both install what is
+# missing first (scripts/install-deps.sh), so they work on a fresh Debian 12 machine.
+SHELL := /bin/bash
+ROOT := $(CURDIR)
+DESKTOP := $(ROOT)/apps/desktop
+JOBS ?= $(shell nproc)
+
+.PHONY: deps build build-asan run test test-native test-web bench clean
+
+deps:
+	@scripts/install-deps.sh
+
+build: deps
+	cmake -S $(DESKTOP) -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build/release -j $(JOBS)
+
+build-asan: deps
+	cmake -S $(DESKTOP) -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMOR_SANITIZE=ON
+	cmake --build build/asan -j $(JOBS)
+
+run: build
+	build/release/velmor
+
+test: build-asan
+	scripts/run-tests.sh
+
+bench: build
+	scripts/run-benchmarks.sh
+
+clean:
+	rm -rf build apps/desktop/web/dist

@@ -1,0 +1,122 @@
+#include "src/commands.hpp"
+
+#include <algorithm>
+#include <fmt/format.h>
+
+#include "config/app_config.hpp"
+#include "shell/command_args.hpp"
+#include "shell/panic.hpp"
+#include "src/audio.hpp"
+
+namespace velmor {
+namespace {
+
+using shell::CommandArgs;
+
+// Sync bodies run on the main thread inside the dispatcher; async bodies run as a task
+// on the shared runtime and read their own arguments there.
+using SyncBody = Result<Json> (*)(const CommandContext&, const CommandArgs&);
+using AsyncBody = rt::Task<Result<Json>> (*)(CommandContext, const CommandArgs&);
+
+struct CommandSpec {
+  std::string_view name;
+  SyncBody sync = nullptr;
+  AsyncBody async = nullptr;
+};
+
+// --- bodies ---------------------------------------------------------------------------
+
+Result<Json> ping_body(const CommandContext&, const CommandArgs& args) {
+  return Json(commands::ping(args.required_string("message")));
+}
+
+rt::Task<Result<Json>> ping_native_body(CommandContext, const CommandArgs&) {
+  co_return Json(co_await commands::ping_native());
+}
+
+Result<Json> app_version_body(const CommandContext&, const CommandArgs&) { return Json(commands::app_version()); }
+
+Result<Json> get_control_server_info_body(const CommandContext& context, const CommandArgs&) {
+  auto info = commands::get_control_server_info(context.control_server);
+  if (!info) return Err{info.error()};
+  return control_server::to_json(info.value());
+}
+
+Result<Json> get_audio_level_body(const CommandContext&, const CommandArgs&) {
+  return float_json(commands::get_audio_level());
+}
+
+// The command table of the whole application, in the interface's order.
+constexpr CommandSpec kCommands[] = {
+    {"ping", ping_body},
+    {"ping_native", nullptr, ping_native_body},
+    {"app_version", app_version_body},
+    {"get_control_server_info", get_control_server_info_body},
+    {"get_audio_level", get_audio_level_body},
+};
+
+// A fault escaping a body is a panic: it is reported, and the caller gets its text
+// instead of waiting forever for an answer.
+Result<Json> panicked(std::string_view command) {
+  report_panic(std::current_exception());
+  return Err{fmt::format("command {} panicked: {}", command, describe_panic(std::current_exception()).message)};
+}
+
+rt::Task<void> run_async(AsyncBody body, CommandContext context, shell::Invocation invocation) {
+  Result<Json> answer = Err{""};
+  try {
+    CommandArgs args(invocation.command, invocation.args);
+    answer = co_await body(context, args);
+  } catch (const shell::InvalidArgs& e) {
+    answer = Err{e.what()};
+  } catch (...) {
+    answer = panicked(invocation.command);
+  }
+  invocation.respond(std::move(answer));
+}
+
+}  // namespace
+
+bool dispatch(const CommandContext& context, shell::Invocation& invocation) {
+  auto spec = std::find_if(std::begin(kCommands), std::end(kCommands),
+                           [&](const CommandSpec& c) { return c.name == invocation.command; });
+  if (spec == std::end(kCommands)) return false;
+
+  if (spec->async) {
+    rt::spawn(run_async(spec->async, context, std::move(invocation)));
+    return true;
+  }
+  Result<Json> answer = Err{""};
+  try {
+    CommandArgs args(invocation.command, invocation.args);
+    answer = spec->sync(context, args);
+  } catch (const shell::InvalidArgs& e) {
+    answer = Err{e.what()};
+  } catch (...) {
+    answer = panicked(invocation.command);
+  }
+  invocation.respond(std::move(answer));
+  return true;
+}
+
+namespace commands {
+
+std::string ping(std::string_view message) { return fmt::format("pong: {}", message); }
+
+rt::Task<std::string> ping_native() { co_return "pong"; }
+
+std::string app_version() { return std::string(config::app_config().identity.version); }
+
+Result<control_server::ControlServerInfo> get_control_server_info(ControlServerState& state) {
+  auto guard = state.lock();
+  if (guard.poisoned()) {
+    return Err{fmt::format("control server state poisoned: {}", ControlServerState::kPoisonedDescription)};
+  }
+  if (!guard->has_value()) return Err{"control server not yet initialized"};
+  return **guard;
+}
+
+float get_audio_level() { return audio::current_level(); }
+
+}  // namespace commands
+}  // namespace velmor

@@ -1,0 +1,6 @@
+#include "src/lib.hpp"
+
+int main() {
+  velmor::run();
+  return 0;
+}
