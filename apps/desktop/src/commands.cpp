@@ -7,6 +7,8 @@
 #include "shell/command_args.hpp"
 #include "shell/panic.hpp"
 #include "src/audio.hpp"
+#include "src/hw_probe.hpp"
+#include "src/transcriber/transcriber.hpp"
 
 namespace velmor {
 namespace {
@@ -42,8 +44,59 @@ Result<Json> get_control_server_info_body(const CommandContext& context, const C
   return control_server::to_json(info.value());
 }
 
+// Stands in for the streaming engine until it is part of the build: refuses every start.
+class UnavailableTranscriber final : public transcriber::Transcriber {
+ public:
+  std::string_view name() const override { return "deepgram"; }
+  Status spawn(shell::AppHandle, std::string, transcriber::TranscriberConfig, audio::FrameReceiver) override {
+    return Err{"transcriber unavailable"};
+  }
+};
+
+Result<Json> start_recording_body(const CommandContext& context, const CommandArgs& args) {
+  audio::StartRequest request;
+  request.meeting_id = args.required_string("meetingId");
+  request.deepgram_token = args.optional_string("deepgramToken");
+  request.keywords = args.optional_string_list("keywords");
+  request.privacy_mode = args.optional_bool("privacyMode");
+  request.aec_enabled = args.optional_bool("aecEnabled");
+  static UnavailableTranscriber engine;  // TODO(lead): pass transcriber::deepgram::DeepgramTranscriber once merged
+  auto started = audio::start_recording(context.app, engine, audio::CompanionWindows{}, std::move(request));
+  if (!started) return Err{started.error()};
+  return audio::to_json(started.value());
+}
+
+rt::Task<Result<Json>> stop_recording_body(CommandContext context, const CommandArgs&) {
+  auto stopped = co_await audio::stop_recording(context.app);
+  if (!stopped) co_return Err{stopped.error()};
+  co_return audio::to_json(stopped.value());
+}
+
+Result<Json> current_session_meeting_id_body(const CommandContext&, const CommandArgs&) {
+  auto meeting_id = audio::current_session_meeting_id();
+  return meeting_id ? Json(*meeting_id) : Json(nullptr);
+}
+
 Result<Json> get_audio_level_body(const CommandContext&, const CommandArgs&) {
   return float_json(commands::get_audio_level());
+}
+
+Result<Json> list_audio_devices_body(const CommandContext&, const CommandArgs&) {
+  auto devices = audio::list_audio_devices();
+  if (!devices) return Err{devices.error()};
+  Json list = Json::array();
+  for (const auto& device : devices.value()) list.push_back(audio::to_json(device));
+  return list;
+}
+
+rt::Task<Result<Json>> probe_mic_body(CommandContext, const CommandArgs&) {
+  auto answer = co_await audio::probe_mic();
+  if (!answer) co_return Err{answer.error()};
+  co_return Json(answer.value());
+}
+
+Result<Json> run_hardware_probe_body(const CommandContext&, const CommandArgs&) {
+  return hw_probe::to_json(hw_probe::run_hardware_probe());
 }
 
 // The command table of the whole application, in the interface's order.
@@ -52,7 +105,13 @@ constexpr CommandSpec kCommands[] = {
     {"ping_native", nullptr, ping_native_body},
     {"app_version", app_version_body},
     {"get_control_server_info", get_control_server_info_body},
+    {"start_recording", start_recording_body},
+    {"stop_recording", nullptr, stop_recording_body},
+    {"current_session_meeting_id", current_session_meeting_id_body},
     {"get_audio_level", get_audio_level_body},
+    {"list_audio_devices", list_audio_devices_body},
+    {"probe_mic", nullptr, probe_mic_body},
+    {"run_hardware_probe", run_hardware_probe_body},
 };
 
 // A fault escaping a body is a panic: it is reported, and the caller gets its text

@@ -1,0 +1,108 @@
+#include "support/audio_fakes.hpp"
+
+#include <thread>
+
+namespace velmor::testing {
+
+using namespace std::chrono_literals;
+
+Status CapturingTranscriber::spawn(shell::AppHandle, std::string meeting_id, transcriber::TranscriberConfig config,
+                                   audio::FrameReceiver audio) {
+  std::lock_guard lock(mutex_);
+  ++spawns_;
+  if (failure_) return Err{*failure_};
+  meeting_id_ = std::move(meeting_id);
+  config_ = std::move(config);
+  receiver_ = std::move(audio);
+  return ok_status();
+}
+
+void CapturingTranscriber::fail_with(std::string message) {
+  std::lock_guard lock(mutex_);
+  failure_ = std::move(message);
+}
+
+int CapturingTranscriber::spawns() const {
+  std::lock_guard lock(mutex_);
+  return spawns_;
+}
+
+std::optional<transcriber::TranscriberConfig> CapturingTranscriber::config() const {
+  std::lock_guard lock(mutex_);
+  return config_;
+}
+
+std::string CapturingTranscriber::meeting_id() const {
+  std::lock_guard lock(mutex_);
+  return meeting_id_;
+}
+
+std::vector<audio::PcmBlock> CapturingTranscriber::collect(
+    const std::function<bool(const std::vector<audio::PcmBlock>&)>& enough, std::chrono::milliseconds timeout) {
+  std::vector<audio::PcmBlock> blocks;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::unique_lock lock(mutex_);
+    bool ended = receiver_.senders_gone();
+    while (auto block = receiver_.try_recv()) blocks.push_back(std::move(*block));
+    lock.unlock();
+    if (enough(blocks) || ended) break;
+    std::this_thread::sleep_for(10ms);
+  }
+  return blocks;
+}
+
+bool CapturingTranscriber::wait_for_end(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    {
+      std::lock_guard lock(mutex_);
+      bool ended = receiver_.senders_gone();
+      while (receiver_.try_recv()) {
+      }
+      if (ended) return true;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+LogCapture::LogCapture() {
+  log::Settings settings;
+  settings.to_stdout = true;
+  settings.observer = [shared = shared_](std::string_view line) {
+    std::lock_guard lock(shared->mutex);
+    shared->lines.emplace_back(line);
+    shared->changed.notify_all();
+  };
+  log::configure(std::move(settings));
+}
+
+LogCapture::~LogCapture() { log::configure(log::Settings{}); }
+
+std::vector<std::string> LogCapture::lines() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->lines;
+}
+
+bool LogCapture::contains(std::string_view text) const { return find(text).has_value(); }
+
+std::optional<std::size_t> LogCapture::find(std::string_view text) const {
+  std::lock_guard lock(shared_->mutex);
+  for (std::size_t i = 0; i < shared_->lines.size(); ++i) {
+    if (shared_->lines[i].find(text) != std::string::npos) return i;
+  }
+  return std::nullopt;
+}
+
+bool LogCapture::wait_for(std::string_view text, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(shared_->mutex);
+  return shared_->changed.wait_for(lock, timeout, [&] {
+    for (const auto& line : shared_->lines) {
+      if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+  });
+}
+
+}  // namespace velmor::testing

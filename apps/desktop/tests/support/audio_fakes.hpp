@@ -1,0 +1,66 @@
+#pragma once
+// Test doubles for recording tests: a transcription engine that keeps the frame queue's
+// receiving end instead of streaming it, and a capture of the log lines.
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/log.hpp"
+#include "src/transcriber/transcriber.hpp"
+
+namespace velmor::testing {
+
+class CapturingTranscriber : public transcriber::Transcriber {
+ public:
+  std::string_view name() const override { return "deepgram"; }
+  Status spawn(shell::AppHandle app, std::string meeting_id, transcriber::TranscriberConfig config,
+               audio::FrameReceiver audio) override;
+
+  // Makes every later spawn fail with `message`.
+  void fail_with(std::string message);
+
+  int spawns() const;
+  std::optional<transcriber::TranscriberConfig> config() const;
+  std::string meeting_id() const;
+
+  // Waits for queued blocks until `enough` says so or the queue ends; answers them all.
+  std::vector<audio::PcmBlock> collect(const std::function<bool(const std::vector<audio::PcmBlock>&)>& enough,
+                                       std::chrono::milliseconds timeout);
+  // Waits until every sending end of the queue is gone and nothing is left in it.
+  bool wait_for_end(std::chrono::milliseconds timeout);
+
+ private:
+  mutable std::mutex mutex_;
+  std::optional<std::string> failure_;
+  int spawns_ = 0;
+  std::string meeting_id_;
+  std::optional<transcriber::TranscriberConfig> config_;
+  audio::FrameReceiver receiver_;
+};
+
+// Records every log line while it exists; restores the default settings after.
+class LogCapture {
+ public:
+  LogCapture();
+  ~LogCapture();
+  std::vector<std::string> lines() const;
+  bool contains(std::string_view text) const;
+  // Index of the first line containing `text`, or none.
+  std::optional<std::size_t> find(std::string_view text) const;
+  bool wait_for(std::string_view text, std::chrono::milliseconds timeout) const;
+
+ private:
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> lines;
+  };
+  std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+};
+
+}  // namespace velmor::testing
