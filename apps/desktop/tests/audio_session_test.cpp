@@ -3,9 +3,14 @@
 // and the stop answers before the teardown.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <fstream>
 #include <future>
 #include <latch>
+#include <thread>
 
 #include "src/audio.hpp"
 #include "src/commands.hpp"
@@ -144,6 +149,40 @@ INSTANTIATE_TEST_SUITE_P(Formats, AudioSession,
                            return fmt::format("{}Hz_{}ch_{}", info.param.rate, info.param.channels, info.param.format);
                          });
 
+// Spoken words after a silent start: the gate calibrates on the silence, forwards the
+// speech and drops the silence after its tail.
+TEST(AudioSessionRules, GateForwardsSpeechAndDropsTheSilenceAround) {
+  PulseHarness pulse;
+  ASSERT_TRUE(pulse.ready()) << pulse.error();
+  auto speech = pulse.make_speech("Let's review the quarterly numbers before the call ends.");
+  ASSERT_FALSE(speech.empty());
+  testing::LogCapture logs;
+  testing::RecordingApp app;
+  CapturingTranscriber engine;
+  StopAtExit cleanup{app.handle};
+  ASSERT_TRUE(start_recording(app.handle, engine, {}, request_for("meeting-1")).ok());
+  ASSERT_TRUE(logs.wait_for("vad · calibration done: median_rms=0 threshold=50 (samples=40)", 30s));
+  engine.collect([](const auto&) { return false; }, 0ms);  // the calibration blocks
+
+  testing::ChildProcess player = pulse.play(speech);
+  ASSERT_EQ(player.wait(30s), 0);
+  // Forty more ticks of silence: the hangover's seven blocks, then only drops.
+  const auto levels = app.backend->events_named("audio_level").size();
+  ASSERT_TRUE(app.backend->wait_for("audio_level", levels + 20, 30s));
+  PcmBlock heard;
+  for (const auto& block : engine.collect([](const auto&) { return false; }, 0ms)) {
+    heard.insert(heard.end(), block.begin(), block.end());
+  }
+  EXPECT_GT(peak_of(heard), 3000) << "no speech reached the queue";
+  EXPECT_GT(heard.size(), 48000u / 2) << "less than half a second of speech was forwarded";
+
+  ASSERT_TRUE(stop_recording_internal(app.handle).ok());
+  ASSERT_TRUE(logs.wait_for("vad summary · ", 30s));
+  auto summary = logs.lines()[*logs.find("vad summary · ")];
+  EXPECT_EQ(summary.find("bytes_filtered=0 "), std::string::npos) << summary;
+  EXPECT_TRUE(pulse.wait_for_no_record_streams(30s));
+}
+
 TEST(AudioSessionRules, SameMeetingAnswersTheRunningSessionAndAnotherIsRefused) {
   PulseHarness pulse;
   ASSERT_TRUE(pulse.ready()) << pulse.error();
@@ -252,6 +291,59 @@ TEST(AudioSessionRules, UnsupportedSampleFormatOpensNothing) {
   EXPECT_EQ(pulse.record_stream_count(), 0u);
   EXPECT_EQ(engine.spawns(), 0);
   EXPECT_FALSE(current_session_meeting_id());
+}
+
+// Standard error redirected to a file while it exists, readable at any time.
+class StderrCapture {
+ public:
+  StderrCapture() : path_(dir_.path() / "stderr") {
+    std::fflush(stderr);
+    saved_ = dup(2);
+    int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, 2);
+    close(fd);
+  }
+  ~StderrCapture() {
+    std::fflush(stderr);
+    dup2(saved_, 2);
+    close(saved_);
+  }
+  bool wait_for(std::string_view text, std::chrono::milliseconds timeout) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    do {
+      std::ifstream in(path_);
+      std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (contents.find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(20ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+  }
+
+ private:
+  testing::TempDir dir_;
+  std::filesystem::path path_;
+  int saved_ = -1;
+};
+
+TEST(AudioSessionRules, LostSoundServerIsReportedAndTheStopStillTearsDown) {
+  PulseHarness pulse;
+  ASSERT_TRUE(pulse.ready()) << pulse.error();
+  testing::LogCapture logs;
+  testing::RecordingApp app;
+  CapturingTranscriber engine;
+  StopAtExit cleanup{app.handle};
+  ASSERT_TRUE(start_recording(app.handle, engine, {}, request_for("meeting-1")).ok());
+
+  {
+    StderrCapture errors;
+    pulse.stop_daemon();
+    EXPECT_TRUE(errors.wait_for("audio stream error: ", 30s));
+  }
+  // The stream error does not end the recording; the stop does, and tears down cleanly.
+  EXPECT_TRUE(is_recording());
+  ASSERT_TRUE(stop_recording_internal(app.handle).ok());
+  EXPECT_TRUE(logs.wait_for("finalize · dropped system capture @ ", 30s));
+  EXPECT_TRUE(engine.wait_for_end(30s));
 }
 
 // With no sound server at all there is no input device; a start without a key never

@@ -95,7 +95,7 @@ class Connection {
  private:
   Connection() = default;
 
-  static void on_state(pa_context* context, void* userdata) {
+  static void on_state(pa_context* context, void* userdata) noexcept {
     auto* self = static_cast<Connection*>(userdata);
     if (pa_context_get_state(context) == PA_CONTEXT_FAILED && self->on_failure) {
       self->on_failure(context_error(context));
@@ -178,7 +178,7 @@ struct SourceQuery {
   std::vector<SourceDetails> sources;
 };
 
-void collect_source(pa_context*, const pa_source_info* info, int eol, void* userdata) {
+void collect_source(pa_context*, const pa_source_info* info, int eol, void* userdata) noexcept {
   auto* query = static_cast<SourceQuery*>(userdata);
   if (eol == 0 && info != nullptr) query->sources.push_back(details_of(*info));
   if (eol != 0) pa_threaded_mainloop_signal(query->connection->loop(), 0);
@@ -201,7 +201,7 @@ Result<std::optional<SourceDetails>> default_source(Connection& connection) {
   } query{&connection, {}};
   {
     LoopLock lock(connection.loop());
-    auto on_info = [](pa_context*, const pa_server_info* info, void* userdata) {
+    auto on_info = [](pa_context*, const pa_server_info* info, void* userdata) noexcept {
       auto* q = static_cast<ServerQuery*>(userdata);
       if (info != nullptr && info->default_source_name != nullptr) q->default_source = info->default_source_name;
       pa_threaded_mainloop_signal(q->connection->loop(), 0);
@@ -335,13 +335,15 @@ struct InputStream::State {
     if (on_error) on_error(message);
   }
 
-  static void on_state(pa_stream* stream, void* userdata) {
+  // The callbacks run inside the sound server library's own frames: a failure in them
+  // must end the process rather than unwind through C code.
+  static void on_state(pa_stream* stream, void* userdata) noexcept {
     auto* self = static_cast<State*>(userdata);
     if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) self->report(context_error(pa_stream_get_context(stream)));
     pa_threaded_mainloop_signal(self->connection->loop(), 0);
   }
 
-  static void on_read(pa_stream* stream, std::size_t, void* userdata) {
+  static void on_read(pa_stream* stream, std::size_t, void* userdata) noexcept {
     auto* self = static_cast<State*>(userdata);
     while (pa_stream_readable_size(stream) > 0) {
       const void* data = nullptr;
@@ -389,10 +391,10 @@ Result<std::unique_ptr<InputStream>> InputStream::build(const Device& device, co
   state->on_data = std::move(on_data);
   state->on_error = std::move(on_error);
   State* raw = state.get();
-  state->connection->on_failure = [raw](const std::string& message) { raw->report(message); };
 
   Connection& conn = *state->connection;
   LoopLock lock(conn.loop());
+  conn.on_failure = [raw](const std::string& message) { raw->report(message); };
   state->stream = pa_stream_new(conn.context(), "Velmor microphone", &spec, nullptr);
   if (state->stream == nullptr) return Err{context_error(conn.context())};
   pa_stream_set_state_callback(state->stream, &State::on_state, raw);

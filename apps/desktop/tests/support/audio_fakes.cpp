@@ -41,12 +41,12 @@ std::vector<audio::PcmBlock> CapturingTranscriber::collect(
     const std::function<bool(const std::vector<audio::PcmBlock>&)>& enough, std::chrono::milliseconds timeout) {
   std::vector<audio::PcmBlock> blocks;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
+  for (;;) {
     std::unique_lock lock(mutex_);
     bool ended = receiver_.senders_gone();
     while (auto block = receiver_.try_recv()) blocks.push_back(std::move(*block));
     lock.unlock();
-    if (enough(blocks) || ended) break;
+    if (enough(blocks) || ended || std::chrono::steady_clock::now() >= deadline) break;
     std::this_thread::sleep_for(10ms);
   }
   return blocks;

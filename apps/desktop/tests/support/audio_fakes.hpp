@@ -28,7 +28,8 @@ class CapturingTranscriber : public transcriber::Transcriber {
   std::optional<transcriber::TranscriberConfig> config() const;
   std::string meeting_id() const;
 
-  // Waits for queued blocks until `enough` says so or the queue ends; answers them all.
+  // Takes the queued blocks, waiting for more until `enough` says so, the queue ends or
+  // `timeout` passes (0: only what is queued now); answers them all.
   std::vector<audio::PcmBlock> collect(const std::function<bool(const std::vector<audio::PcmBlock>&)>& enough,
                                        std::chrono::milliseconds timeout);
   // Waits until every sending end of the queue is gone and nothing is left in it.

@@ -143,8 +143,7 @@ PulseHarness::PulseHarness(VirtualMic mic) {
 }
 
 PulseHarness::~PulseHarness() {
-  keep_alives_.clear();
-  daemon_.stop();
+  stop_daemon();
   for (const auto& [name, value] : saved_env_) {
     if (value) {
       setenv(name.c_str(), value->c_str(), 1);
@@ -152,6 +151,11 @@ PulseHarness::~PulseHarness() {
       unsetenv(name.c_str());
     }
   }
+}
+
+void PulseHarness::stop_daemon() {
+  keep_alives_.clear();
+  daemon_.stop();
 }
 
 std::string PulseHarness::server() const { return "unix:" + (dir() / "native").string(); }

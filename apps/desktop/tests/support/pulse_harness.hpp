@@ -94,6 +94,8 @@ class PulseHarness {
   ChildProcess play(const std::filesystem::path& file, const std::string& sink = kMicFeed) const;
   // Plays silence into `sink` for as long as the harness lives.
   void keep_alive(const std::string& sink);
+  // Ends the daemon now (a sound server going away under its clients).
+  void stop_daemon();
 
  private:
   bool load_module(const std::vector<std::string>& args);
