@@ -80,7 +80,9 @@ ChildProcess spawn_process(const std::vector<std::string>& argv, const std::vect
     for (const auto& extra : extra_env) overridden = overridden || name_of(extra) == name_of(e);
     if (!overridden) env.push_back(std::move(e));
   }
-  env.insert(env.end(), extra_env.begin(), extra_env.end());
+  for (const auto& extra : extra_env) {
+    if (extra.find('=') != std::string::npos) env.push_back(extra);  // a bare name only removes
+  }
 
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -122,7 +124,7 @@ PulseHarness::PulseHarness(VirtualMic mic) {
        fmt::format("--load=module-native-protocol-unix auth-anonymous=1 socket={}", (dir() / "native").string()),
        std::string("--load=module-null-sink sink_name=") + kSpeakers +
            " sink_properties='device.description=\"Speakers\"'"},
-      {"HOME=" + dir().string(), "XDG_CONFIG_HOME=" + (dir() / "config").string()}, dir() / "pulseaudio.log");
+      daemon_env(), dir() / "pulseaudio.log");
   if (!daemon_.running()) {
     error_ = "could not start pulseaudio";
     return;
@@ -160,9 +162,21 @@ void PulseHarness::stop_daemon() {
 
 std::string PulseHarness::server() const { return "unix:" + (dir() / "native").string(); }
 
+// Without a display or a session bus the daemon stays private: given an X display it
+// would start (or join) the display's session bus and claim the bus name that only one
+// daemon may hold.
+std::vector<std::string> PulseHarness::daemon_env() const {
+  return {"HOME=" + dir().string(), "XDG_CONFIG_HOME=" + (dir() / "config").string(), "DISPLAY",
+          "DBUS_SESSION_BUS_ADDRESS"};
+}
+
 std::vector<std::string> PulseHarness::client_env() const {
-  return {"PULSE_SERVER=" + server(), "XDG_RUNTIME_DIR=" + dir().string(),
-          "PULSE_CLIENTCONFIG=" + (dir() / "client.conf").string(), "HOME=" + dir().string()};
+  return {"PULSE_SERVER=" + server(),
+          "XDG_RUNTIME_DIR=" + dir().string(),
+          "PULSE_CLIENTCONFIG=" + (dir() / "client.conf").string(),
+          "HOME=" + dir().string(),
+          "DISPLAY",
+          "DBUS_SESSION_BUS_ADDRESS"};
 }
 
 std::optional<std::string> PulseHarness::pactl(const std::vector<std::string>& args) const {

@@ -43,8 +43,8 @@ class ChildProcess {
   pid_t pid_ = -1;
 };
 
-// Starts `argv` with extra environment entries ("NAME=value"); its output goes to
-// `output` (or nowhere).
+// Starts `argv` with changes to this process's environment ("NAME=value" sets, a bare
+// "NAME" removes); its output goes to `output` (or nowhere).
 ChildProcess spawn_process(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env = {},
                            const std::optional<std::filesystem::path>& output = std::nullopt);
 
@@ -99,6 +99,7 @@ class PulseHarness {
 
  private:
   bool load_module(const std::vector<std::string>& args);
+  std::vector<std::string> daemon_env() const;
   std::vector<std::string> client_env() const;
 
   TempDir dir_;
