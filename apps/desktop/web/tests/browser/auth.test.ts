@@ -99,6 +99,50 @@ describe("sign-up", () => {
   });
 });
 
+describe("password reset", () => {
+  it("mails a link that lets the user set a new password, then sign in with it", async () => {
+    const { page } = await openPage("/forgot-password");
+    await page.getByLabel("Email").fill(ADA.email);
+    await page.getByRole("button", { name: "Send reset link" }).click();
+    await page.getByText("Check your email").waitFor();
+    const [mail] = await standIn.mails();
+    expect(mail).toMatchObject({ type: "recovery", email: ADA.email });
+    expect(mail.redirectTo).toMatch(/\/reset-password$/);
+
+    await page.goto(mail.link!);
+    await page.getByText("Set a new password").waitFor();
+    await page.getByLabel("New password", { exact: true }).fill("a much longer secret");
+    await page.getByLabel("Confirm new password").fill("a different secret!!");
+    await page.getByRole("button", { name: "Update password" }).click();
+    await page.getByText("Passwords don't match.").waitFor();
+
+    await page.getByLabel("Confirm new password").fill("a much longer secret");
+    await page.getByRole("button", { name: "Update password" }).click();
+    await waitForPath(page, "/sign-in");
+    await page.getByText("Password updated", { exact: true }).waitFor();
+
+    await signIn(page, ADA.email, "a much longer secret");
+    await waitForPath(page, "/");
+  });
+
+  it("calls a reset page without a session an invalid link", async () => {
+    const { page } = await openPage("/reset-password");
+    await page.getByText("Link invalid").waitFor();
+    await page.getByRole("link", { name: "Request a new link" }).waitFor();
+  });
+});
+
+describe("verify-email", () => {
+  it("shows an error toast when there is no address to resend to", async () => {
+    const { page } = await openPage("/verify-email");
+    await page.getByText("We emailed a verification link to your address.").waitFor();
+    await page.getByRole("button", { name: "Resend email" }).click();
+    const toast = page.getByRole("alert").filter({ hasText: "Missing email" });
+    await toast.waitFor();
+    await expect(toast.textContent()).resolves.toContain("Sign up again to get a verification link.");
+  });
+});
+
 describe("route guards and redirects", () => {
   it("sends a signed-out user to /sign-in", async () => {
     for (const path of ["/", "/brain"]) {

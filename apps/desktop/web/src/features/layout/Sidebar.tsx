@@ -97,11 +97,12 @@ export function Sidebar() {
         )}
       </nav>
       <div className="flex flex-col gap-3 border-t border-border p-3">
-        <div className="flex items-center gap-2 px-1 text-xs text-muted">
-          <ShieldCheck className="h-3.5 w-3.5" aria-hidden />
-          <span>Encrypted at rest</span>
-          <span aria-hidden>/</span>
-          <span>Encrypted in transit</span>
+        <div className="flex items-start gap-2 px-1 text-xs text-muted">
+          <ShieldCheck className="mt-0.5 h-3.5 w-3.5 shrink-0" aria-hidden />
+          <div>
+            <p>Encrypted at rest</p>
+            <p>Encrypted in transit</p>
+          </div>
         </div>
         <div className="flex items-center gap-2 px-1">
           <Avatar src={profile?.avatarUrl} initials={initialsOf(profile?.fullName, email)} />
