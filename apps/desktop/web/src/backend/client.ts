@@ -10,6 +10,9 @@ if (!backendUrl() || !backendAnonKey()) {
   console.warn("backend: no backend URL or public key configured; sign-in will not work");
 }
 
+/** Where the backend client keeps the sign-in session in local storage. */
+export const BACKEND_SESSION_KEY = "velmor-backend-session";
+
 /**
  * The one configured client of the backend: the session persists in local storage and
  * refreshes itself, sign-in uses PKCE, a session in the page URL is picked up, and every
@@ -21,6 +24,7 @@ export const BackendClient = createClient(url, anonKey, {
     autoRefreshToken: true,
     detectSessionInUrl: true,
     flowType: "pkce",
+    storageKey: BACKEND_SESSION_KEY,
   },
   global: { headers: { "x-velmor-client": "desktop" } },
 });

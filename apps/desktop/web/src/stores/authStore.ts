@@ -1,6 +1,6 @@
 import type { Session, Subscription, User } from "@supabase/supabase-js";
 import { create } from "zustand";
-import { BackendClient } from "../backend/client";
+import { BACKEND_SESSION_KEY, BackendClient } from "../backend/client";
 import { errorMessage } from "../backend/errors";
 import { publicWebOrigin } from "../backend/settings";
 import { mapUserProfile, type AccountType, type UserProfile } from "../features/auth/userProfile";
@@ -175,9 +175,9 @@ export const useAuthStore = create<AuthState>((set, get) => {
     signOut: async () => {
       const { error } = await BackendClient.auth.signOut();
       if (error) {
-        // The backend could not be told (offline, say); still forget the session here,
-        // or it would come back on the next start.
-        await BackendClient.auth.signOut({ scope: "local" });
+        // The backend could not be told (offline, say), and then the client keeps the
+        // session; forget it here all the same, or it would come back on the next start.
+        removeStored(BACKEND_SESSION_KEY, `${BACKEND_SESSION_KEY}-code-verifier`);
       }
       removeStored(...SIGN_OUT_CLEARED_KEYS);
       set({ user: null, session: null, profile: null, lastError: null });
