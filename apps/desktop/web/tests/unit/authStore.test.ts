@@ -1,4 +1,4 @@
-import { beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { BackendStandIn } from "../../test-support/backend-standin";
 import { useStandIn } from "./standin";
 
@@ -128,12 +128,14 @@ describe("AuthStore", () => {
     const { BackendClient } = await import("../../src/backend/client");
     const port = new URL(standIn.url).port;
     await standIn.stop();
+    const quiet = vi.spyOn(console, "error").mockImplementation(() => {});
     try {
       await auth.useAuthStore.getState().signOut();
       expect(auth.useAuthStore.getState().user).toBeNull();
       const { data } = await BackendClient.auth.getSession();
       expect(data.session).toBeNull();
     } finally {
+      quiet.mockRestore();
       await standIn.start(Number(port));
     }
   });
