@@ -21,3 +21,18 @@ export function Field({ label, aside, hint, ...inputProps }: FieldProps) {
     </div>
   );
 }
+
+/** The e-mail address field of the account pages. */
+export function EmailField({ value, onChange }: { value: string; onChange: (value: string) => void }) {
+  return (
+    <Field
+      label="Email"
+      type="email"
+      required
+      autoComplete="email"
+      placeholder="you@company.com"
+      value={value}
+      onChange={(event) => onChange(event.target.value)}
+    />
+  );
+}

@@ -1,4 +1,4 @@
-import { useRef, useState, type FormEvent } from "react";
+import { useState, type FormEvent } from "react";
 import { Link, useNavigate } from "react-router";
 import { useAuthStore } from "../../../stores/authStore";
 import { Toasts } from "../../../stores/toastStore";
@@ -6,30 +6,24 @@ import { Button } from "../../../ui";
 import { AuthErrorBox } from "../AuthErrorBox";
 import { AuthLayout } from "../AuthLayout";
 import { classifyAuthError, type ClassifiedAuthError } from "../classifyAuthError";
-import { Field } from "../Field";
+import { EmailField } from "../Field";
+import { useExclusiveAction } from "../useExclusiveAction";
 
 export function ForgotPasswordPage() {
   const navigate = useNavigate();
   const resetPassword = useAuthStore((state) => state.resetPassword);
   const [email, setEmail] = useState("");
   const [sent, setSent] = useState(false);
-  const [busy, setBusy] = useState(false);
+  const [busy, runExclusive] = useExclusiveAction();
   const [error, setError] = useState<ClassifiedAuthError | null>(null);
-  const submitting = useRef(false);
 
-  async function submit(event: FormEvent) {
+  function submit(event: FormEvent) {
     event.preventDefault();
-    if (submitting.current) return;
-    submitting.current = true;
-    setBusy(true);
-    try {
+    void runExclusive(async () => {
       const result = await resetPassword(email);
       if (result.ok) setSent(true);
       else setError(classifyAuthError(result.error));
-    } finally {
-      submitting.current = false;
-      setBusy(false);
-    }
+    });
   }
 
   async function resend() {
@@ -66,16 +60,11 @@ export function ForgotPasswordPage() {
 
   return (
     <AuthLayout title="Reset your password" description="We'll send a reset link to your email." footer={footer}>
-      <form onSubmit={(event) => void submit(event)} className="flex flex-col gap-3">
-        <Field
-          label="Email"
-          type="email"
-          required
-          autoComplete="email"
-          placeholder="you@company.com"
+      <form onSubmit={submit} className="flex flex-col gap-3">
+        <EmailField
           value={email}
-          onChange={(event) => {
-            setEmail(event.target.value);
+          onChange={(value) => {
+            setEmail(value);
             setError(null);
           }}
         />

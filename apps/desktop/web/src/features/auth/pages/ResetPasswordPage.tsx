@@ -1,4 +1,4 @@
-import { useRef, useState, type FormEvent } from "react";
+import { useState, type FormEvent } from "react";
 import { Link, useNavigate } from "react-router";
 import { BackendClient } from "../../../backend/client";
 import { useAuthStore } from "../../../stores/authStore";
@@ -8,6 +8,7 @@ import { AuthErrorBox } from "../AuthErrorBox";
 import { AuthLayout } from "../AuthLayout";
 import { Field } from "../Field";
 import { MIN_PASSWORD_LENGTH, newPasswordProblem } from "../passwordRules";
+import { useExclusiveAction } from "../useExclusiveAction";
 
 /** Reached from the reset e-mail; the backend client has turned the link into a session. */
 export function ResetPasswordPage() {
@@ -19,8 +20,7 @@ export function ResetPasswordPage() {
   const [password, setPassword] = useState("");
   const [confirmation, setConfirmation] = useState("");
   const [error, setError] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
-  const submitting = useRef(false);
+  const [busy, runExclusive] = useExclusiveAction();
 
   if (!isInitialized) {
     return (
@@ -54,17 +54,14 @@ export function ResetPasswordPage() {
     );
   }
 
-  async function submit(event: FormEvent) {
+  function submit(event: FormEvent) {
     event.preventDefault();
-    if (submitting.current) return;
-    const problem = newPasswordProblem(password, confirmation);
-    if (problem) {
-      setError(problem);
-      return;
-    }
-    submitting.current = true;
-    setBusy(true);
-    try {
+    void runExclusive(async () => {
+      const problem = newPasswordProblem(password, confirmation);
+      if (problem) {
+        setError(problem);
+        return;
+      }
       const { error: failed } = await BackendClient.auth.updateUser({ password });
       if (failed) {
         setError(failed.message);
@@ -73,15 +70,12 @@ export function ResetPasswordPage() {
       await signOut();
       Toasts.success("Password updated", "Sign in with your new password.");
       void navigate("/sign-in", { replace: true });
-    } finally {
-      submitting.current = false;
-      setBusy(false);
-    }
+    });
   }
 
   return (
     <AuthLayout title="Set a new password" description="Pick something strong — at least 12 characters.">
-      <form onSubmit={(event) => void submit(event)} className="flex flex-col gap-3">
+      <form onSubmit={submit} className="flex flex-col gap-3">
         <Field
           label="New password"
           type="password"

@@ -1,4 +1,4 @@
-import { useRef, useState, type FormEvent } from "react";
+import { useState, type FormEvent } from "react";
 import { Link, useNavigate, useSearchParams } from "react-router";
 import { safeNextPath } from "../../../lib/safeNextPath";
 import { useAuthStore } from "../../../stores/authStore";
@@ -7,8 +7,9 @@ import { Button } from "../../../ui";
 import { AuthErrorBox } from "../AuthErrorBox";
 import { AuthLayout } from "../AuthLayout";
 import { classifyAuthError, type ClassifiedAuthError } from "../classifyAuthError";
-import { Field } from "../Field";
+import { EmailField, Field } from "../Field";
 import { OAuthButtons, OrDivider } from "../OAuthButtons";
+import { useExclusiveAction } from "../useExclusiveAction";
 
 export function SignInPage() {
   const navigate = useNavigate();
@@ -20,16 +21,12 @@ export function SignInPage() {
   const [email, setEmail] = useState("");
   const [password, setPassword] = useState("");
   const [error, setError] = useState<ClassifiedAuthError | null>(null);
-  const [busy, setBusy] = useState(false);
+  const [busy, runExclusive] = useExclusiveAction();
   const [resending, setResending] = useState(false);
-  const submitting = useRef(false);
 
-  async function submit(event: FormEvent) {
+  function submit(event: FormEvent) {
     event.preventDefault();
-    if (submitting.current) return;
-    submitting.current = true;
-    setBusy(true);
-    try {
+    void runExclusive(async () => {
       const result = await signIn({ email, password });
       if (!result.ok) {
         setError(classifyAuthError(result.error));
@@ -37,10 +34,7 @@ export function SignInPage() {
       }
       Toasts.success("Signed in", "Welcome back");
       void navigate(redirectTarget);
-    } finally {
-      submitting.current = false;
-      setBusy(false);
-    }
+    });
   }
 
   async function resend() {
@@ -70,16 +64,11 @@ export function SignInPage() {
           Single sign-on (SSO)
         </Button>
         <OrDivider label="or email" />
-        <form onSubmit={(event) => void submit(event)} className="flex flex-col gap-3">
-          <Field
-            label="Email"
-            type="email"
-            required
-            autoComplete="email"
-            placeholder="you@company.com"
+        <form onSubmit={submit} className="flex flex-col gap-3">
+          <EmailField
             value={email}
-            onChange={(event) => {
-              setEmail(event.target.value);
+            onChange={(value) => {
+              setEmail(value);
               setError(null);
             }}
           />

@@ -1,13 +1,14 @@
-import { useRef, useState, type FormEvent } from "react";
+import { useState, type FormEvent } from "react";
 import { Link, useNavigate } from "react-router";
 import { useAuthStore } from "../../../stores/authStore";
 import { Button } from "../../../ui";
 import { AuthErrorBox } from "../AuthErrorBox";
 import { AuthLayout } from "../AuthLayout";
 import { classifyAuthError, type ClassifiedAuthError } from "../classifyAuthError";
-import { Field } from "../Field";
+import { EmailField, Field } from "../Field";
 import { OAuthButtons, OrDivider } from "../OAuthButtons";
 import { MIN_PASSWORD_LENGTH, newPasswordProblem } from "../passwordRules";
+import { useExclusiveAction } from "../useExclusiveAction";
 
 export function SignUpPage() {
   const navigate = useNavigate();
@@ -18,8 +19,7 @@ export function SignUpPage() {
   const [confirmation, setConfirmation] = useState("");
   const [localError, setLocalError] = useState<string | null>(null);
   const [error, setError] = useState<ClassifiedAuthError | null>(null);
-  const [busy, setBusy] = useState(false);
-  const submitting = useRef(false);
+  const [busy, runExclusive] = useExclusiveAction();
 
   const mismatch = confirmation !== "" && confirmation !== password;
 
@@ -29,17 +29,14 @@ export function SignUpPage() {
     setError(null);
   }
 
-  async function submit(event: FormEvent) {
+  function submit(event: FormEvent) {
     event.preventDefault();
-    if (submitting.current) return;
-    const problem = newPasswordProblem(password, confirmation);
-    if (problem) {
-      setLocalError(problem);
-      return;
-    }
-    submitting.current = true;
-    setBusy(true);
-    try {
+    void runExclusive(async () => {
+      const problem = newPasswordProblem(password, confirmation);
+      if (problem) {
+        setLocalError(problem);
+        return;
+      }
       const result = await signUp({ email, password, fullName: fullName.trim() || undefined });
       if (!result.ok) {
         setError(classifyAuthError(result.error));
@@ -47,10 +44,7 @@ export function SignUpPage() {
       }
       if (result.needsEmailConfirmation) void navigate(`/verify-email?email=${encodeURIComponent(email)}`);
       else void navigate("/onboarding");
-    } finally {
-      submitting.current = false;
-      setBusy(false);
-    }
+    });
   }
 
   return (
@@ -68,7 +62,7 @@ export function SignUpPage() {
       <div className="flex flex-col gap-4">
         <OAuthButtons onError={(text) => setError(classifyAuthError(text))} />
         <OrDivider label="or email" />
-        <form onSubmit={(event) => void submit(event)} className="flex flex-col gap-3">
+        <form onSubmit={submit} className="flex flex-col gap-3">
           <Field
             label="Full name"
             required
@@ -77,15 +71,7 @@ export function SignUpPage() {
             value={fullName}
             onChange={(event) => setFullName(event.target.value)}
           />
-          <Field
-            label="Email"
-            type="email"
-            required
-            autoComplete="email"
-            placeholder="you@company.com"
-            value={email}
-            onChange={(event) => setEmail(event.target.value)}
-          />
+          <EmailField value={email} onChange={setEmail} />
           <Field
             label="Password"
             type="password"
