@@ -48,7 +48,9 @@ interface AuthState {
   resendVerification: (email: string) => Promise<AuthResult>;
 }
 
+/** Set once per page by `init`; kept so the subscription is never made twice. */
 let authSubscription: Subscription | null = null;
+let initStarted = false;
 
 function failure(set: (state: Partial<AuthState>) => void, error: unknown): AuthResult {
   const message = errorMessage(error, "Something went wrong. Try again.");
@@ -88,9 +90,9 @@ export const useAuthStore = create<AuthState>((set, get) => {
     lastError: null,
 
     init: async () => {
-      if (authSubscription) return;
-      // Claim the subscription slot before the first await so a concurrent call returns.
-      authSubscription = { id: "pending", callback: () => {}, unsubscribe: () => {} } as Subscription;
+      // Claimed before the first await, so that a concurrent second call returns at once.
+      if (initStarted || authSubscription) return;
+      initStarted = true;
       try {
         const { data, error } = await BackendClient.auth.getSession();
         if (error) set({ lastError: error.message, isInitialized: true });
