@@ -1,10 +1,18 @@
-import { defineConfig } from "vite";
+import tailwindcss from "@tailwindcss/vite";
 import react from "@vitejs/plugin-react";
+import { defineConfig } from "vite";
 
-// The build output is compiled into the executable (see scripts/embed-assets.mjs),
-// so it must not depend on a dev server or on any network fetch at run time.
+// The build output is compiled into the executable and served under a policy that allows
+// only its own scripts: no inline scripts, no eval, no fetch of fonts or images at run time.
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), tailwindcss()],
   server: { port: 5173, strictPort: true },
-  build: { outDir: "dist", emptyOutDir: true, assetsInlineLimit: 0 },
+  build: {
+    outDir: "dist",
+    emptyOutDir: true,
+    assetsInlineLimit: 0,
+    modulePreload: { polyfill: false },
+    // Loaded from the executable, not over a network: one larger script costs nothing.
+    chunkSizeWarningLimit: 2000,
+  },
 });

@@ -1,12 +1,16 @@
+import "./styles.css";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-
-function App() {
-  return <main>Velmor</main>;
-}
+import { BrowserRouter } from "react-router";
+import { AppErrorBoundary } from "./app/AppErrorBoundary";
+import { AppRoot } from "./app/AppRoot";
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
-    <App />
+    <AppErrorBoundary>
+      <BrowserRouter>
+        <AppRoot />
+      </BrowserRouter>
+    </AppErrorBoundary>
   </StrictMode>,
 );

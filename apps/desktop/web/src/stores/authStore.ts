@@ -1,0 +1,202 @@
+import type { Session, Subscription, User } from "@supabase/supabase-js";
+import { create } from "zustand";
+import { BACKEND_SESSION_KEY, BackendClient } from "../backend/client";
+import { errorMessage } from "../backend/errors";
+import { publicWebOrigin } from "../backend/settings";
+import { mapUserProfile, type AccountType, type UserProfile } from "../features/auth/userProfile";
+import { safeNextPath } from "../lib/safeNextPath";
+import { removeStored, writeStored } from "../lib/storage";
+import { isDesktopShell } from "../native/bridge";
+import { openExternal } from "../native/plugins";
+
+export type AuthResult = { ok: true; needsEmailConfirmation?: boolean } | { ok: false; error: string };
+
+export type OAuthProvider = "google" | "azure";
+
+/** Where an OAuth sign-in that leaves through the system browser returns to afterwards. */
+export const OAUTH_NEXT_KEY = "velmor.oauth_next";
+/** The deep link the system browser hands back to the desktop app after OAuth sign-in. */
+export const OAUTH_DESKTOP_REDIRECT = "velmor://auth/callback";
+/** Per-user calendar choices that must not outlive the session. */
+const SIGN_OUT_CLEARED_KEYS = ["velmor.calendar.view", "velmor.calendar.sources"];
+
+/**
+ * The origin for links the backend mails out. Inside the desktop app the page's own origin
+ * is the shell's private scheme, which a mail client's browser cannot open, so those links
+ * point at the public web origin instead.
+ */
+function mailLinkOrigin(): string {
+  if (isDesktopShell() && publicWebOrigin()) return publicWebOrigin();
+  return window.location.origin;
+}
+
+interface AuthState {
+  isInitialized: boolean;
+  user: User | null;
+  session: Session | null;
+  profile: UserProfile | null;
+  lastError: string | null;
+  init: () => Promise<void>;
+  refreshProfile: () => Promise<void>;
+  setAccountType: (type: AccountType) => Promise<void>;
+  completeOnboarding: () => Promise<void>;
+  signUp: (input: { email: string; password: string; fullName?: string }) => Promise<AuthResult>;
+  signIn: (input: { email: string; password: string }) => Promise<AuthResult>;
+  signInWithOAuth: (provider: OAuthProvider, next?: string) => Promise<AuthResult>;
+  signOut: () => Promise<void>;
+  resetPassword: (email: string) => Promise<AuthResult>;
+  resendVerification: (email: string) => Promise<AuthResult>;
+}
+
+/** Set once per page by `init`; kept so the subscription is never made twice. */
+let authSubscription: Subscription | null = null;
+let initStarted = false;
+
+function failure(set: (state: Partial<AuthState>) => void, error: unknown): AuthResult {
+  const message = errorMessage(error, "Something went wrong. Try again.");
+  set({ lastError: message });
+  return { ok: false, error: message };
+}
+
+export const useAuthStore = create<AuthState>((set, get) => {
+  function onAuthStateChange(session: Session | null): void {
+    const user = session?.user ?? null;
+    set({ session, user });
+    if (user) {
+      // Backend calls from inside the auth callback would wait on the client's own lock.
+      setTimeout(() => void get().refreshProfile(), 0);
+    } else {
+      set({ profile: null });
+      removeStored(...SIGN_OUT_CLEARED_KEYS);
+    }
+  }
+
+  async function updateOwnProfile(columns: Record<string, unknown>): Promise<void> {
+    const user = get().user;
+    if (!user) return;
+    const { error } = await BackendClient.from("profiles").update(columns).eq("id", user.id);
+    if (error) {
+      set({ lastError: error.message });
+      return;
+    }
+    await get().refreshProfile();
+  }
+
+  return {
+    isInitialized: false,
+    user: null,
+    session: null,
+    profile: null,
+    lastError: null,
+
+    init: async () => {
+      // Claimed before the first await, so that a concurrent second call returns at once.
+      if (initStarted || authSubscription) return;
+      initStarted = true;
+      try {
+        const { data, error } = await BackendClient.auth.getSession();
+        if (error) set({ lastError: error.message, isInitialized: true });
+        else set({ session: data.session, user: data.session?.user ?? null, isInitialized: true });
+      } catch (error) {
+        set({ lastError: errorMessage(error), isInitialized: true });
+      }
+      const { data } = BackendClient.auth.onAuthStateChange((_event, session) => onAuthStateChange(session));
+      authSubscription = data.subscription;
+      if (get().user) await get().refreshProfile();
+    },
+
+    refreshProfile: async () => {
+      const user = get().user;
+      if (!user) {
+        set({ profile: null });
+        return;
+      }
+      const { data, error } = await BackendClient.from("profiles").select("*").eq("id", user.id).maybeSingle();
+      // A profile read for a user who has since signed out or changed is stale.
+      if (get().user?.id !== user.id) return;
+      if (error || !data) set({ profile: null, lastError: error?.message ?? null });
+      else set({ profile: mapUserProfile(data as Record<string, unknown>), lastError: null });
+    },
+
+    setAccountType: (type) => updateOwnProfile({ account_type: type }),
+
+    completeOnboarding: async () => {
+      if (!get().user || get().profile?.onboardingCompletedAt) return;
+      await updateOwnProfile({ onboarding_completed_at: new Date().toISOString() });
+    },
+
+    signUp: async ({ email, password, fullName }) => {
+      set({ lastError: null });
+      const { data, error } = await BackendClient.auth.signUp({
+        email,
+        password,
+        options: {
+          ...(fullName ? { data: { full_name: fullName } } : {}),
+          emailRedirectTo: `${mailLinkOrigin()}/sign-in`,
+        },
+      });
+      if (error) return failure(set, error);
+      return { ok: true, needsEmailConfirmation: !data.session };
+    },
+
+    signIn: async ({ email, password }) => {
+      set({ lastError: null });
+      const { error } = await BackendClient.auth.signInWithPassword({ email, password });
+      if (error) return failure(set, error);
+      return { ok: true };
+    },
+
+    signInWithOAuth: async (provider, nextPath) => {
+      set({ lastError: null });
+      const next = safeNextPath(nextPath ?? "/");
+      const scopes = provider === "azure" ? "openid email profile" : undefined;
+      if (!isDesktopShell()) {
+        const { error } = await BackendClient.auth.signInWithOAuth({
+          provider,
+          options: { redirectTo: `${window.location.origin}${next}`, scopes },
+        });
+        return error ? failure(set, error) : { ok: true };
+      }
+      writeStored(OAUTH_NEXT_KEY, next);
+      const { data, error } = await BackendClient.auth.signInWithOAuth({
+        provider,
+        options: { redirectTo: OAUTH_DESKTOP_REDIRECT, skipBrowserRedirect: true, scopes },
+      });
+      if (error) return failure(set, error);
+      if (!data?.url) return failure(set, "Couldn't start sign-in. Please try again.");
+      try {
+        await openExternal(data.url);
+      } catch (error) {
+        const shown = "Couldn't open your browser for sign-in.";
+        set({ lastError: shown });
+        return { ok: false, error: errorMessage(error, shown) };
+      }
+      return { ok: true };
+    },
+
+    signOut: async () => {
+      const { error } = await BackendClient.auth.signOut();
+      if (error) {
+        // The backend could not be told (offline, say), and then the client keeps the
+        // session; forget it here all the same, or it would come back on the next start.
+        removeStored(BACKEND_SESSION_KEY, `${BACKEND_SESSION_KEY}-code-verifier`);
+      }
+      removeStored(...SIGN_OUT_CLEARED_KEYS);
+      set({ user: null, session: null, profile: null, lastError: null });
+    },
+
+    resetPassword: async (email) => {
+      set({ lastError: null });
+      const { error } = await BackendClient.auth.resetPasswordForEmail(email, {
+        redirectTo: `${mailLinkOrigin()}/reset-password`,
+      });
+      return error ? failure(set, error) : { ok: true };
+    },
+
+    resendVerification: async (email) => {
+      set({ lastError: null });
+      const { error } = await BackendClient.auth.resend({ type: "signup", email });
+      return error ? failure(set, error) : { ok: true };
+    },
+  };
+});

@@ -1,0 +1,361 @@
+// The authentication protocol: accounts, password and PKCE sign-in, sessions with
+// refreshable tokens, sign-out, password recovery and confirmation mails, and an OAuth
+// provider that signs in a chosen account at once.
+import { createHash, randomBytes, randomUUID } from "node:crypto";
+import type { IncomingMessage, ServerResponse } from "node:http";
+import { bearerToken, parseJson, readBody, send } from "./http";
+import { signJwt, verifyJwt } from "./tokens";
+import type { AuthSettings, SeedUser, SentMail } from "./types";
+
+export interface User {
+  id: string;
+  email: string;
+  password: string;
+  confirmedAt: string | null;
+  userMetadata: Record<string, unknown>;
+  createdAt: string;
+  updatedAt: string;
+  lastSignInAt: string | null;
+}
+
+interface Session {
+  id: string;
+  userId: string;
+  refreshToken: string;
+  revoked: boolean;
+}
+
+interface AuthCode {
+  userId: string;
+  challenge: string | null;
+  method: string;
+  /** Confirms the address when exchanged (a sign-up confirmation link). */
+  confirms: boolean;
+}
+
+const ACCESS_TOKEN_SECONDS = 3600;
+const API_VERSION_HEADER = { "x-supabase-api-version": "2024-01-01" };
+
+export class AuthError extends Error {
+  constructor(
+    readonly status: number,
+    readonly code: string,
+    message: string,
+  ) {
+    super(message);
+  }
+}
+
+export class AuthService {
+  readonly secret = randomBytes(32).toString("hex");
+  readonly anonKey: string;
+  private users = new Map<string, User>();
+  private sessions = new Map<string, Session>();
+  private codes = new Map<string, AuthCode>();
+  private settings: AuthSettings = {};
+  readonly mails: SentMail[] = [];
+  /** Called for every new account (the database creates its rows). */
+  onUserCreated: (user: User) => void = () => {};
+
+  constructor() {
+    this.anonKey = signJwt({ iss: "backend-standin", role: "anon", iat: Math.floor(Date.now() / 1000) }, this.secret);
+  }
+
+  reset(settings: AuthSettings = {}, users: SeedUser[] = []): void {
+    this.users.clear();
+    this.sessions.clear();
+    this.codes.clear();
+    this.mails.length = 0;
+    this.settings = { ...settings };
+    for (const seed of users) this.addUser(seed, false);
+  }
+
+  addUser(seed: SeedUser, runTriggers = true): User {
+    const now = new Date().toISOString();
+    const user: User = {
+      id: seed.id ?? randomUUID(),
+      email: seed.email.toLowerCase(),
+      password: seed.password,
+      confirmedAt: seed.confirmed === false ? null : now,
+      userMetadata: { ...(seed.user_metadata ?? {}) },
+      createdAt: now,
+      updatedAt: now,
+      lastSignInAt: null,
+    };
+    this.users.set(user.id, user);
+    if (runTriggers) this.onUserCreated(user);
+    return user;
+  }
+
+  userByEmail(email: string): User | undefined {
+    const wanted = email.trim().toLowerCase();
+    return [...this.users.values()].find((user) => user.email === wanted);
+  }
+
+  confirm(email: string): void {
+    const user = this.userByEmail(email);
+    if (user) user.confirmedAt = new Date().toISOString();
+  }
+
+  /** The user id of a valid access token of a live session, else null. */
+  userIdOfToken(token: string | null): string | null {
+    if (!token) return null;
+    const payload = verifyJwt(token, this.secret);
+    if (!payload || payload.role !== "authenticated") return null;
+    const session = this.sessions.get(String(payload.session_id));
+    if (!session || session.revoked) return null;
+    return typeof payload.sub === "string" ? payload.sub : null;
+  }
+
+  /** A key the caller may use at all: the public key or a token of ours. */
+  isKnownKey(token: string | null): boolean {
+    return token !== null && verifyJwt(token, this.secret) !== null;
+  }
+
+  userJson(user: User): Record<string, unknown> {
+    return {
+      id: user.id,
+      aud: "authenticated",
+      role: "authenticated",
+      email: user.email,
+      email_confirmed_at: user.confirmedAt,
+      confirmed_at: user.confirmedAt,
+      phone: "",
+      last_sign_in_at: user.lastSignInAt,
+      app_metadata: { provider: "email", providers: ["email"] },
+      user_metadata: user.userMetadata,
+      identities: [],
+      created_at: user.createdAt,
+      updated_at: user.updatedAt,
+      is_anonymous: false,
+    };
+  }
+
+  private issueSession(user: User): Record<string, unknown> {
+    const session: Session = {
+      id: randomUUID(),
+      userId: user.id,
+      refreshToken: randomBytes(16).toString("hex"),
+      revoked: false,
+    };
+    this.sessions.set(session.id, session);
+    user.lastSignInAt = new Date().toISOString();
+    return this.sessionJson(user, session);
+  }
+
+  private sessionJson(user: User, session: Session): Record<string, unknown> {
+    const now = Math.floor(Date.now() / 1000);
+    const accessToken = signJwt(
+      {
+        sub: user.id,
+        email: user.email,
+        role: "authenticated",
+        aud: "authenticated",
+        session_id: session.id,
+        iat: now,
+        exp: now + ACCESS_TOKEN_SECONDS,
+      },
+      this.secret,
+    );
+    return {
+      access_token: accessToken,
+      token_type: "bearer",
+      expires_in: ACCESS_TOKEN_SECONDS,
+      expires_at: now + ACCESS_TOKEN_SECONDS,
+      refresh_token: session.refreshToken,
+      user: this.userJson(user),
+    };
+  }
+
+  private newCode(userId: string, challenge: string | null, method: string, confirms = false): string {
+    const code = randomUUID();
+    this.codes.set(code, { userId, challenge, method, confirms });
+    return code;
+  }
+
+  private linkWithCode(redirectTo: string | null, code: string): string {
+    const base = redirectTo ?? "http://localhost/";
+    return `${base}${base.includes("?") ? "&" : "?"}code=${encodeURIComponent(code)}`;
+  }
+
+  async handle(req: IncomingMessage, res: ServerResponse, url: URL): Promise<void> {
+    const path = url.pathname.replace(/^\/auth\/v1/, "");
+    try {
+      const body = (["POST", "PUT"].includes(req.method ?? "") ? parseJson(await readBody(req)) : null) as Record<
+        string,
+        unknown
+      > | null;
+      const answer = await this.route(req.method ?? "GET", path, url, body ?? {}, req, res);
+      if (answer === "handled") return;
+      if (answer === null) send(res, 204, undefined, API_VERSION_HEADER);
+      else send(res, 200, answer, API_VERSION_HEADER);
+    } catch (error) {
+      if (error instanceof AuthError) {
+        send(res, error.status, { code: error.code, error_code: error.code, msg: error.message }, API_VERSION_HEADER);
+      } else {
+        send(res, 500, { code: "unexpected_failure", msg: String(error) }, API_VERSION_HEADER);
+      }
+    }
+  }
+
+  private async route(
+    method: string,
+    path: string,
+    url: URL,
+    body: Record<string, unknown>,
+    req: IncomingMessage,
+    res: ServerResponse,
+  ): Promise<Record<string, unknown> | null | "handled"> {
+    if (method === "GET" && path === "/settings") {
+      return {
+        external: { email: true, google: Boolean(this.settings.oauthEmail), azure: Boolean(this.settings.oauthEmail) },
+        disable_signup: Boolean(this.settings.signupDisabled),
+        mailer_autoconfirm: Boolean(this.settings.autoconfirm),
+      };
+    }
+    if (method === "POST" && path === "/signup") return this.signUp(body, url);
+    if (method === "POST" && path === "/token") return this.token(url.searchParams.get("grant_type"), body);
+    if (method === "GET" && path === "/user") return this.userJson(this.requireUser(req));
+    if (method === "PUT" && path === "/user") return this.updateUser(this.requireUser(req), body);
+    if (method === "POST" && path === "/logout") {
+      this.logout(req, url.searchParams.get("scope") ?? "global");
+      return null;
+    }
+    if (method === "POST" && path === "/recover") {
+      this.sendMail("recovery", String(body.email ?? ""), url.searchParams.get("redirect_to"), body);
+      return {};
+    }
+    if (method === "POST" && path === "/resend") {
+      if (body.type !== "signup") throw new AuthError(400, "validation_failed", "Unsupported resend type");
+      this.sendMail("signup", String(body.email ?? ""), url.searchParams.get("redirect_to"), body);
+      return {};
+    }
+    if (method === "GET" && path === "/authorize") {
+      this.authorize(url, res);
+      return "handled";
+    }
+    throw new AuthError(404, "not_found", `no auth route ${method} ${path}`);
+  }
+
+  private signUp(body: Record<string, unknown>, url: URL): Record<string, unknown> {
+    if (this.settings.signupDisabled) throw new AuthError(422, "signup_disabled", "Signups not allowed for this instance");
+    const email = String(body.email ?? "").trim().toLowerCase();
+    const password = String(body.password ?? "");
+    if (!/^[^@\s]+@[^@\s]+$/.test(email)) {
+      throw new AuthError(400, "validation_failed", "Unable to validate email address: invalid format");
+    }
+    this.checkPassword(password);
+    if (this.userByEmail(email)) throw new AuthError(422, "user_already_exists", "User already registered");
+    const user = this.addUser({
+      email,
+      password,
+      confirmed: Boolean(this.settings.autoconfirm),
+      user_metadata: (body.data as Record<string, unknown>) ?? {},
+    });
+    if (this.settings.autoconfirm) return this.issueSession(user);
+    this.sendMail("signup", email, url.searchParams.get("redirect_to"), body);
+    return this.userJson(user);
+  }
+
+  private checkPassword(password: string): void {
+    const min = this.settings.minPasswordLength ?? 6;
+    if (password.length < min) {
+      throw new AuthError(422, "weak_password", `Password should be at least ${min} characters.`);
+    }
+  }
+
+  private token(grant: string | null, body: Record<string, unknown>): Record<string, unknown> {
+    if (grant === "password") {
+      const user = this.userByEmail(String(body.email ?? ""));
+      if (!user || user.password !== body.password) {
+        throw new AuthError(400, "invalid_credentials", "Invalid login credentials");
+      }
+      if (!user.confirmedAt) throw new AuthError(400, "email_not_confirmed", "Email not confirmed");
+      return this.issueSession(user);
+    }
+    if (grant === "refresh_token") {
+      const session = [...this.sessions.values()].find(
+        (candidate) => candidate.refreshToken === body.refresh_token && !candidate.revoked,
+      );
+      const user = session && this.users.get(session.userId);
+      if (!session || !user) {
+        throw new AuthError(400, "refresh_token_not_found", "Invalid Refresh Token: Refresh Token Not Found");
+      }
+      session.refreshToken = randomBytes(16).toString("hex");
+      return this.sessionJson(user, session);
+    }
+    if (grant === "pkce") {
+      const code = this.codes.get(String(body.auth_code ?? ""));
+      if (!code) throw new AuthError(404, "flow_state_not_found", "invalid flow state, no valid flow state found");
+      const verifier = String(body.code_verifier ?? "");
+      const derived = code.method === "plain" ? verifier : createHash("sha256").update(verifier).digest("base64url");
+      if (code.challenge !== null && derived !== code.challenge) {
+        throw new AuthError(403, "bad_code_verifier", "code challenge does not match previously saved code verifier");
+      }
+      this.codes.delete(String(body.auth_code));
+      const user = this.users.get(code.userId);
+      if (!user) throw new AuthError(404, "user_not_found", "User not found");
+      if (code.confirms && !user.confirmedAt) user.confirmedAt = new Date().toISOString();
+      return this.issueSession(user);
+    }
+    throw new AuthError(400, "validation_failed", `unsupported grant_type ${grant}`);
+  }
+
+  private requireUser(req: IncomingMessage): User {
+    const userId = this.userIdOfToken(bearerToken(req));
+    const user = userId ? this.users.get(userId) : undefined;
+    if (!user) throw new AuthError(403, "session_not_found", "Session from session_id claim in JWT does not exist");
+    return user;
+  }
+
+  private updateUser(user: User, body: Record<string, unknown>): Record<string, unknown> {
+    if (typeof body.password === "string") {
+      this.checkPassword(body.password);
+      if (body.password === user.password) {
+        throw new AuthError(422, "same_password", "New password should be different from the old password.");
+      }
+      user.password = body.password;
+    }
+    if (body.data && typeof body.data === "object") user.userMetadata = { ...user.userMetadata, ...(body.data as object) };
+    user.updatedAt = new Date().toISOString();
+    return this.userJson(user);
+  }
+
+  private logout(req: IncomingMessage, scope: string): void {
+    const token = bearerToken(req);
+    const payload = token ? verifyJwt(token, this.secret) : null;
+    const current = payload ? this.sessions.get(String(payload.session_id)) : undefined;
+    if (!current) throw new AuthError(403, "session_not_found", "Session from session_id claim in JWT does not exist");
+    for (const session of this.sessions.values()) {
+      if (session.userId !== current.userId) continue;
+      if (scope === "local" && session !== current) continue;
+      if (scope === "others" && session === current) continue;
+      session.revoked = true;
+    }
+  }
+
+  private sendMail(type: SentMail["type"], email: string, redirectTo: string | null, body: Record<string, unknown>): void {
+    const user = this.userByEmail(email);
+    // Unknown addresses get no mail, but the answer is the same: no account probing.
+    if (!user) return;
+    const challenge = typeof body.code_challenge === "string" ? body.code_challenge : null;
+    const method = typeof body.code_challenge_method === "string" ? body.code_challenge_method.toLowerCase() : "s256";
+    const link = challenge ? this.linkWithCode(redirectTo, this.newCode(user.id, challenge, method, type === "signup")) : null;
+    this.mails.push({ type, email: user.email, redirectTo, link });
+  }
+
+  private authorize(url: URL, res: ServerResponse): void {
+    const redirectTo = url.searchParams.get("redirect_to");
+    const email = this.settings.oauthEmail;
+    if (!email || !redirectTo) {
+      send(res, 400, { code: "validation_failed", msg: "Unsupported provider: provider is not enabled" });
+      return;
+    }
+    const user = this.userByEmail(email) ?? this.addUser({ email, password: randomUUID() });
+    const challenge = url.searchParams.get("code_challenge");
+    const method = (url.searchParams.get("code_challenge_method") ?? "s256").toLowerCase();
+    const code = this.newCode(user.id, challenge, method);
+    res.writeHead(302, { location: this.linkWithCode(redirectTo, code) });
+    res.end();
+  }
+}

@@ -1,0 +1,183 @@
+// The stand-in's tables: rows in memory, primary keys, column defaults, row ownership, and
+// a change feed for the realtime protocol.
+import { randomUUID } from "node:crypto";
+import { EventEmitter } from "node:events";
+import type { Row, Seed } from "./types";
+
+export type ChangeType = "INSERT" | "UPDATE" | "DELETE";
+
+export interface RowChange {
+  table: string;
+  type: ChangeType;
+  record: Row | null;
+  oldRecord: Row | null;
+  at: string;
+}
+
+/** Who asks: a signed-in user, the anonymous key, or the test itself (sees everything). */
+export type Caller = { kind: "user"; userId: string } | { kind: "anon" } | { kind: "service" };
+
+export class DatabaseError extends Error {
+  constructor(
+    readonly status: number,
+    readonly code: string,
+    message: string,
+    readonly details: string | null = null,
+  ) {
+    super(message);
+  }
+}
+
+function clone<T>(value: T): T {
+  return structuredClone(value);
+}
+
+export class Database {
+  private tables = new Map<string, Row[]>();
+  private primaryKeys: Record<string, string[]> = {};
+  private defaults: Record<string, Row> = {};
+  private ownerColumns: Record<string, string> = {};
+  readonly changes = new EventEmitter();
+
+  reset(seed: Seed): void {
+    this.tables = new Map(Object.entries(seed.tables ?? {}).map(([name, rows]) => [name, []]));
+    this.primaryKeys = { ...(seed.primaryKeys ?? {}) };
+    this.defaults = { ...(seed.defaults ?? {}) };
+    this.ownerColumns = { ...(seed.ownerColumns ?? {}) };
+    for (const [name, rows] of Object.entries(seed.tables ?? {})) {
+      for (const row of rows) this.tableRows(name).push(this.withDefaults(name, clone(row)));
+    }
+  }
+
+  hasTable(name: string): boolean {
+    return this.tables.has(name);
+  }
+
+  /** A table's rows as the test sees them (copies). */
+  rows(name: string): Row[] {
+    return clone(this.tableRows(name));
+  }
+
+  ownerColumn(table: string): string | undefined {
+    return this.ownerColumns[table];
+  }
+
+  /** Whether `caller` may see `row` of `table`. */
+  visible(table: string, row: Row, caller: Caller): boolean {
+    const column = this.ownerColumns[table];
+    if (!column || caller.kind === "service") return true;
+    if (caller.kind === "anon") return false;
+    return row[column] === caller.userId;
+  }
+
+  select(table: string, caller: Caller, predicate: (row: Row) => boolean): Row[] {
+    return clone(this.tableRows(table).filter((row) => this.visible(table, row, caller) && predicate(row)));
+  }
+
+  insert(
+    table: string,
+    caller: Caller,
+    input: Row[],
+    options: { upsert?: "merge" | "ignore"; onConflict?: string[] } = {},
+  ): Row[] {
+    const rows = this.tableRows(table);
+    const key = options.onConflict?.length ? options.onConflict : this.primaryKey(table);
+    const written: Row[] = [];
+    for (const raw of input) {
+      const candidate = this.withDefaults(table, clone(raw));
+      this.checkOwner(table, candidate, caller);
+      const existingIndex = rows.findIndex((row) => key.every((column) => row[column] === candidate[column]));
+      if (existingIndex >= 0) {
+        if (!options.upsert) {
+          throw new DatabaseError(
+            409,
+            "23505",
+            `duplicate key value violates unique constraint "${table}_pkey"`,
+            `Key (${key.join(", ")}) already exists.`,
+          );
+        }
+        if (options.upsert === "ignore") continue;
+        const old = rows[existingIndex];
+        if (!this.visible(table, old, caller)) throw this.ownerViolation(table);
+        const updated = { ...old, ...clone(raw) };
+        rows[existingIndex] = updated;
+        written.push(clone(updated));
+        this.emitChange(table, "UPDATE", updated, old);
+        continue;
+      }
+      rows.push(candidate);
+      written.push(clone(candidate));
+      this.emitChange(table, "INSERT", candidate, null);
+    }
+    return written;
+  }
+
+  update(table: string, caller: Caller, predicate: (row: Row) => boolean, values: Row): Row[] {
+    const rows = this.tableRows(table);
+    const written: Row[] = [];
+    rows.forEach((row, index) => {
+      if (!this.visible(table, row, caller) || !predicate(row)) return;
+      const updated = { ...row, ...clone(values) };
+      this.checkOwner(table, updated, caller);
+      rows[index] = updated;
+      written.push(clone(updated));
+      this.emitChange(table, "UPDATE", updated, row);
+    });
+    return written;
+  }
+
+  delete(table: string, caller: Caller, predicate: (row: Row) => boolean): Row[] {
+    const rows = this.tableRows(table);
+    const kept: Row[] = [];
+    const removed: Row[] = [];
+    for (const row of rows) {
+      if (this.visible(table, row, caller) && predicate(row)) removed.push(row);
+      else kept.push(row);
+    }
+    this.tables.set(table, kept);
+    for (const row of removed) this.emitChange(table, "DELETE", null, row);
+    return clone(removed);
+  }
+
+  private tableRows(name: string): Row[] {
+    const rows = this.tables.get(name);
+    if (!rows) {
+      throw new DatabaseError(404, "PGRST205", `Could not find the table 'public.${name}' in the schema cache`);
+    }
+    return rows;
+  }
+
+  private primaryKey(table: string): string[] {
+    return this.primaryKeys[table] ?? ["id"];
+  }
+
+  private withDefaults(table: string, row: Row): Row {
+    const defaults: Row = { ...(this.primaryKey(table).join() === "id" ? { id: "$uuid" } : {}), ...this.defaults[table] };
+    for (const [column, value] of Object.entries(defaults)) {
+      if (row[column] !== undefined) continue;
+      row[column] = value === "$uuid" ? randomUUID() : value === "$now" ? new Date().toISOString() : clone(value);
+    }
+    return row;
+  }
+
+  private checkOwner(table: string, row: Row, caller: Caller): void {
+    const column = this.ownerColumns[table];
+    if (!column || caller.kind === "service") return;
+    if (caller.kind === "anon" || row[column] !== caller.userId) throw this.ownerViolation(table);
+  }
+
+  private ownerViolation(table: string): DatabaseError {
+    return new DatabaseError(403, "42501", `new row violates row-level security policy for table "${table}"`);
+  }
+
+  private emitChange(table: string, type: ChangeType, record: Row | null, oldRecord: Row | null): void {
+    const change: RowChange = {
+      table,
+      type,
+      record: record && clone(record),
+      oldRecord: oldRecord && clone(oldRecord),
+      at: new Date().toISOString(),
+    };
+    this.changes.emit("change", change);
+  }
+}

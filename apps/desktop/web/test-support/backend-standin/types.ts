@@ -1,0 +1,78 @@
+// Shapes shared by the backend stand-in's protocols and its control interface.
+
+export type Row = Record<string, unknown>;
+
+export interface SeedUser {
+  id?: string;
+  email: string;
+  password: string;
+  /** false: the address still awaits confirmation. Default true. */
+  confirmed?: boolean;
+  user_metadata?: Record<string, unknown>;
+}
+
+/** What a scripted function or procedure answers. */
+export interface ScriptedResponse {
+  status?: number;
+  json?: unknown;
+  text?: string;
+  /** Server-sent events: each entry is sent as one "data: …" event. */
+  sse?: string[];
+  /** Pause between server-sent events. */
+  chunkDelayMs?: number;
+  headers?: Record<string, string>;
+  /** Pause before answering. */
+  delayMs?: number;
+}
+
+export interface ScriptedCall {
+  name: string;
+  method: string;
+  body: unknown;
+  headers: Record<string, string>;
+  userId: string | null;
+}
+
+/** In-process scripts may compute their answer from the call. */
+export type ScriptHandler = (call: ScriptedCall) => ScriptedResponse | Promise<ScriptedResponse>;
+export type Script = ScriptedResponse | ScriptedResponse[] | ScriptHandler;
+
+export interface AuthSettings {
+  /** New accounts are confirmed at once and get a session (default false). */
+  autoconfirm?: boolean;
+  minPasswordLength?: number;
+  signupDisabled?: boolean;
+  /** The account an OAuth sign-in at /authorize comes back as; without it OAuth is off. */
+  oauthEmail?: string;
+  /**
+   * Rows the backend creates for every new account (as a database trigger would); string
+   * values "$user.id", "$user.email" and "$user.user_metadata.<key>" are filled in.
+   */
+  newUserRows?: { table: string; row: Row }[];
+}
+
+export interface Seed {
+  tables?: Record<string, Row[]>;
+  /** Primary key columns by table (default ["id"]). */
+  primaryKeys?: Record<string, string[]>;
+  /** Column defaults by table: a value, or "$uuid" / "$now". */
+  defaults?: Record<string, Row>;
+  /**
+   * Row-level ownership by table: a signed-in caller sees and writes only rows whose column
+   * holds their user id; an anonymous caller sees none. Tables without an entry are open.
+   */
+  ownerColumns?: Record<string, string>;
+  users?: SeedUser[];
+  auth?: AuthSettings;
+  functions?: Record<string, ScriptedResponse | ScriptedResponse[]>;
+  rpc?: Record<string, ScriptedResponse | ScriptedResponse[]>;
+  buckets?: Record<string, { public?: boolean }>;
+}
+
+export interface SentMail {
+  type: "signup" | "recovery";
+  email: string;
+  redirectTo: string | null;
+  /** The link in the mail, when the client asked for a code-based (PKCE) flow. */
+  link: string | null;
+}

@@ -1,0 +1,49 @@
+// Drives a backend stand-in that runs in another process, through its control routes.
+import type { Row, ScriptedCall, ScriptedResponse, Seed, SeedUser, SentMail } from "./backend-standin/types";
+
+export class StandInClient {
+  constructor(readonly url: string) {}
+
+  private async call<T>(method: string, path: string, body?: unknown): Promise<T> {
+    const response = await fetch(`${this.url}/__standin${path}`, {
+      method,
+      headers: body === undefined ? undefined : { "content-type": "application/json" },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const text = await response.text();
+    if (!response.ok) throw new Error(`stand-in ${method} ${path}: ${response.status} ${text}`);
+    return (text ? JSON.parse(text) : null) as T;
+  }
+
+  reset(seed: Seed): Promise<unknown> {
+    return this.call("POST", "/reset", seed);
+  }
+
+  async addUser(user: SeedUser): Promise<string> {
+    return (await this.call<{ id: string }>("POST", "/users", user)).id;
+  }
+
+  rows(table: string): Promise<Row[]> {
+    return this.call("GET", `/tables/${encodeURIComponent(table)}`);
+  }
+
+  insertRows(table: string, rows: Row[]): Promise<Row[]> {
+    return this.call("POST", `/tables/${encodeURIComponent(table)}`, { rows });
+  }
+
+  scriptFunction(name: string, script: ScriptedResponse | ScriptedResponse[]): Promise<unknown> {
+    return this.call("POST", `/functions/${encodeURIComponent(name)}`, script);
+  }
+
+  scriptProcedure(name: string, script: ScriptedResponse | ScriptedResponse[]): Promise<unknown> {
+    return this.call("POST", `/rpc/${encodeURIComponent(name)}`, script);
+  }
+
+  calls(): Promise<{ functions: ScriptedCall[]; rpc: ScriptedCall[] }> {
+    return this.call("GET", "/calls");
+  }
+
+  mails(): Promise<SentMail[]> {
+    return this.call("GET", "/mails");
+  }
+}

@@ -1,0 +1,92 @@
+// Per-file set-up of the browser tests: one Chromium for the file, a fresh browser context
+// (empty storage) per page, and the shared backend stand-in reset to a seed per test.
+import type { Browser, BrowserContext, Page } from "playwright-core";
+import { afterAll, afterEach, beforeAll, expect, inject } from "vitest";
+import { installFakeShell, launchChromium, watchPageFaults, type FakeShellOptions } from "../../test-support/browser";
+import { StandInClient } from "../../test-support/standin-client";
+import type { Seed } from "../../test-support/backend-standin/types";
+
+export const PASSWORD = "correct horse battery";
+export const ADA = { id: "7d1c7a52-1b8c-4a57-9a39-7b0d3a2d0001", email: "ada@example.com", fullName: "Ada Lovelace" };
+
+/** A backend with a profiles table, one confirmed user, and sign-up that mails a link. */
+export function accountSeed(extra: Seed = {}): Seed {
+  return {
+    tables: {
+      profiles: [
+        { id: ADA.id, email: ADA.email, full_name: ADA.fullName, onboarding_completed_at: "2026-01-05T09:00:00Z" },
+      ],
+    },
+    ownerColumns: { profiles: "id" },
+    users: [{ id: ADA.id, email: ADA.email, password: PASSWORD, user_metadata: { full_name: ADA.fullName } }],
+    auth: {
+      minPasswordLength: 12,
+      newUserRows: [
+        {
+          table: "profiles",
+          row: {
+            id: "$user.id",
+            email: "$user.email",
+            full_name: "$user.user_metadata.full_name",
+            onboarding_completed_at: "2026-01-05T09:00:00Z",
+          },
+        },
+      ],
+    },
+    ...extra,
+  };
+}
+
+export interface OpenedPage {
+  page: Page;
+  faults: string[];
+}
+
+export function useBrowser() {
+  const standIn = new StandInClient(inject("standInUrl"));
+  const interfaceUrl = inject("interfaceUrl");
+  let browser: Browser;
+  const contexts: BrowserContext[] = [];
+  const opened: OpenedPage[] = [];
+
+  beforeAll(async () => {
+    browser = await launchChromium();
+  });
+
+  afterEach(async () => {
+    // Nothing a test did may have raised a page error or broken the security policy.
+    for (const { faults } of opened.splice(0)) expect(faults).toEqual([]);
+    for (const context of contexts.splice(0)) await context.close();
+  });
+
+  afterAll(async () => {
+    await browser?.close();
+  });
+
+  /** A page in a fresh context; with `shell` it runs as a window of the desktop app. */
+  async function openPage(path: string, shell?: FakeShellOptions): Promise<OpenedPage> {
+    const context = await browser.newContext();
+    contexts.push(context);
+    const page = await context.newPage();
+    page.setDefaultTimeout(15_000);
+    const faults = watchPageFaults(page);
+    if (shell) await installFakeShell(page, shell);
+    await page.goto(`${interfaceUrl}${path}`);
+    const entry = { page, faults };
+    opened.push(entry);
+    return entry;
+  }
+
+  /** The path and query the page shows once it settles on `expected`. */
+  async function waitForPath(page: Page, expected: string): Promise<void> {
+    await page.waitForFunction((want) => location.pathname + location.search === want, expected, { timeout: 15_000 });
+  }
+
+  async function signIn(page: Page, email = ADA.email, password = PASSWORD): Promise<void> {
+    await page.getByLabel("Email").fill(email);
+    await page.getByLabel("Password", { exact: true }).fill(password);
+    await page.getByRole("button", { name: "Sign in", exact: true }).click();
+  }
+
+  return { standIn, interfaceUrl, openPage, waitForPath, signIn };
+}

@@ -1,0 +1,158 @@
+import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import type { BackendStandIn } from "../../test-support/backend-standin";
+import { useStandIn } from "./standin";
+
+type AuthModule = typeof import("../../src/stores/authStore");
+
+const ADA = { id: "0b7f4a4e-9a77-4a0f-8d5e-0000000000a1", email: "ada@example.com", password: "correct horse battery" };
+
+let standIn: BackendStandIn;
+let auth: AuthModule;
+
+function seed() {
+  standIn.reset({
+    tables: {
+      profiles: [
+        {
+          id: ADA.id,
+          email: ADA.email,
+          full_name: "Ada Lovelace",
+          account_type: "business",
+          profile_facts: { role: "CTO", team_size: 12, gone: null },
+          privacy_mode: true,
+          onboarding_completed_at: null,
+        },
+      ],
+    },
+    ownerColumns: { profiles: "id" },
+    users: [{ id: ADA.id, email: ADA.email, password: ADA.password }],
+    auth: { minPasswordLength: 12 },
+  });
+}
+
+beforeAll(async () => {
+  standIn = await useStandIn();
+  auth = await import("../../src/stores/authStore");
+  seed();
+  await auth.useAuthStore.getState().init();
+});
+
+beforeEach(async () => {
+  await auth.useAuthStore.getState().signOut();
+  seed();
+  localStorage.clear();
+});
+
+async function until(condition: () => boolean): Promise<void> {
+  for (let i = 0; i < 200 && !condition(); i++) await new Promise((resolve) => setTimeout(resolve, 10));
+  expect(condition()).toBe(true);
+}
+
+describe("AuthStore", () => {
+  it("initialises once, without a stored session", async () => {
+    const state = auth.useAuthStore.getState();
+    expect(state.isInitialized).toBe(true);
+    expect(state.user).toBeNull();
+    await state.init(); // a second call returns at once
+  });
+
+  it("signs in and loads the profile, mapped", async () => {
+    const result = await auth.useAuthStore.getState().signIn({ email: ADA.email, password: ADA.password });
+    expect(result).toEqual({ ok: true });
+    await until(() => auth.useAuthStore.getState().profile !== null);
+    const { user, profile, lastError } = auth.useAuthStore.getState();
+    expect(user?.id).toBe(ADA.id);
+    expect(lastError).toBeNull();
+    expect(profile).toMatchObject({
+      id: ADA.id,
+      fullName: "Ada Lovelace",
+      accountType: "business",
+      profileFacts: { role: "CTO", team_size: "12" },
+      privacyMode: true,
+      onboardingCompletedAt: null,
+    });
+  });
+
+  it("answers a failed sign-in with the backend's text and keeps it as lastError", async () => {
+    const result = await auth.useAuthStore.getState().signIn({ email: ADA.email, password: "wrong password!" });
+    expect(result).toEqual({ ok: false, error: "Invalid login credentials" });
+    expect(auth.useAuthStore.getState().lastError).toBe("Invalid login credentials");
+    expect(auth.useAuthStore.getState().user).toBeNull();
+  });
+
+  it("signs up with the name as metadata and reports when the address needs confirming", async () => {
+    const result = await auth.useAuthStore
+      .getState()
+      .signUp({ email: "new@example.com", password: "twelve chars!", fullName: "New Person" });
+    expect(result).toEqual({ ok: true, needsEmailConfirmation: true });
+    const mail = standIn.auth.mails.at(-1)!;
+    expect(mail).toMatchObject({ type: "signup", email: "new@example.com", redirectTo: `${location.origin}/sign-in` });
+    expect(standIn.auth.userByEmail("new@example.com")?.userMetadata).toEqual({ full_name: "New Person" });
+
+    const noName = await auth.useAuthStore.getState().signUp({ email: "anon@example.com", password: "twelve chars!" });
+    expect(noName.ok).toBe(true);
+    expect(standIn.auth.userByEmail("anon@example.com")?.userMetadata).toEqual({});
+
+    const weak = await auth.useAuthStore.getState().signUp({ email: "weak@example.com", password: "short" });
+    expect(weak).toEqual({ ok: false, error: "Password should be at least 12 characters." });
+  });
+
+  it("completes onboarding once and sets the account type on the user's own row", async () => {
+    await auth.useAuthStore.getState().signIn({ email: ADA.email, password: ADA.password });
+    await until(() => auth.useAuthStore.getState().profile !== null);
+    await auth.useAuthStore.getState().setAccountType("personal");
+    await auth.useAuthStore.getState().completeOnboarding();
+    const stamped = auth.useAuthStore.getState().profile?.onboardingCompletedAt;
+    expect(stamped).toMatch(/^\d{4}-\d\d-\d\dT/);
+    await auth.useAuthStore.getState().completeOnboarding();
+    const [row] = standIn.db.rows("profiles");
+    expect(row).toMatchObject({ account_type: "personal", onboarding_completed_at: stamped });
+  });
+
+  it("signs out: revokes the session, forgets the user and removes the calendar choices", async () => {
+    await auth.useAuthStore.getState().signIn({ email: ADA.email, password: ADA.password });
+    const token = auth.useAuthStore.getState().session!.access_token;
+    localStorage.setItem("velmor.calendar.view", "week");
+    localStorage.setItem("velmor.calendar.sources", "[]");
+    localStorage.setItem("velmor.aec_enabled", "false");
+    await auth.useAuthStore.getState().signOut();
+    expect(auth.useAuthStore.getState()).toMatchObject({ user: null, session: null, profile: null, lastError: null });
+    expect(standIn.auth.userIdOfToken(token)).toBeNull();
+    expect(localStorage.getItem("velmor.calendar.view")).toBeNull();
+    expect(localStorage.getItem("velmor.calendar.sources")).toBeNull();
+    expect(localStorage.getItem("velmor.aec_enabled")).toBe("false");
+  });
+
+  it("signs out locally when the backend cannot be told, so the session does not come back", async () => {
+    await auth.useAuthStore.getState().signIn({ email: ADA.email, password: ADA.password });
+    const { BackendClient } = await import("../../src/backend/client");
+    const port = new URL(standIn.url).port;
+    await standIn.stop();
+    const quiet = vi.spyOn(console, "error").mockImplementation(() => {});
+    try {
+      await auth.useAuthStore.getState().signOut();
+      expect(auth.useAuthStore.getState().user).toBeNull();
+      const { data } = await BackendClient.auth.getSession();
+      expect(data.session).toBeNull();
+    } finally {
+      quiet.mockRestore();
+      await standIn.start(Number(port));
+    }
+  });
+
+  it("resets passwords and resends confirmations through the backend's mails", async () => {
+    expect(await auth.useAuthStore.getState().resetPassword(ADA.email)).toEqual({ ok: true });
+    expect(standIn.auth.mails.at(-1)).toMatchObject({ type: "recovery", redirectTo: `${location.origin}/reset-password` });
+    standIn.addUser({ email: "pending@example.com", password: "twelve chars!", confirmed: false });
+    expect(await auth.useAuthStore.getState().resendVerification("pending@example.com")).toEqual({ ok: true });
+    expect(standIn.auth.mails.at(-1)).toMatchObject({ type: "signup", email: "pending@example.com" });
+  });
+
+  it("leaves the profile null when the row cannot be read", async () => {
+    standIn.db.delete("profiles", { kind: "service" }, () => true);
+    await auth.useAuthStore.getState().signIn({ email: ADA.email, password: ADA.password });
+    await until(() => auth.useAuthStore.getState().user !== null);
+    await auth.useAuthStore.getState().refreshProfile();
+    expect(auth.useAuthStore.getState().profile).toBeNull();
+  });
+});

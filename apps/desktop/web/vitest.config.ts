@@ -1,0 +1,32 @@
+import react from "@vitejs/plugin-react";
+import { defineConfig } from "vitest/config";
+
+export default defineConfig({
+  test: {
+    projects: [
+      {
+        plugins: [react()],
+        test: {
+          name: "unit",
+          environment: "jsdom",
+          include: ["tests/unit/**/*.test.{ts,tsx}"],
+          // A backend nobody listens on; tests that need one start a stand-in of their own.
+          // A zone with daylight saving makes the calendar helpers show their care.
+          env: { VITE_BACKEND_URL: "http://127.0.0.1:9", VITE_BACKEND_ANON_KEY: "unit-test-key", TZ: "Europe/Berlin" },
+        },
+      },
+      {
+        test: {
+          name: "browser",
+          environment: "node",
+          include: ["tests/browser/**/*.test.ts"],
+          globalSetup: ["tests/browser/global-setup.ts"],
+          // One backend stand-in serves the run: files take turns with it.
+          fileParallelism: false,
+          testTimeout: 60_000,
+          hookTimeout: 120_000,
+        },
+      },
+    ],
+  },
+});
