@@ -7,6 +7,7 @@
 #include "shell/command_args.hpp"
 #include "shell/panic.hpp"
 #include "src/audio.hpp"
+#include "src/oauth_loopback.hpp"
 
 namespace velmor {
 namespace {
@@ -46,6 +47,13 @@ Result<Json> get_audio_level_body(const CommandContext&, const CommandArgs&) {
   return float_json(commands::get_audio_level());
 }
 
+rt::Task<Result<Json>> start_oauth_flow_body(CommandContext context, const CommandArgs& args) {
+  std::string provider = args.required_string("provider");
+  auto flow = co_await oauth_loopback::start_oauth_flow(context.app, std::move(provider));
+  if (!flow) co_return Err{flow.error()};
+  co_return oauth_loopback::to_json(flow.value());
+}
+
 // The command table of the whole application, in the interface's order.
 constexpr CommandSpec kCommands[] = {
     {"ping", ping_body},
@@ -53,6 +61,7 @@ constexpr CommandSpec kCommands[] = {
     {"app_version", app_version_body},
     {"get_control_server_info", get_control_server_info_body},
     {"get_audio_level", get_audio_level_body},
+    {"start_oauth_flow", nullptr, start_oauth_flow_body},
 };
 
 // A fault escaping a body is a panic: it is reported, and the caller gets its text
