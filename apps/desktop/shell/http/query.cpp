@@ -68,12 +68,12 @@ QueryParams QueryParams::parse(std::string_view raw) {
   QueryParams params;
   while (!raw.empty()) {
     auto end = raw.find('&');
-    std::string_view piece = raw.substr(0, end);
+    std::string_view pair_text = raw.substr(0, end);
     raw = end == std::string_view::npos ? std::string_view() : raw.substr(end + 1);
-    if (piece.empty()) continue;
-    auto equals = piece.find('=');
-    std::string_view name = piece.substr(0, equals);
-    std::string_view value = equals == std::string_view::npos ? std::string_view() : piece.substr(equals + 1);
+    if (pair_text.empty()) continue;
+    auto equals = pair_text.find('=');
+    std::string_view name = pair_text.substr(0, equals);
+    std::string_view value = equals == std::string_view::npos ? std::string_view() : pair_text.substr(equals + 1);
     params.pairs_.emplace_back(form_decode(name), form_decode(value));
   }
   return params;

@@ -16,7 +16,7 @@ namespace velmor::http {
 class QueryParams {
  public:
   // Splits on '&' and the first '=' and decodes names and values: '+' is a space, %XX
-  // a byte; a malformed escape stays as written. Empty pieces are skipped.
+  // a byte; a malformed escape stays as written. Empty pairs are skipped.
   static QueryParams parse(std::string_view raw);
 
   // The value of `name`, none when absent; an error text when the query cannot be read.
