@@ -172,6 +172,9 @@ TEST_F(OAuthLoopbackTest, UnreadableOrMisdirectedRequestsLeaveTheReceiverUp) {
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status, 200);
   EXPECT_TRUE(app.backend->wait_for("oauth_callback").has_value());
+  // Ends once its shutdown (and the log line before it) is done, so no task of the
+  // receiver still logs while the test process exits.
+  EXPECT_TRUE(testing::wait_until_refused(port_of(flow)));
 }
 
 TEST_F(OAuthLoopbackTest, ReceiverClosesWhenNoCallbackArrivesInTime) {

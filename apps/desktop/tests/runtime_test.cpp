@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "shell/result.hpp"
 #include "shell/runtime.hpp"
@@ -28,6 +30,11 @@ TEST(Runtime, BlockingJobsAndBlockOnCarryResultsAndReleaseCapturesOnce) {
   auto refused = rt::block_on(answer_after_blocking_job(shared));
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), "negative");
+  // The pool lets go of the finished job a moment after the awaiting task has resumed.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (shared.use_count() > 1 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   EXPECT_EQ(shared.use_count(), 1);
 }
 
