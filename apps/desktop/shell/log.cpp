@@ -18,9 +18,10 @@ struct State {
   std::shared_ptr<spdlog::logger> sink;  // plain "%v" pattern: we format lines ourselves
 };
 
+// Never destroyed: detached runtime tasks may still log while the process exits.
 std::shared_mutex& state_mutex() {
-  static std::shared_mutex mutex;
-  return mutex;
+  static auto* mutex = new std::shared_mutex;
+  return *mutex;
 }
 
 std::shared_ptr<spdlog::logger> make_sink(const Settings& settings) {
@@ -40,12 +41,12 @@ std::shared_ptr<spdlog::logger> make_sink(const Settings& settings) {
 }
 
 State& state() {
-  static State current = [] {
-    State initial;
-    initial.sink = make_sink(initial.settings);
+  static State* current = [] {
+    auto* initial = new State;
+    initial->sink = make_sink(initial->settings);
     return initial;
   }();
-  return current;
+  return *current;
 }
 
 bool covers(std::string_view directive, std::string_view target) {

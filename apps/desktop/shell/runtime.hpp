@@ -10,6 +10,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/use_future.hpp>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -54,29 +55,47 @@ void spawn(Task<T> task) {
   });
 }
 
+namespace detail {
+// Asio hands a spawned task's result over through a default-constructed value; results
+// without a default (such as Result<T>) travel inside an optional instead.
+template <class T>
+inline constexpr bool kNeedsCarrier = !std::is_void_v<T> && !std::is_default_constructible_v<T>;
+}  // namespace detail
+
 // Runs `job` on the blocking pool and resumes the awaiting task with its result.
+// (The callables are named before each co_await: g++ 12 destroys a lambda or aggregate
+// temporary twice when it is made inside a co_await expression.)
 template <class F>
 auto spawn_blocking(F job) -> Task<std::invoke_result_t<F>> {
   using R = std::invoke_result_t<F>;
-  co_return co_await asio::co_spawn(
-      Runtime::shared().blocking_pool(),
-      [job = std::move(job)]() mutable -> Task<R> {
-        if constexpr (std::is_void_v<R>) {
-          job();
-          co_return;
-        } else {
-          co_return job();
-        }
-      },
-      asio::use_awaitable);
+  if constexpr (detail::kNeedsCarrier<R>) {
+    auto carry = [job = std::move(job)]() mutable { return std::optional<R>(job()); };
+    auto carried = co_await spawn_blocking(std::move(carry));
+    co_return std::move(*carried);
+  } else {
+    auto entry = [job = std::move(job)]() mutable -> Task<R> {
+      if constexpr (std::is_void_v<R>) {
+        job();
+        co_return;
+      } else {
+        co_return job();
+      }
+    };
+    co_return co_await asio::co_spawn(Runtime::shared().blocking_pool(), std::move(entry), asio::use_awaitable);
+  }
 }
 
 // Blocks the calling (non-runtime) thread until `task` has finished on the shared runtime,
 // and answers its result; an exception of the task is rethrown here.
 template <class T>
 T block_on(Task<T> task) {
-  auto future = asio::co_spawn(Runtime::shared().executor(), std::move(task), asio::use_future);
-  return future.get();
+  if constexpr (detail::kNeedsCarrier<T>) {
+    auto carry = [](Task<T> inner) -> Task<std::optional<T>> { co_return co_await std::move(inner); };
+    return std::move(*block_on(carry(std::move(task))));
+  } else {
+    auto future = asio::co_spawn(Runtime::shared().executor(), std::move(task), asio::use_future);
+    return future.get();
+  }
 }
 
 }  // namespace velmor::rt

@@ -9,6 +9,7 @@
 #include "src/audio.hpp"
 #include "src/hw_probe.hpp"
 #include "src/transcriber/transcriber.hpp"
+#include "src/oauth_loopback.hpp"
 
 namespace velmor {
 namespace {
@@ -99,6 +100,13 @@ Result<Json> run_hardware_probe_body(const CommandContext&, const CommandArgs&) 
   return hw_probe::to_json(hw_probe::run_hardware_probe());
 }
 
+rt::Task<Result<Json>> start_oauth_flow_body(CommandContext context, const CommandArgs& args) {
+  std::string provider = args.required_string("provider");
+  auto flow = co_await oauth_loopback::start_oauth_flow(context.app, std::move(provider));
+  if (!flow) co_return Err{flow.error()};
+  co_return oauth_loopback::to_json(flow.value());
+}
+
 // The command table of the whole application, in the interface's order.
 constexpr CommandSpec kCommands[] = {
     {"ping", ping_body},
@@ -112,6 +120,7 @@ constexpr CommandSpec kCommands[] = {
     {"list_audio_devices", list_audio_devices_body},
     {"probe_mic", nullptr, probe_mic_body},
     {"run_hardware_probe", run_hardware_probe_body},
+    {"start_oauth_flow", nullptr, start_oauth_flow_body},
 };
 
 // A fault escaping a body is a panic: it is reported, and the caller gets its text

@@ -1,0 +1,242 @@
+#include "shell/http/server.hpp"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http.hpp>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "shell/panic.hpp"
+
+namespace velmor::http {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace wire = boost::beast::http;
+using tcp = asio::ip::tcp;
+using boost::system::error_code;
+
+constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
+
+using Parser = wire::request_parser<wire::string_body>;
+
+struct Connection {
+  explicit Connection(tcp::socket socket) : stream(std::move(socket)) {}
+  beast::tcp_stream stream;
+  beast::flat_buffer buffer;
+  // Set while the connection waits for its next request.
+  const Parser* parser = nullptr;
+
+  // Waiting for a request of which nothing has arrived yet: safe to drop on shutdown.
+  bool idle() const { return parser && buffer.size() == 0 && !parser->got_some(); }
+};
+
+}  // namespace
+
+struct Listener::Impl {
+  tcp::acceptor acceptor;
+};
+
+// Everything below runs on the acceptor's strand: the accept loop, every connection and
+// the shutdown, so the server's state needs no lock.
+struct Server::Impl {
+  Impl(tcp::acceptor acceptor, Router router, ServerOptions options)
+      : acceptor(std::move(acceptor)), router(std::move(router)), options(options), drained(this->acceptor.get_executor()) {}
+
+  tcp::acceptor acceptor;
+  const Router router;
+  const ServerOptions options;
+  asio::steady_timer drained;  // woken when the last connection ends after the shutdown
+  std::set<std::shared_ptr<Connection>> connections;
+  bool stopping = false;
+
+  void begin_shutdown() {
+    if (stopping) return;
+    stopping = true;
+    error_code ignored;
+    acceptor.close(ignored);
+    for (const auto& connection : connections) {
+      if (connection->idle()) connection->stream.cancel();
+    }
+  }
+
+  void forget(const std::shared_ptr<Connection>& connection) {
+    connections.erase(connection);
+    if (stopping && connections.empty()) drained.cancel();
+  }
+};
+
+namespace {
+
+Request to_request(wire::request<wire::string_body>&& message) {
+  Request request;
+  request.method = std::string(message.method_string());
+  std::string_view target = message.target();
+  auto question = target.find('?');
+  request.path = std::string(target.substr(0, question));
+  if (question != std::string_view::npos) request.query = std::string(target.substr(question + 1));
+  for (const auto& field : message) request.headers.add(std::string(field.name_string()), std::string(field.value()));
+  request.body = std::move(message.body());
+  return request;
+}
+
+wire::response<wire::string_body> to_message(Response response, unsigned version, bool keep_alive) {
+  wire::response<wire::string_body> message;
+  message.version(version);
+  message.result(response.status);
+  if (!response.content_type.empty()) message.set(wire::field::content_type, response.content_type);
+  for (const auto& [name, value] : response.headers.fields()) message.insert(name, value);
+  message.body() = std::move(response.body);
+  message.keep_alive(keep_alive);
+  message.prepare_payload();
+  return message;
+}
+
+// A fault inside a handler is a panic: reported, and answered with a bare 500.
+rt::Task<Response> answer(const Router& router, Request request) {
+  std::exception_ptr fault;
+  try {
+    co_return co_await router.handle(std::move(request));
+  } catch (...) {
+    fault = std::current_exception();
+  }
+  report_panic(fault);
+  co_return Response::empty(500);
+}
+
+bool is_parse_error(const error_code& ec) {
+  return ec.category() == wire::make_error_code(wire::error::bad_target).category() &&
+         ec != wire::error::end_of_stream;
+}
+
+rt::Task<void> serve_requests(Server::Impl& server, Connection& connection) {
+  while (!server.stopping) {
+    Parser parser;
+    parser.body_limit(server.options.body_limit);
+    connection.parser = &parser;
+    connection.stream.expires_after(server.options.io_timeout);
+    auto [read_error, read] = co_await wire::async_read(connection.stream, connection.buffer, parser, kTuple);
+    connection.parser = nullptr;
+    if (read_error) {
+      // A request we cannot read gets our own 400; the connection ends either way.
+      if (is_parse_error(read_error)) {
+        auto refusal = to_message(Response::empty(400), 11, false);
+        connection.stream.expires_after(server.options.io_timeout);
+        co_await wire::async_write(connection.stream, refusal, kTuple);
+      }
+      co_return;
+    }
+    auto request = parser.release();
+    unsigned version = request.version();
+    bool keep_alive = request.keep_alive();
+    Response response = co_await answer(server.router, to_request(std::move(request)));
+
+    auto message = to_message(std::move(response), version, keep_alive && !server.stopping);
+    connection.stream.expires_after(server.options.io_timeout);
+    auto [write_error, written] = co_await wire::async_write(connection.stream, message, kTuple);
+    if (write_error || !message.keep_alive()) co_return;
+  }
+}
+
+rt::Task<void> run_connection(std::shared_ptr<Server::Impl> server, std::shared_ptr<Connection> connection) {
+  co_await serve_requests(*server, *connection);
+  error_code ignored;
+  connection->stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+  connection->stream.close();
+  server->forget(connection);
+}
+
+// Accept failures that pass: a peer that gave up, or a momentary lack of resources.
+bool is_transient(const error_code& ec) {
+  return ec == asio::error::connection_aborted || ec == asio::error::no_descriptors ||
+         ec == boost::system::errc::too_many_files_open_in_system || ec == asio::error::no_buffer_space ||
+         ec == asio::error::no_memory;
+}
+
+// Answers the error that ended accepting for good, if any (Asio wants a result type it
+// can default-construct).
+rt::Task<std::optional<std::string>> accept_loop(std::shared_ptr<Server::Impl> server) {
+  std::optional<std::string> failure;
+  while (!server->stopping) {
+    auto [ec, socket] = co_await server->acceptor.async_accept(kTuple);
+    if (server->stopping) break;
+    if (ec) {
+      if (!is_transient(ec)) {
+        failure = ec.message();
+        server->begin_shutdown();
+        break;
+      }
+      if (ec != asio::error::connection_aborted) {
+        asio::steady_timer pause(server->acceptor.get_executor(), std::chrono::seconds(1));
+        co_await pause.async_wait(kTuple);
+      }
+      continue;
+    }
+    auto connection = std::make_shared<Connection>(std::move(socket));
+    server->connections.insert(connection);
+    asio::co_spawn(server->acceptor.get_executor(), run_connection(server, connection),
+                   [](std::exception_ptr fault) {
+                     if (fault) report_panic(fault);
+                   });
+  }
+  while (!server->connections.empty()) {
+    server->drained.expires_at(asio::steady_timer::time_point::max());
+    co_await server->drained.async_wait(kTuple);
+  }
+  co_return failure;
+}
+
+}  // namespace
+
+// --- Listener ---------------------------------------------------------------------------
+
+Listener::Listener(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Listener::Listener(Listener&&) noexcept = default;
+Listener& Listener::operator=(Listener&&) noexcept = default;
+Listener::~Listener() = default;
+
+Result<Listener> Listener::bind_loopback(std::uint16_t port) {
+  auto impl = std::make_unique<Impl>(Impl{tcp::acceptor(asio::make_strand(rt::Runtime::shared().context()))});
+  const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), port);
+  error_code ec;
+  impl->acceptor.open(endpoint.protocol(), ec);
+  // As usual for servers: a port whose previous listener left connections in TIME_WAIT
+  // can be bound again. It does not let two listeners share a port.
+  if (!ec) impl->acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+  if (!ec) impl->acceptor.bind(endpoint, ec);
+  if (!ec) impl->acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) return Err{ec.message()};
+  return Listener(std::move(impl));
+}
+
+Result<std::uint16_t> Listener::local_port() const {
+  error_code ec;
+  auto endpoint = impl_->acceptor.local_endpoint(ec);
+  if (ec) return Err{ec.message()};
+  return endpoint.port();
+}
+
+// --- Server -----------------------------------------------------------------------------
+
+Server::Server(Listener listener, Router router, ServerOptions options)
+    : impl_(std::make_shared<Impl>(std::move(listener.impl_->acceptor), std::move(router), options)) {}
+
+rt::Task<Status> Server::serve() const {
+  auto impl = impl_;  // this handle may be gone once the task suspends
+  auto failure = co_await asio::co_spawn(impl->acceptor.get_executor(), accept_loop(impl), asio::use_awaitable);
+  if (failure) co_return Err{*failure};
+  co_return ok_status();
+}
+
+void Server::shutdown() const {
+  asio::post(impl_->acceptor.get_executor(), [impl = impl_] { impl->begin_shutdown(); });
+}
+
+}  // namespace velmor::http
