@@ -2,11 +2,13 @@
 // (URL, key as subprotocol, the system's trust store), the streaming loop (audio, the
 // service's messages and the keep-alive tick, served without priority), and the closing
 // sequence after the recording stopped. The only Beast translation unit of the client.
+#include <algorithm>
 #include <bit>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/experimental/channel.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
@@ -252,7 +254,7 @@ class StreamingSession {
             if (block) {
               handled = true;
               auto sent = co_await send_audio(*block);
-              if (sent) co_return Err{"ws send: " + sent.message()};
+              if (sent) co_return co_await send_failure("ws send: ", sent);
               audio_sent = true;
             } else if (ended) {
               co_return ok_status();
@@ -264,14 +266,8 @@ class StreamingSession {
             handled = true;
             Incoming item = std::move(inbox_.front());
             inbox_.pop_front();
-            switch (item.kind) {
-              case Incoming::Kind::Text:
-                deliver_message(app_, meeting_id_, item.text, offset_ms_, DeliveryPhase::Streaming);
-                break;
-              case Incoming::Kind::Closed: co_return Err{"ws closed by server: " + item.text};
-              case Incoming::Kind::Ended: co_return Err{"ws stream ended"};
-              case Incoming::Kind::Failed: co_return Err{"ws recv: " + item.text};
-            }
+            if (item.kind != Incoming::Kind::Text) co_return connection_end(item);
+            deliver_message(app_, meeting_id_, item.text, offset_ms_, DeliveryPhase::Streaming);
             break;
           }
           case 2: {
@@ -281,7 +277,7 @@ class StreamingSession {
             if (audio_sent) {
               audio_sent = false;
             } else if (auto sent = co_await send_text(kKeepAlive)) {
-              co_return Err{"ws keepalive: " + sent.message()};
+              co_return co_await send_failure("ws keepalive: ", sent);
             }
             break;
           }
@@ -293,6 +289,32 @@ class StreamingSession {
                   tick_timer_.async_wait(asio::use_awaitable));
       }
     }
+  }
+
+  static Status connection_end(const Incoming& item) {
+    switch (item.kind) {
+      case Incoming::Kind::Closed: return Err{"ws closed by server: " + item.text};
+      case Incoming::Kind::Ended: return Err{"ws stream ended"};
+      case Incoming::Kind::Failed: return Err{"ws recv: " + item.text};
+      case Incoming::Kind::Text: break;
+    }
+    return ok_status();
+  }
+
+  // Once the reading side has seen the connection end, the stream fails every write as
+  // "aborted". When that is why a send failed, the reader's account is the true cause,
+  // and the messages that arrived before the end are still delivered.
+  rt::Task<Status> send_failure(std::string_view what, boost::system::error_code error) {
+    co_await asio::post(strand_, asio::use_awaitable);  // lets a reader completion already queued run first
+    bool connection_ended = std::any_of(inbox_.begin(), inbox_.end(),
+                                        [](const Incoming& item) { return item.kind != Incoming::Kind::Text; });
+    while (connection_ended && !inbox_.empty()) {
+      Incoming item = std::move(inbox_.front());
+      inbox_.pop_front();
+      if (item.kind != Incoming::Kind::Text) co_return connection_end(item);
+      deliver_message(app_, meeting_id_, item.text, offset_ms_, DeliveryPhase::Streaming);
+    }
+    co_return Err{std::string(what) + error.message()};
   }
 
   rt::Task<boost::system::error_code> send_audio(const audio::PcmBlock& block) {
