@@ -12,7 +12,6 @@
 #include "shell/log.hpp"
 #include "src/transcriber/deepgram.hpp"
 #include "support/fake_stt_server.hpp"
-#include "support/recording_app.hpp"
 
 namespace velmor {
 namespace {
@@ -25,6 +24,12 @@ constexpr std::uint32_t kRate = 48'000;
 constexpr std::uint16_t kChannels = 2;
 constexpr std::size_t kBlockSamples = kRate / 20 * kChannels;  // 50 ms, the mixer's tick
 constexpr int kBlocksPerSecond = 20;
+
+// The session's events are not what is measured here.
+class DiscardingBackend : public shell::AppBackend {
+ public:
+  Status emit(std::string_view, const Json&) override { return ok_status(); }
+};
 
 // One open streaming session to a fake service, shared by the benchmarks of a run.
 struct LiveSession {
@@ -40,7 +45,7 @@ struct LiveSession {
     config.channels = kChannels;
     config.deepgram_token = "bench";
     done = rt::asio::co_spawn(rt::Runtime::shared().executor(),
-                              transcriber::deepgram::connect_and_run({server.host(), server.port()}, app.handle,
+                              transcriber::deepgram::connect_and_run({server.host(), server.port()}, app,
                                                                      config, receiver, "bench", "bench", 0),
                               rt::asio::use_future);
     server.wait_until([](const auto& c) { return !c.empty() && c[0].upgraded; });
@@ -53,7 +58,7 @@ struct LiveSession {
 
   testing::FakeSttServer server{{{testing::stt::wait_for_text(R"({"type":"CloseStream"})"),
                                   testing::stt::close(1000, "")}}};
-  testing::RecordingApp app;
+  shell::AppHandle app{std::make_shared<DiscardingBackend>()};
   transcriber::TranscriberConfig config;
   audio::FrameSender sender;
   audio::FrameReceiver receiver;

@@ -199,12 +199,23 @@ TEST_F(DeepgramSession, RefusedUpgradeReportsTheStatusAndWhatTheServiceSaid) {
   EXPECT_TRUE(app.backend->events_named("transcript_connected").empty());
 }
 
-TEST_F(DeepgramSession, AKeyThatWouldSplitTheRequestFailsBeforeConnecting) {
+TEST_F(DeepgramSession, RequestsThatCannotBeMadeFailBeforeConnecting) {
   auto server = start_service({});
-  auto [sender, receiver] = audio::make_frame_queue();
-  auto end = run_session(endpoint_of(*server), make_config(16000, 1), receiver, 0, "abc\r\nX-Injected: 1");
-  ASSERT_FALSE(end.outcome.ok());
-  EXPECT_EQ(end.outcome.error(), "subprotocol header: failed to parse header value");
+  struct Case {
+    DeepgramEndpoint endpoint;
+    std::string key;
+    std::string error;
+  };
+  const Case cases[] = {
+      {endpoint_of(*server), "abc\r\nX-Injected: 1", "subprotocol header: failed to parse header value"},
+      {{"bad host/", server->port()}, "key", "ws request build: invalid host name \"bad host/\""},
+  };
+  for (const auto& c : cases) {
+    auto [sender, receiver] = audio::make_frame_queue();
+    auto end = run_session(c.endpoint, make_config(16000, 1), receiver, 0, c.key);
+    ASSERT_FALSE(end.outcome.ok());
+    EXPECT_EQ(end.outcome.error(), c.error);
+  }
   EXPECT_TRUE(server->connections().empty());
 }
 

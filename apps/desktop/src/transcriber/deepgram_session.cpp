@@ -197,6 +197,9 @@ class StreamingSession {
     auto [tcp_error, connected_to] = co_await beast::get_lowest_layer(ws_).async_connect(addresses, use_tuple);
     if (tcp_error) co_return connect_failure(tcp_error);
     (void)connected_to;
+    // Each block should leave at once rather than wait to be coalesced with the next.
+    boost::system::error_code no_delay_unavailable;  // only a little slower without it
+    beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true), no_delay_unavailable);
 
     auto& tls = ws_.next_layer();
     boost::system::error_code not_an_address;
@@ -253,6 +256,8 @@ class StreamingSession {
             auto block = audio_.try_recv();
             if (block) {
               handled = true;
+              // An empty binary message would tell the service the audio is over.
+              if (block->empty()) break;
               auto sent = co_await send_audio(*block);
               if (sent) co_return co_await send_failure("ws send: ", sent);
               audio_sent = true;
@@ -318,8 +323,6 @@ class StreamingSession {
   }
 
   rt::Task<boost::system::error_code> send_audio(const audio::PcmBlock& block) {
-    // An empty binary message would tell the service the audio is over.
-    if (block.empty()) co_return boost::system::error_code{};
     std::size_t length = block.size() * sizeof(std::int16_t);
     ws_.binary(true);
     boost::system::error_code error;
