@@ -91,6 +91,18 @@ rt::Task<std::optional<PcmBlock>> FrameReceiver::recv() {
   }
 }
 
+rt::Task<void> FrameReceiver::wait_ready() {
+  auto state = state_;
+  if (!state) co_return;
+  for (;;) {
+    {
+      std::lock_guard lock(state->mutex);
+      if (state->closed || !state->blocks.empty() || state->senders == 0) co_return;
+    }
+    co_await state->wake.async_receive(rt::asio::use_awaitable);
+  }
+}
+
 std::optional<PcmBlock> FrameReceiver::try_recv() {
   if (!state_) return std::nullopt;
   std::lock_guard lock(state_->mutex);

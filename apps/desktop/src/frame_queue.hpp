@@ -62,6 +62,10 @@ class FrameReceiver {
   // left) or this receiver was closed. Supports Asio cancellation (for instance as a
   // loser of `||`): a cancelled wait throws operation_aborted and takes no block.
   rt::Task<std::optional<PcmBlock>> recv();
+  // Waits until a block is queued or the queue has ended (or was closed), and takes
+  // nothing: for a reader that waits on several sources and only takes a block when it
+  // chooses to. Cancellation-safe like `recv`.
+  rt::Task<void> wait_ready();
   // A block that is already queued, without waiting.
   std::optional<PcmBlock> try_recv();
   // True once every sending end has been released (blocks may still be queued).

@@ -71,5 +71,20 @@ TEST(FrameQueue, CancelledWaitTakesNoBlock) {
   EXPECT_EQ(*block, PcmBlock{7});
 }
 
+TEST(FrameQueue, WaitReadyTakesNothingAndReturnsAtTheEnd) {
+  auto [sender, receiver] = make_frame_queue();
+  std::thread producer([s = std::move(sender)]() mutable {
+    std::this_thread::sleep_for(10ms);
+    s.send({5});
+  });
+  rt::block_on(receiver.wait_ready());
+  producer.join();  // the only sender is gone now
+  auto block = receiver.try_recv();
+  ASSERT_TRUE(block);
+  EXPECT_EQ(*block, PcmBlock{5});
+  rt::block_on(receiver.wait_ready());  // returns at once: the queue has ended
+  EXPECT_TRUE(receiver.senders_gone());
+}
+
 }  // namespace
 }  // namespace velmor::audio

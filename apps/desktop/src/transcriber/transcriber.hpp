@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "shell/app_handle.hpp"
+#include "shell/json.hpp"
 #include "shell/result.hpp"
 #include "src/frame_queue.hpp"
 
@@ -20,6 +21,31 @@ struct TranscriberConfig {
   std::uint16_t channels = 1;                 // 1 (microphone) or 2 (microphone, system audio)
   bool privacy_mode = false;
 };
+
+// One stretch of recognised speech: the payload of "transcript_partial" and
+// "transcript_final". Times are milliseconds on the timeline of the audio this recording
+// sent to the service.
+struct TranscriptEvent {
+  std::string meeting_id;
+  bool is_final = false;
+  std::string transcript;  // exactly as the service sent it
+  std::int64_t start_ms = 0;
+  std::int64_t end_ms = 0;
+  std::optional<std::uint8_t> channel;  // 0 microphone, 1 system audio; none when unknown
+
+  bool operator==(const TranscriptEvent&) const = default;
+};
+
+// The event's JSON form; `channel` is left out (not null) when unknown.
+inline Json to_json(const TranscriptEvent& event) {
+  Json json{{"meeting_id", event.meeting_id},
+            {"is_final", event.is_final},
+            {"transcript", event.transcript},
+            {"start_ms", event.start_ms},
+            {"end_ms", event.end_ms}};
+  if (event.channel) json["channel"] = *event.channel;
+  return json;
+}
 
 class Transcriber {
  public:
