@@ -8,7 +8,7 @@
 #include "shell/panic.hpp"
 #include "src/audio.hpp"
 #include "src/hw_probe.hpp"
-#include "src/transcriber/transcriber.hpp"
+#include "src/transcriber/deepgram.hpp"
 #include "src/oauth_loopback.hpp"
 
 namespace velmor {
@@ -46,14 +46,6 @@ Result<Json> get_control_server_info_body(const CommandContext& context, const C
 }
 
 // Stands in for the streaming engine until it is part of the build: refuses every start.
-class UnavailableTranscriber final : public transcriber::Transcriber {
- public:
-  std::string_view name() const override { return "deepgram"; }
-  Status spawn(shell::AppHandle, std::string, transcriber::TranscriberConfig, audio::FrameReceiver) override {
-    return Err{"transcriber unavailable"};
-  }
-};
-
 Result<Json> start_recording_body(const CommandContext& context, const CommandArgs& args) {
   audio::StartRequest request;
   request.meeting_id = args.required_string("meetingId");
@@ -61,7 +53,7 @@ Result<Json> start_recording_body(const CommandContext& context, const CommandAr
   request.keywords = args.optional_string_list("keywords");
   request.privacy_mode = args.optional_bool("privacyMode");
   request.aec_enabled = args.optional_bool("aecEnabled");
-  static UnavailableTranscriber engine;  // TODO(lead): pass transcriber::deepgram::DeepgramTranscriber once merged
+  transcriber::deepgram::DeepgramTranscriber engine;
   auto started = audio::start_recording(context.app, engine, audio::CompanionWindows{}, std::move(request));
   if (!started) return Err{started.error()};
   return audio::to_json(started.value());
