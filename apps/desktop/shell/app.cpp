@@ -217,7 +217,7 @@ Status App::start() {
 }
 
 int App::run(RunEventHook hook) {
-  run_hook_ = std::move(hook);
+  if (hook) run_hook_ = std::move(hook);
   loop_ = g_main_loop_new(nullptr, FALSE);
   auto started = start();
   if (!started) {

@@ -93,6 +93,7 @@ class App final : public AppBackend, public WebWindowHost, public std::enable_sh
   // Runs the event loop until an exit request passes the run-event hook; answers the
   // exit status. A setup failure aborts the process ("Failed to setup app: {}").
   int run(RunEventHook hook = {});
+  void on_run_event(RunEventHook hook) { run_hook_ = std::move(hook); }
   // The first half of `run`, for callers that drive the loop themselves (tests):
   // creates the configured windows and the tray, readies the plugins, runs the setup hook.
   Status start();

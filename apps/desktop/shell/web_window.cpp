@@ -393,21 +393,22 @@ Status WebWindow::eval(const std::string& script) {
   });
 }
 
-void WebWindow::evaluate(const std::string& script, std::function<void(Result<std::string>)> done) {
+void WebWindow::call_async(const std::string& body, std::function<void(Result<std::string>)> done) {
   auto* callback = new std::function<void(Result<std::string>)>(std::move(done));
-  post_to_main([self = shared_from_this(), script, callback] {
+  post_to_main([self = shared_from_this(), body, callback] {
     if (!self->view_) {
       (*callback)(Err{self->closed().error()});
       delete callback;
       return;
     }
-    webkit_web_view_evaluate_javascript(
-        self->view_, script.c_str(), -1, nullptr, nullptr, nullptr,
+    webkit_web_view_call_async_javascript_function(
+        self->view_, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
           std::unique_ptr<std::function<void(Result<std::string>)>> callback(
               static_cast<std::function<void(Result<std::string>)>*>(data));
           GError* error = nullptr;
-          JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+          JSCValue* value =
+              webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
           if (!value) {
             std::string message = error ? error->message : "script failed";
             g_clear_error(&error);

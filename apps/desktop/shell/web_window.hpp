@@ -77,8 +77,9 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   WebKitWebView* web_view() const { return view_; }
   // The address the page shows now. Main thread only.
   std::string url() const;
-  // Runs a script in the page and answers its completion value as JSON text.
-  void evaluate(const std::string& script, std::function<void(Result<std::string>)> done);
+  // Runs `body` in the page as the body of an async function and answers the value it
+  // resolves to as JSON text, or the rejection's message (tests, diagnostics).
+  void call_async(const std::string& body, std::function<void(Result<std::string>)> done);
 
  private:
   WebWindow(WebWindowHost& host, const WindowSpec& spec);

@@ -1,0 +1,66 @@
+#include "support/test_display.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace velmor::testing {
+namespace {
+
+// The helper dies with the test process (not before it: a display that vanished under
+// a live GTK process brings that process down).
+pid_t spawn(std::vector<std::string> command) {
+  pid_t parent = getpid();
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() != parent) _exit(1);
+  int null = open("/dev/null", O_RDWR);
+  dup2(null, STDOUT_FILENO);
+  dup2(null, STDERR_FILENO);
+  std::vector<char*> argv;
+  for (auto& part : command) argv.push_back(part.data());
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
+  _exit(127);
+}
+
+bool start_display() {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return false;
+  // -displayfd: the server picks a free display number and writes it to the pipe.
+  pid_t server = spawn({"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0", "1920x1080x24",
+                        "-nolisten", "tcp"});
+  close(pipe_fds[1]);
+  if (server < 0) {
+    close(pipe_fds[0]);
+    return false;
+  }
+  std::string number;
+  char c;
+  while (read(pipe_fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(pipe_fds[0]);
+  if (number.empty()) return false;
+  setenv("DISPLAY", (":" + number).c_str(), 1);
+  for (const char* helper : {"openbox", "xcompmgr"}) spawn({helper});
+  usleep(300'000);  // let the window manager take the display
+  return true;
+}
+
+}  // namespace
+
+bool use_private_display() {
+  static std::once_flag once;
+  static bool ready = false;
+  std::call_once(once, [] { ready = start_display(); });
+  return ready;
+}
+
+}  // namespace velmor::testing
