@@ -12,7 +12,7 @@
 #include "shell/plugins.hpp"
 #include "src/commands.hpp"
 #include "support/sanitizer_options.hpp"
-#include "support/test_display.hpp"
+#include "support/private_desktop.hpp"
 
 namespace velmor::testing {
 namespace {
@@ -23,16 +23,6 @@ std::string script_hash(const std::string& bytes) {
   char base64[sodium_base64_ENCODED_LEN(crypto_hash_sha256_BYTES, sodium_base64_VARIANT_ORIGINAL)];
   sodium_bin2base64(base64, sizeof base64, digest, sizeof digest, sodium_base64_VARIANT_ORIGINAL);
   return std::string("sha256-") + base64;
-}
-
-// Private XDG directories, set before anything asks GLib for them.
-void isolate_user_directories(const std::filesystem::path& root) {
-  for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
-    std::filesystem::path dir = root / name;
-    std::filesystem::create_directories(dir);
-    std::filesystem::permissions(dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
-    setenv(name, dir.c_str(), 1);
-  }
 }
 
 // The lookup order of the application protocol: the path, path.html, path/index.html,

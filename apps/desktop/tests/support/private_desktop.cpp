@@ -1,4 +1,4 @@
-#include "support/test_display.hpp"
+#include "support/private_desktop.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -55,6 +55,15 @@ bool start_display() {
 }
 
 }  // namespace
+
+void isolate_user_directories(const std::filesystem::path& root) {
+  for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
+    std::filesystem::path dir = root / name;
+    std::filesystem::create_directories(dir);
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+    setenv(name, dir.c_str(), 1);
+  }
+}
 
 bool use_private_display() {
   static std::once_flag once;
