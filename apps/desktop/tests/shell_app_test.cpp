@@ -278,6 +278,20 @@ GtkWidget* open_dialog(ShellHarness& shell) {
   return found;
 }
 
+// Answers a dialog as the user's button would. A file chooser holds an answer back
+// while it is still loading its folder, so the answer is repeated until it is taken.
+bool answer_dialog(ShellHarness& shell, GtkWidget* dialog, int response) {
+  g_object_add_weak_pointer(G_OBJECT(dialog), reinterpret_cast<gpointer*>(&dialog));
+  bool taken = shell.pump_until([&] {
+    if (!dialog) return true;
+    gtk_dialog_response(GTK_DIALOG(dialog), response);
+    shell.pump_for(100ms);
+    return dialog == nullptr;
+  });
+  if (dialog) g_object_remove_weak_pointer(G_OBJECT(dialog), reinterpret_cast<gpointer*>(&dialog));
+  return taken;
+}
+
 TEST(ShellFiles, FsCommandsReachOnlyWhatADialogPicked) {
   ShellHarness shell;
   ASSERT_TRUE(shell.wait_for_page("main"));
@@ -304,7 +318,7 @@ TEST(ShellFiles, FsCommandsReachOnlyWhatADialogPicked) {
     g_free(name);
     return selected;
   }));
-  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  ASSERT_TRUE(answer_dialog(shell, dialog, GTK_RESPONSE_ACCEPT));
   EXPECT_EQ(shell.run("main", "return await window.pick;").value(), picked);
 
   EXPECT_EQ(read(docs / "picked.txt").value(), "picked text");
@@ -323,7 +337,7 @@ TEST(ShellFiles, FsCommandsReachOnlyWhatADialogPicked) {
   char* name = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(dialog));
   EXPECT_STREQ(name, "filled.pdf");
   g_free(name);
-  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  ASSERT_TRUE(answer_dialog(shell, dialog, GTK_RESPONSE_ACCEPT));
   EXPECT_EQ(shell.run("main", "return await window.saved;").value(), target);
   ASSERT_TRUE(shell.invoke("main", "plugin:fs|write_file", {{"path", target}, {"data", {37, 80, 68, 70}}}).ok());
   std::ifstream written(target);
@@ -334,7 +348,7 @@ TEST(ShellFiles, FsCommandsReachOnlyWhatADialogPicked) {
                                 " return true;").ok());
   dialog = open_dialog(shell);
   ASSERT_NE(dialog, nullptr);
-  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+  ASSERT_TRUE(answer_dialog(shell, dialog, GTK_RESPONSE_CANCEL));
   EXPECT_EQ(shell.run("main", "return await window.none;").value(), nullptr);
 }
 

@@ -146,7 +146,7 @@ Result<Json> ShellHarness::run(const std::string& label, const std::string& body
   if (!window) return Err{"no window " + label};
   auto answer = std::make_shared<std::optional<Result<std::string>>>();
   window->call_async(body, [answer](Result<std::string> result) { *answer = std::move(result); });
-  if (!pump_until([&] { return answer->has_value(); })) return Err{"the page did not answer"};
+  if (!pump_until([&] { return answer->has_value(); })) return Err{"the page did not answer: " + body.substr(0, 120)};
   if (!answer->value().ok()) return Err{answer->value().error()};
   return Json::parse(answer->value().value());
 }
