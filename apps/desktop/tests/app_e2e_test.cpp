@@ -110,6 +110,12 @@ TEST_F(RealApp, MainWindowShowsTheEmbeddedInterfaceAndAnswersThroughTheBridge) {
   EXPECT_EQ(rejection(app->invoke("plugin:fs|read_text_file", {{"path", "/etc/hostname"}})),
             "forbidden path: /etc/hostname");
 
+  // A route of a companion window names no file and still gets the interface.
+  ASSERT_TRUE(app->run("location.href = '/copilot-popout?meeting_id=42'; return true;").ok());
+  EXPECT_TRUE(app->wait_until("return location.pathname === '/copilot-popout' && document.readyState === 'complete'"
+                              " && document.getElementById('root').childElementCount > 0;"));
+  EXPECT_EQ(app->run("return location.search;").value(), "?meeting_id=42");
+
   // The desktop knows the program as the handler of velmor:// links.
   auto data = std::filesystem::path(std::getenv("XDG_DATA_HOME"));
   auto entry = read_file(data / "applications" / "app.velmor.desktop-handler.desktop");

@@ -56,6 +56,25 @@ bool start_display() {
 
 }  // namespace
 
+bool use_private_session_bus() {
+  static std::once_flag once;
+  static bool ready = false;
+  std::call_once(once, [] {
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) return;
+    pid_t daemon = spawn({"dbus-daemon", "--session", "--nofork", "--print-address=" + std::to_string(pipe_fds[1])});
+    close(pipe_fds[1]);
+    std::string address;
+    char c;
+    while (daemon > 0 && read(pipe_fds[0], &c, 1) == 1 && c != '\n') address += c;
+    close(pipe_fds[0]);
+    if (address.empty()) return;
+    setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    ready = true;
+  });
+  return ready;
+}
+
 void isolate_user_directories(const std::filesystem::path& root) {
   for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
     std::filesystem::path dir = root / name;

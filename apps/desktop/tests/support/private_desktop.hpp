@@ -12,6 +12,10 @@ namespace velmor::testing {
 // when it could not be started.
 bool use_private_display();
 
+// Points DBUS_SESSION_BUS_ADDRESS at a session bus of this process's own (a private
+// dbus-daemon ended with the process); false when it could not be started.
+bool use_private_session_bus();
+
 // Points the XDG base directories (data, config, cache, state, runtime) at new folders
 // below `root`. Call before anything asks GLib for them.
 void isolate_user_directories(const std::filesystem::path& root);
