@@ -307,7 +307,7 @@ void App::request_restart() {
   post_to_main([weak = weak_from_this()] {
     auto self = weak.lock();
     if (!self) return;
-    self->restart_requested_ = true;
+    self->restart_pending_ = true;
     self->handle_exit_request(0);
   });
 }

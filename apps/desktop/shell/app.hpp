@@ -98,8 +98,9 @@ class App final : public AppBackend, public WebWindowHost, public std::enable_sh
   // creates the configured windows and the tray, readies the plugins, runs the setup hook.
   Status start();
   bool exit_requested() const { return exit_requested_; }
-  // Set once the exit that ended the loop was a restart request.
-  bool restart_requested() const { return restart_requested_; }
+  // A restart was asked for: the exit request that finally passes the run-event hook
+  // (which may first clean up, refusing the restart's own request) restarts the program.
+  bool restart_pending() const { return restart_pending_; }
 
   AppHandle handle() { return AppHandle(shared_from_this()); }
   const AppSettings& settings() const { return settings_; }
@@ -149,7 +150,7 @@ class App final : public AppBackend, public WebWindowHost, public std::enable_sh
   GMainLoop* loop_ = nullptr;
   bool started_ = false;
   bool exit_requested_ = false;
-  bool restart_requested_ = false;
+  bool restart_pending_ = false;
   int exit_status_ = 0;
 
   mutable std::mutex windows_mutex_;

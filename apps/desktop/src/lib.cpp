@@ -271,7 +271,7 @@ void run() {
   log::info(kLibTarget, "velmor {} started", c.identity.version);
 
   int status = app->run();
-  if (app->restart_requested()) restart_process(command);
+  if (app->restart_pending()) restart_process(command);
   // Worker threads of the runtime may still run: leave without running destructors.
   std::fflush(nullptr);
   _exit(status);

@@ -241,10 +241,10 @@ TEST(ShellWindows, CloseRequestsGoThroughTheWindowHook) {
   EXPECT_EQ(seen, (std::vector<std::string>{"close main", "close pill", "destroyed pill"}));
 }
 
-TEST(ShellRun, ExitRequestsPassTheRunEventHookAndTheLastWindowAsksToExit) {
+TEST(ShellRun, ExitAndRestartRequestsPassTheRunEventHookAndTheLastWindowAsksToExit) {
   ShellHarness shell;
   std::vector<std::optional<int>> requests;
-  int refuse = 2;
+  int refuse = 3;
   shell.app().on_run_event([&](const shell::AppHandle&, shell::RunEvent& event) {
     if (event.kind != shell::RunEvent::Kind::ExitRequested) return;
     requests.push_back(event.exit_code);
@@ -253,18 +253,24 @@ TEST(ShellRun, ExitRequestsPassTheRunEventHookAndTheLastWindowAsksToExit) {
   ASSERT_TRUE(shell.wait_for_page("main"));
   ASSERT_TRUE(shell.invoke("main", "plugin:process|exit", {{"code", 7}}).ok());
   ASSERT_TRUE(shell.pump_until([&] { return requests.size() == 1; }));
+  EXPECT_FALSE(shell.app().restart_pending());
+  // A restart waits for whichever exit request finally passes.
+  ASSERT_TRUE(shell.invoke("main", "plugin:process|restart").ok());
+  ASSERT_TRUE(shell.pump_until([&] { return requests.size() == 2; }));
+  EXPECT_TRUE(shell.app().restart_pending());
   EXPECT_FALSE(shell.app().exit_requested());
 
   // Closing the last window asks to exit without a status.
   ASSERT_TRUE(shell.handle().get_window("main")->close().ok());
-  ASSERT_TRUE(shell.pump_until([&] { return requests.size() == 2; }));
+  ASSERT_TRUE(shell.pump_until([&] { return requests.size() == 3; }));
   EXPECT_FALSE(shell.app().exit_requested());
 
   std::thread([&] { shell.handle().request_exit(0); }).join();
   ASSERT_TRUE(shell.pump_until([&] { return shell.app().exit_requested(); }));
-  EXPECT_EQ(requests, (std::vector<std::optional<int>>{7, std::nullopt, 0}));
+  EXPECT_EQ(requests, (std::vector<std::optional<int>>{7, 0, std::nullopt, 0}));
 }
 
+// The dialog a command opened, once it shows.
 GtkWidget* open_dialog(ShellHarness& shell) {
   GtkWidget* found = nullptr;
   shell.pump_until([&] {

@@ -12,19 +12,21 @@
 #include <vector>
 
 namespace velmor::testing {
-namespace {
 
 // The helper dies with the test process (not before it: a display that vanished under
 // a live GTK process brings that process down).
-pid_t spawn(std::vector<std::string> command) {
+pid_t spawn_helper(std::vector<std::string> command, bool quiet) {
   pid_t parent = getpid();
   pid_t pid = fork();
   if (pid != 0) return pid;
   prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (getppid() != parent) _exit(1);
   int null = open("/dev/null", O_RDWR);
-  dup2(null, STDOUT_FILENO);
-  dup2(null, STDERR_FILENO);
+  dup2(null, STDIN_FILENO);
+  if (quiet) {
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+  }
   std::vector<char*> argv;
   for (auto& part : command) argv.push_back(part.data());
   argv.push_back(nullptr);
@@ -32,11 +34,13 @@ pid_t spawn(std::vector<std::string> command) {
   _exit(127);
 }
 
+namespace {
+
 bool start_display() {
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) return false;
   // -displayfd: the server picks a free display number and writes it to the pipe.
-  pid_t server = spawn({"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0", "1920x1080x24",
+  pid_t server = spawn_helper({"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0", "1920x1080x24",
                         "-nolisten", "tcp"});
   close(pipe_fds[1]);
   if (server < 0) {
@@ -49,7 +53,7 @@ bool start_display() {
   close(pipe_fds[0]);
   if (number.empty()) return false;
   setenv("DISPLAY", (":" + number).c_str(), 1);
-  for (const char* helper : {"openbox", "xcompmgr"}) spawn({helper});
+  for (const char* helper : {"openbox", "xcompmgr"}) spawn_helper({helper});
   usleep(300'000);  // let the window manager take the display
   return true;
 }
@@ -62,7 +66,7 @@ bool use_private_session_bus() {
   std::call_once(once, [] {
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0) return;
-    pid_t daemon = spawn({"dbus-daemon", "--session", "--nofork", "--print-address=" + std::to_string(pipe_fds[1])});
+    pid_t daemon = spawn_helper({"dbus-daemon", "--session", "--nofork", "--print-address=" + std::to_string(pipe_fds[1])});
     close(pipe_fds[1]);
     std::string address;
     char c;

@@ -5,8 +5,15 @@
 // different tests on one display would take the focus from each other, and a shared
 // runtime directory would make them one application instance.
 #include <filesystem>
+#include <string>
+#include <sys/types.h>
+#include <vector>
 
 namespace velmor::testing {
+
+// Starts a helper program that ends when this process ends; with `quiet` its output goes
+// to /dev/null. The helper's process id, or -1.
+pid_t spawn_helper(std::vector<std::string> command, bool quiet = true);
 
 // Points DISPLAY at this process's private display, starting it on first use; false
 // when it could not be started.

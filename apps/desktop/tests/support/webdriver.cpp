@@ -1,10 +1,7 @@
 #include "support/webdriver.hpp"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
@@ -13,6 +10,8 @@
 #include <boost/beast/http.hpp>
 #include <fmt/format.h>
 #include <thread>
+
+#include "support/private_desktop.hpp"
 
 namespace velmor::testing {
 namespace {
@@ -26,19 +25,6 @@ std::uint16_t free_port() {
   asio::io_context io;
   tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
   return acceptor.local_endpoint().port();
-}
-
-pid_t start_driver(std::uint16_t port) {
-  pid_t parent = getpid();
-  pid_t pid = fork();
-  if (pid != 0) return pid;
-  prctl(PR_SET_PDEATHSIG, SIGTERM);
-  if (getppid() != parent) _exit(1);
-  int null = open("/dev/null", O_RDWR);
-  dup2(null, STDIN_FILENO);
-  std::string port_option = "--port=" + std::to_string(port);
-  execlp("WebKitWebDriver", "WebKitWebDriver", port_option.c_str(), "--host=local", nullptr);
-  _exit(127);
 }
 
 // The script of an async run: resolves the driver's callback with an envelope, so a
@@ -55,7 +41,8 @@ std::string async_script(const std::string& body) {
 
 Result<std::unique_ptr<WebDriverSession>> WebDriverSession::start(Options options) {
   std::uint16_t port = free_port();
-  pid_t driver = start_driver(port);
+  // The application inherits the driver's output, so its log shows in the test's.
+  pid_t driver = spawn_helper({"WebKitWebDriver", "--port=" + std::to_string(port), "--host=local"}, false);
   if (driver < 0) return Err{"cannot start WebKitWebDriver"};
   std::unique_ptr<WebDriverSession> session(new WebDriverSession(driver, port));
 
