@@ -222,8 +222,6 @@ Status WebWindow::build(const WindowSpec& spec) {
                                             host_.automation() ? TRUE : FALSE, nullptr));
   g_object_unref(content);
   view_ = WEBKIT_WEB_VIEW(view);
-  WebKitSettings* settings = webkit_web_view_get_settings(view_);
-  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   if (spec.transparent) {
     GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(view_, &clear);

@@ -57,6 +57,7 @@ AppContext create_context_on_large_stack() {
   struct Job {
     std::optional<AppContext> context;
     bool panicked = false;
+    std::string cause;
   } job;
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
@@ -70,8 +71,8 @@ AppContext create_context_on_large_stack() {
         try {
           job->context.emplace(create_context());
         } catch (const std::exception& e) {
-          std::fprintf(stderr, "%s\n", e.what());
           job->panicked = true;
+          job->cause = e.what();
         } catch (...) {
           job->panicked = true;
         }
@@ -82,7 +83,8 @@ AppContext create_context_on_large_stack() {
   if (rc != 0) fatal(fmt::format("unable to create thread with 8MiB stack: {}", std::strerror(rc)));
   pthread_join(thread, nullptr);
   if (job.panicked || !job.context) {
-    std::fprintf(stderr, "creating the generated application context panicked\n");
+    std::fprintf(stderr, "creating the generated application context panicked%s%s\n", job.cause.empty() ? "" : ": ",
+                 job.cause.c_str());
     std::exit(101);
   }
   return std::move(*job.context);
