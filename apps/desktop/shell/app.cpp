@@ -391,6 +391,9 @@ void App::on_window_destroyed(WebWindow& window) {
     if (it != windows_.end() && it->second.get() == &window) windows_.erase(it);
     last = windows_.empty();
   }
+  // Out of the registry first: whoever reacts to the event finds the window gone.
+  WindowEvent destroyed{WindowEvent::Kind::Destroyed};
+  on_window_event(window, destroyed);
   // Like any desktop program: closing its last window asks it to exit.
   if (last && started_) handle_exit_request(std::nullopt);
 }

@@ -128,8 +128,6 @@ struct WebWindowSignals {
     }
     self->window_ = nullptr;
     self->view_ = nullptr;
-    WindowEvent event{WindowEvent::Kind::Destroyed};
-    self->host_.on_window_event(*self, event);
     self->host_.on_window_destroyed(*self);
   }
 

@@ -36,6 +36,7 @@ class WebWindowHost {
   // A message of the page's bridge; `respond` may be called from any thread, once.
   virtual void on_bridge_message(WebWindow& window, const std::string& message, Responder respond) = 0;
   virtual void on_window_event(WebWindow& window, WindowEvent& event) = 0;
+  // The window is gone; the host reports it as a Destroyed window event.
   virtual void on_window_destroyed(WebWindow& window) = 0;
 };
 

@@ -217,6 +217,7 @@ TEST(ShellWindows, CompanionWindowPropertiesOperationsAndQueries) {
 TEST(ShellWindows, CloseRequestsGoThroughTheWindowHook) {
   ShellHarness::Options options;
   std::vector<std::string> seen;
+  shell::App* shell_app = nullptr;
   options.window_hook = [&](shell::Window& window, shell::WindowEvent& event) {
     using Kind = shell::WindowEvent::Kind;
     if (event.kind == Kind::CloseRequested) {
@@ -226,9 +227,13 @@ TEST(ShellWindows, CloseRequestsGoThroughTheWindowHook) {
         (void)window.hide();
       }
     }
-    if (event.kind == Kind::Destroyed) seen.push_back("destroyed " + window.label());
+    if (event.kind == Kind::Destroyed) {
+      bool registered = shell_app && shell_app->handle().get_window(window.label()) != nullptr;
+      seen.push_back("destroyed " + window.label() + (registered ? " (still registered)" : ""));
+    }
   };
   ShellHarness shell(options);
+  shell_app = &shell.app();
   ASSERT_TRUE(shell.wait_for_page("main"));
   auto main = shell.handle().get_window("main");
   ASSERT_TRUE(shell.invoke("main", "plugin:window|close").ok());
