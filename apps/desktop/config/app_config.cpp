@@ -1,6 +1,7 @@
 #include "config/app_config.hpp"
 
 #include "config/build_settings.hpp"
+#include "config/compiled_files.hpp"
 
 namespace velmor::config {
 
@@ -27,10 +28,28 @@ const AppConfig& app_config() {
     c.updater.endpoints = {c.backend_url + "/storage/v1/object/public/releases/latest.json"};
     c.updater.public_key = build::kUpdatePublicKey;
     c.capabilities = {"main-capability", "pill-capability", "meeting-banner-capability", "copilot-popout-capability"};
+    c.default_window_icon = "icons/window.png";
     c.dev_server_url = "http://localhost:5173/";
     return c;
   }();
   return config;
+}
+
+std::vector<std::string_view> capability_documents() {
+  std::vector<std::string_view> documents;
+  for (std::string_view id : app_config().capabilities) {
+    constexpr std::string_view suffix = "-capability";
+    std::string name = "capabilities/" + std::string(id.substr(0, id.size() - suffix.size())) + ".json";
+    auto bytes = compiled_file(name);
+    documents.push_back(bytes ? std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())
+                              : std::string_view());
+  }
+  return documents;
+}
+
+std::span<const unsigned char> compiled_icon(std::string_view path) {
+  auto bytes = compiled_file(path);
+  return bytes ? *bytes : std::span<const unsigned char>();
 }
 
 std::string secure_websocket_origin(std::string_view https_origin) {

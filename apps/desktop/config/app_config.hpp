@@ -3,6 +3,7 @@
 // the web views' security policy, the tray icon, plugin settings and the references to
 // the window capabilities. Nothing here is read from disk or changes at run time.
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,7 @@ struct AppConfig {
   std::vector<std::string_view> deep_link_schemes;
   UpdaterConfig updater;
   std::array<std::string_view, 4> capabilities;
+  std::string_view default_window_icon;  // compiled-in file, 32 x 32 RGBA PNG
   std::string backend_url;
   std::string backend_anon_key;
   std::string public_web_origin;
@@ -59,6 +61,12 @@ struct AppConfig {
 };
 
 const AppConfig& app_config();
+
+// The window capability documents (JSON), compiled in, in the order of `capabilities`.
+std::vector<std::string_view> capability_documents();
+
+// A compiled-in icon ("icons/tray.png"); empty when there is no such file.
+std::span<const unsigned char> compiled_icon(std::string_view path);
 
 // The production policy (served with every page), without the per-page script hashes.
 std::vector<std::pair<std::string, std::vector<std::string>>> production_policy_directives();

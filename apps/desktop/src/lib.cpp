@@ -1,36 +1,49 @@
 #include "src/lib.hpp"
 
-#include <glib-unix.h>
-#include <glib.h>
 #include <pthread.h>
 #include <sodium.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fmt/format.h>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "config/app_config.hpp"
 #include "config/embedded_assets.hpp"
+#include "shell/app.hpp"
+#include "shell/capabilities.hpp"
+#include "shell/deep_link.hpp"
 #include "shell/log.hpp"
+#include "shell/plugins.hpp"
+#include "shell/single_instance.hpp"
+#include "src/commands.hpp"
 
 namespace velmor {
 namespace {
 
 constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
 
-// Everything compiled in that the shell needs: configuration and the embedded interface.
+// Everything compiled in that the shell needs: configuration, the embedded interface
+// and the windows' access list.
 struct AppContext {
   const config::AppConfig* config;
   config::AssetResolver assets;
+  shell::AccessList access;
 };
 
 AppContext create_context() {
-  AppContext context{&config::app_config(), config::AssetResolver(config::embedded_asset_table())};
+  AppContext context{&config::app_config(), config::AssetResolver(config::embedded_asset_table()), {}};
   if (!context.assets.lookup("/index.html")) throw std::runtime_error("the embedded interface has no entry page");
+  auto access = shell::resolve_capabilities(config::capability_documents(), shell::shell_permission_manifest());
+  if (!access) throw std::runtime_error(access.error());
+  context.access = std::move(access.value());
   return context;
 }
 
@@ -44,6 +57,7 @@ AppContext create_context_on_large_stack() {
   struct Job {
     std::optional<AppContext> context;
     bool panicked = false;
+    std::string cause;
   } job;
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
@@ -56,6 +70,9 @@ AppContext create_context_on_large_stack() {
         pthread_setname_np(pthread_self(), "context-create");
         try {
           job->context.emplace(create_context());
+        } catch (const std::exception& e) {
+          job->panicked = true;
+          job->cause = e.what();
         } catch (...) {
           job->panicked = true;
         }
@@ -66,7 +83,8 @@ AppContext create_context_on_large_stack() {
   if (rc != 0) fatal(fmt::format("unable to create thread with 8MiB stack: {}", std::strerror(rc)));
   pthread_join(thread, nullptr);
   if (job.panicked || !job.context) {
-    std::fprintf(stderr, "creating the generated application context panicked\n");
+    std::fprintf(stderr, "creating the generated application context panicked%s%s\n", job.cause.empty() ? "" : ": ",
+                 job.cause.c_str());
     std::exit(101);
   }
   return std::move(*job.context);
@@ -88,6 +106,77 @@ log::Settings log_settings() {
   return settings;
 }
 
+// The command line as the kernel recorded it: the program, then its arguments.
+std::vector<std::string> command_line() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start < raw.size()) {
+    std::size_t end = raw.find('\0', start);
+    if (end == std::string::npos) end = raw.size();
+    parts.push_back(raw.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+std::vector<unsigned char> icon_bytes(std::string_view path) {
+  auto bytes = config::compiled_icon(path);
+  return {bytes.begin(), bytes.end()};
+}
+
+shell::WindowSpec main_window_spec(const config::WindowConfig& w) {
+  shell::WindowSpec spec;
+  spec.label = w.label;
+  spec.page = w.page;
+  spec.title = w.title;
+  spec.inner_size = {w.width, w.height};
+  spec.min_inner_size = shell::LogicalSize{w.min_width, w.min_height};
+  spec.centered = w.centered;
+  spec.theme = w.dark_theme ? shell::Theme::Dark : shell::Theme::Light;
+  spec.resizable = w.resizable;
+  spec.decorations = w.decorations;
+  spec.visible = w.visible;
+  spec.focused = w.focused;
+  spec.shadow = w.shadow;
+  spec.transparent = w.transparent;
+  spec.always_on_top = w.always_on_top;
+  return spec;
+}
+
+shell::AppSettings app_settings(AppContext& context, std::vector<std::string> arguments) {
+  const config::AppConfig& c = *context.config;
+  shell::AppSettings settings;
+  settings.identity = {std::string(c.identity.product_name), std::string(c.identity.version),
+                       std::string(c.identity.identifier)};
+  settings.assets = [resolver = context.assets](std::string_view path) -> std::optional<shell::Asset> {
+    auto asset = resolver.lookup(path);
+    if (!asset) return std::nullopt;
+    return shell::Asset{std::move(asset->bytes), std::move(asset->content_type)};
+  };
+  settings.security_policy = [hashes = context.assets.script_hashes()](std::string_view nonce) {
+    return config::page_security_policy(hashes, nonce);
+  };
+  settings.access = std::move(context.access);
+  settings.windows = {main_window_spec(c.main_window)};
+  settings.tray = shell::TrayIconSpec{std::string(c.tray_icon.id), icon_bytes(c.tray_icon.icon_path),
+                                      std::string(c.tray_icon.tooltip)};
+  settings.window_icon_png = icon_bytes(c.default_window_icon);
+  settings.arguments = std::move(arguments);
+  return settings;
+}
+
+// Starts the program again in place of this process (after an update, for instance).
+[[noreturn]] void restart_process(const std::vector<std::string>& command) {
+  std::vector<char*> argv;
+  for (const auto& part : command) argv.push_back(const_cast<char*>(part.c_str()));
+  argv.push_back(nullptr);
+  std::fflush(nullptr);
+  execv("/proc/self/exe", argv.data());
+  fatal(fmt::format("restart failed: {}", std::strerror(errno)));
+}
+
 }  // namespace
 
 std::string vault_hash_prefix() {
@@ -106,24 +195,88 @@ std::array<std::uint8_t, 32> vault_hash(std::string_view password) {
   return digest;
 }
 
+void raise_main_window(const shell::AppHandle& app) {
+  auto main = app.get_window(kMainWindowLabel);
+  if (!main) return;
+  (void)main->unminimize();
+  (void)main->show();
+  (void)main->set_focus();
+}
+
+void handle_tray_menu_event(const shell::AppHandle& app, const std::string& item_id) {
+  if (item_id == "tray_show") {
+    raise_main_window(app);
+  } else if (item_id == "tray_quit") {
+    app.request_exit(0);
+  }
+}
+
+void handle_tray_icon_event(const shell::AppHandle& app, const shell::TrayIconEvent& event) {
+  using Event = shell::TrayIconEvent;
+  if (event.kind == Event::Kind::Click && event.button == Event::Button::Left &&
+      event.state == Event::ButtonState::Up) {
+    raise_main_window(app);
+  }
+}
+
+Status setup_app(const shell::AppHandle& app, ControlServerState& control_server) {
+  (void)control_server;
+  // panic hook, control endpoint, microphone monitor: wired with their modules
+
+  auto tray = app.tray_by_id(config::app_config().tray_icon.id);
+  if (!tray) return ok_status();
+  shell::TrayMenu menu{{
+      shell::TrayMenuEntry::item("tray_show", "Open Velmor"),
+      shell::TrayMenuEntry::separator(),
+      shell::TrayMenuEntry::item("tray_quit", "Quit Velmor"),
+  }};
+  (void)tray->set_menu(menu);
+  tray->on_menu_event(handle_tray_menu_event);
+  tray->on_icon_event(handle_tray_icon_event);
+  return ok_status();
+}
+
 void run() {
   if (sodium_init() < 0) fatal("error while building velmor: libsodium failed to initialise");
-  log::configure(log_settings());
-  AppContext context = create_context_on_large_stack();
-  (void)context;
+  const config::AppConfig& c = config::app_config();
+  auto control_server = std::make_shared<ControlServerState>();
+  auto picked_paths = std::make_shared<shell::FsScope>();
+  std::shared_ptr<shell::App> app;
 
-  // Until the desktop shell exists the event loop runs without windows; it ends on
-  // SIGINT or SIGTERM.
-  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-  auto quit = [](gpointer data) -> gboolean {
-    g_main_loop_quit(static_cast<GMainLoop*>(data));
-    return G_SOURCE_REMOVE;
-  };
-  g_unix_signal_add(SIGINT, quit, loop);
-  g_unix_signal_add(SIGTERM, quit, loop);
-  log::info(kLibTarget, "velmor {} started", config::app_config().identity.version);
-  g_main_loop_run(loop);
-  g_main_loop_unref(loop);
+  shell::Builder builder;
+  builder
+      .plugin(std::make_shared<shell::SingleInstancePlugin>(
+          [](const shell::AppHandle& handle, const std::vector<std::string>&, const std::string&) {
+            raise_main_window(handle);
+          }))
+      .plugin(std::make_shared<shell::DeepLinkPlugin>(
+          std::vector<std::string>(c.deep_link_schemes.begin(), c.deep_link_schemes.end())))
+      .plugin(shell::log_plugin(log_settings()))
+      .plugin(shell::opener_plugin())
+      .plugin(shell::fs_plugin(picked_paths))
+      .plugin(shell::dialog_plugin(picked_paths))
+      .plugin(shell::os_plugin())
+      .plugin(shell::notification_plugin())
+      .plugin(shell::process_plugin());
+  // The updater and the vault join the plugins with their modules.
+  builder.invoke_handler([&app, control_server](shell::Invocation& invocation) {
+    return dispatch(CommandContext{app->handle(), *control_server}, invocation);
+  });
+  builder.setup([control_server](const shell::AppHandle& handle) { return setup_app(handle, *control_server); });
+
+  AppContext context = create_context_on_large_stack();
+  std::vector<std::string> command = command_line();
+  std::vector<std::string> arguments(command.empty() ? command.end() : command.begin() + 1, command.end());
+  auto built = builder.build(app_settings(context, std::move(arguments)));
+  if (!built) fatal(fmt::format("error while building velmor: {}", built.error()));
+  app = built.value();
+  log::info(kLibTarget, "velmor {} started", c.identity.version);
+
+  int status = app->run();
+  if (app->restart_pending()) restart_process(command);
+  // Worker threads of the runtime may still run: leave without running destructors.
+  std::fflush(nullptr);
+  _exit(status);
 }
 
 }  // namespace velmor

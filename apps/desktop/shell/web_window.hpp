@@ -1,0 +1,113 @@
+#pragma once
+// A native window hosting a web view of the embedded interface: the GTK + WebKitGTK
+// implementation of `Window`. Created and destroyed on the main thread; its operations
+// may be called from any thread (they are posted to the main thread).
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "shell/invoke.hpp"
+#include "shell/window.hpp"
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _GtkWindow GtkWindow;
+typedef struct _GdkPixbuf GdkPixbuf;
+typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace velmor::shell {
+
+class WebWindow;
+
+// What a web window needs from the application that owns it. Called on the main thread.
+class WebWindowHost {
+ public:
+  virtual ~WebWindowHost() = default;
+  virtual WebKitWebContext* web_context() = 0;
+  virtual bool automation() const = 0;
+  virtual GdkPixbuf* window_icon() = 0;
+  // The address of an application page ("index.html" -> "velmor-app://localhost/index.html").
+  virtual std::string page_url(const std::string& page) const = 0;
+  virtual bool is_app_url(const std::string& url) const = 0;
+  // A page asked to go somewhere outside the application (a link, window.open).
+  virtual void on_external_navigation(const std::string& url) = 0;
+  // A message of the page's bridge; `respond` may be called from any thread, once.
+  virtual void on_bridge_message(WebWindow& window, const std::string& message, Responder respond) = 0;
+  virtual void on_window_event(WebWindow& window, WindowEvent& event) = 0;
+  // The window is gone; the host reports it as a Destroyed window event.
+  virtual void on_window_destroyed(WebWindow& window) = 0;
+};
+
+class WebWindow final : public Window, public std::enable_shared_from_this<WebWindow> {
+ public:
+  // Builds, loads and (when the spec says visible) shows the window. Main thread only.
+  static Result<std::shared_ptr<WebWindow>> create(WebWindowHost& host, const WindowSpec& spec);
+  ~WebWindow() override;
+
+  const std::string& label() const override { return label_; }
+
+  Status show() override;
+  Status hide() override;
+  Status close() override;
+  Status set_focus() override;
+  Status minimize() override;
+  Status unminimize() override;
+  Status set_always_on_top(bool on_top) override;
+  Status set_size(LogicalSize size) override;
+  Status set_position(LogicalPosition position) override;
+  Status start_dragging() override;
+  Status eval(const std::string& script) override;
+
+  Result<bool> is_minimized() override;
+  Result<bool> is_visible() override;
+  Result<bool> is_focused() override;
+  Result<PhysicalPosition> inner_position() override;
+  Result<PhysicalPosition> outer_position() override;
+  Result<PhysicalSize> inner_size() override;
+  Result<PhysicalSize> outer_size() override;
+  Result<double> scale_factor() override;
+  Result<std::optional<MonitorInfo>> current_monitor() override;
+
+  // Destroys the window without asking the window-event hook.
+  void destroy();
+
+  // Main thread only; null once the window is destroyed.
+  GtkWindow* gtk_window() const;
+  WebKitWebView* web_view() const { return view_; }
+  // The address the page shows now. Main thread only.
+  std::string url() const;
+  // Runs `body` in the page as the body of an async function and answers the value it
+  // resolves to as JSON text, or the rejection's message (tests, diagnostics).
+  void call_async(const std::string& body, std::function<void(Result<std::string>)> done);
+
+ private:
+  WebWindow(WebWindowHost& host, const WindowSpec& spec);
+  Status build(const WindowSpec& spec);
+
+  // Runs an operation on the main thread; from another thread it is posted and its
+  // outcome not waited for (callers ignore it).
+  Status on_main(std::function<Status(WebWindow&)> operation);
+  template <class T>
+  Result<T> query(std::function<Result<T>(WebWindow&)> question);
+  Status closed() const;
+
+  friend struct WebWindowSignals;
+
+  WebWindowHost& host_;
+  std::string label_;
+  bool resizable_ = true;
+  GtkWidget* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  std::atomic<bool> alive_{false};
+  bool iconified_ = false;
+  // The last button press in the page, from which a drag starts.
+  struct Press {
+    unsigned button = 0;
+    int x_root = 0, y_root = 0;
+    std::uint32_t time = 0;
+  } last_press_;
+};
+
+}  // namespace velmor::shell

@@ -1,0 +1,134 @@
+#include "support/webdriver.hpp"
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <fmt/format.h>
+#include <thread>
+
+#include "support/private_desktop.hpp"
+
+namespace velmor::testing {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+std::uint16_t free_port() {
+  asio::io_context io;
+  tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+  return acceptor.local_endpoint().port();
+}
+
+// The script of an async run: resolves the driver's callback with an envelope, so a
+// rejection is told apart from a value.
+std::string async_script(const std::string& body) {
+  return "const done = arguments[arguments.length - 1];\n"
+         "(async () => {\n" +
+         body +
+         "\n})().then(value => done({ok: true, value: value === undefined ? null : value}),\n"
+         "  e => done({ok: false, error: String(e && e.message !== undefined ? e.message : e)}));";
+}
+
+}  // namespace
+
+Result<std::unique_ptr<WebDriverSession>> WebDriverSession::start(Options options) {
+  std::uint16_t port = free_port();
+  // The application inherits the driver's output, so its log shows in the test's.
+  pid_t driver = spawn_helper({"WebKitWebDriver", "--port=" + std::to_string(port), "--host=local"}, false);
+  if (driver < 0) return Err{"cannot start WebKitWebDriver"};
+  std::unique_ptr<WebDriverSession> session(new WebDriverSession(driver, port));
+
+  bool listening = false;
+  for (int attempt = 0; attempt < 100 && !listening; ++attempt) {
+    listening = session->request("GET", "/status", nullptr, std::chrono::seconds(2)).ok();
+    if (!listening) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (!listening) return Err{"WebKitWebDriver did not start"};
+
+  Json arguments = Json::array({"--automation"});
+  for (const auto& argument : options.arguments) arguments.push_back(argument);
+  Json capabilities{{"capabilities",
+                     {{"alwaysMatch",
+                       {{"webkitgtk:browserOptions", {{"binary", options.binary}, {"args", arguments}}},
+                        {"timeouts", {{"script", 60'000}}}}}}}};
+  // Session creation has no time-out of its own when the application never connects.
+  auto created = session->request("POST", "/session", capabilities, std::chrono::seconds(90));
+  if (!created) return Err{"new session: " + created.error()};
+  session->session_ = created.value().value("sessionId", "");
+  if (session->session_.empty()) return Err{"new session: no id in " + created.value().dump()};
+  return session;
+}
+
+WebDriverSession::~WebDriverSession() {
+  if (!session_.empty()) (void)request("DELETE", "/session/" + session_, nullptr, std::chrono::seconds(20));
+  kill(driver_, SIGTERM);
+  waitpid(driver_, nullptr, 0);
+}
+
+Result<Json> WebDriverSession::request(const std::string& method, const std::string& path, const Json& body,
+                                       std::chrono::seconds timeout) {
+  try {
+    asio::io_context io;
+    beast::tcp_stream stream(io);
+    stream.expires_after(timeout);
+    stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port_));
+    http::request<http::string_body> req(http::string_to_verb(method), path, 11);
+    req.set(http::field::host, fmt::format("127.0.0.1:{}", port_));
+    req.set(http::field::content_type, "application/json");
+    if (!body.is_null()) req.body() = body.dump();
+    req.prepare_payload();
+    http::write(stream, req);
+    beast::flat_buffer buffer;
+    http::response<http::string_body> res;
+    http::read(stream, buffer, res);
+    Json answer = Json::parse(res.body(), nullptr, false);
+    if (answer.is_discarded()) return Err{fmt::format("{} {}: HTTP {} {}", method, path, res.result_int(), res.body())};
+    Json value = answer.contains("value") ? answer["value"] : answer;
+    if (res.result_int() != 200) {
+      return Err{fmt::format("{} {}: {}", method, path, value.is_object() ? value.value("message", value.dump()) : value.dump())};
+    }
+    return value;
+  } catch (const std::exception& e) {
+    return Err{fmt::format("{} {}: {}", method, path, e.what())};
+  }
+}
+
+Result<Json> WebDriverSession::run(const std::string& body) {
+  auto answer = request("POST", "/session/" + session_ + "/execute/async",
+                        Json{{"script", async_script(body)}, {"args", Json::array()}}, std::chrono::seconds(90));
+  if (!answer) return answer;
+  const Json& envelope = answer.value();
+  if (!envelope.is_object() || !envelope.contains("ok")) return Err{"unexpected answer: " + envelope.dump()};
+  if (envelope["ok"] == true) return envelope["value"];
+  return Err{envelope.value("error", std::string("rejected"))};
+}
+
+Result<Json> WebDriverSession::invoke(const std::string& command, const Json& args) {
+  return run("return await window.__VELMOR_INTERNALS__.invoke(" + Json(command).dump() + ", " + args.dump() + ");");
+}
+
+bool WebDriverSession::wait_until(const std::string& body, std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    auto answer = run(body);
+    if (answer.ok() && answer.value() == true) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+Result<std::string> WebDriverSession::url() {
+  auto answer = request("GET", "/session/" + session_ + "/url", nullptr);
+  if (!answer) return Err{answer.error()};
+  return answer.value().get<std::string>();
+}
+
+}  // namespace velmor::testing

@@ -1,0 +1,52 @@
+#pragma once
+// Drives the real application end to end through WebKit's WebDriver (WebKitWebDriver):
+// the driver starts the application binary with "--automation" and the given
+// arguments, in the environment of the test (display, XDG directories), and the test
+// runs scripts in the main window's page.
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "shell/json.hpp"
+#include "shell/result.hpp"
+
+namespace velmor::testing {
+
+class WebDriverSession {
+ public:
+  struct Options {
+    std::string binary;
+    std::vector<std::string> arguments;  // after "--automation"
+  };
+
+  // Starts the driver and a session (which starts the application); the error says
+  // which step failed.
+  static Result<std::unique_ptr<WebDriverSession>> start(Options options);
+  ~WebDriverSession();
+  WebDriverSession(const WebDriverSession&) = delete;
+  WebDriverSession& operator=(const WebDriverSession&) = delete;
+
+  // Runs `body` as the body of an async function in the page; the value it resolves
+  // to, or the message it rejects with.
+  Result<Json> run(const std::string& body);
+  // `window.__VELMOR_INTERNALS__.invoke(command, args)` in the page.
+  Result<Json> invoke(const std::string& command, const Json& args = Json::object());
+  // Repeats `body` until it answers true; false after `timeout`.
+  bool wait_until(const std::string& body, std::chrono::milliseconds timeout = std::chrono::seconds(30));
+  Result<std::string> url();
+
+ private:
+  WebDriverSession(pid_t driver, std::uint16_t port) : driver_(driver), port_(port) {}
+  Result<Json> request(const std::string& method, const std::string& path, const Json& body,
+                       std::chrono::seconds timeout = std::chrono::seconds(60));
+
+  pid_t driver_;
+  std::uint16_t port_;
+  std::string session_;
+};
+
+}  // namespace velmor::testing
