@@ -24,6 +24,7 @@
 #include "shell/plugins.hpp"
 #include "shell/single_instance.hpp"
 #include "src/commands.hpp"
+#include "src/audio.hpp"
 
 namespace velmor {
 namespace {
@@ -220,8 +221,8 @@ void handle_tray_icon_event(const shell::AppHandle& app, const shell::TrayIconEv
 }
 
 Status setup_app(const shell::AppHandle& app, ControlServerState& control_server) {
-  (void)control_server;
-  // panic hook, control endpoint, microphone monitor: wired with their modules
+  // panic hook, microphone monitor: wired with their modules
+  control_server::start_and_store(control_server, [app] { return audio::stop_recording_internal(app); });
 
   auto tray = app.tray_by_id(config::app_config().tray_icon.id);
   if (!tray) return ok_status();

@@ -39,6 +39,14 @@ TEST_F(SetupFixture, WithoutTheTrayIconStartUpGoesOn) {
   EXPECT_TRUE(app.backend->exit_requests().empty());
 }
 
+TEST_F(SetupFixture, StartsTheControlEndpointAndStoresWhereItListens) {
+  ASSERT_TRUE(setup_app(app.handle, control).ok());
+  auto guard = control.lock();
+  ASSERT_TRUE(guard->has_value());
+  EXPECT_NE((*guard)->port, 0);
+  EXPECT_EQ((*guard)->token.size(), 64u);
+}
+
 TEST_F(SetupFixture, OpenRaisesMainAndQuitRequestsExitZero) {
   auto tray = app.backend->add_tray("main-tray");
   ASSERT_TRUE(setup_app(app.handle, control).ok());
