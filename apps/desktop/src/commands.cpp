@@ -53,7 +53,7 @@ Result<Json> start_recording_body(const CommandContext& context, const CommandAr
   request.keywords = args.optional_string_list("keywords");
   request.privacy_mode = args.optional_bool("privacyMode");
   request.aec_enabled = args.optional_bool("aecEnabled");
-  transcriber::deepgram::DeepgramTranscriber engine;
+  transcriber::deepgram::DeepgramTranscriber engine(context.speech_to_text);
   auto started = audio::start_recording(context.app, engine, audio::CompanionWindows{}, std::move(request));
   if (!started) return Err{started.error()};
   return audio::to_json(started.value());

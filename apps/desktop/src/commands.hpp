@@ -10,12 +10,15 @@
 #include "shell/result.hpp"
 #include "shell/runtime.hpp"
 #include "src/lib.hpp"
+#include "src/transcriber/deepgram.hpp"
 
 namespace velmor {
 
 struct CommandContext {
   shell::AppHandle app;
   ControlServerState& control_server;
+  // Where recordings stream their audio: the build's speech-to-text host, or a test's.
+  transcriber::deepgram::DeepgramEndpoint speech_to_text = transcriber::deepgram::DeepgramEndpoint::from_build_settings();
 };
 
 // Handles one invocation; false when the name is not a command of this application.

@@ -16,6 +16,7 @@
 #include "src/commands.hpp"
 #include "src/mic_monitor.hpp"
 #include "support/audio_fakes.hpp"
+#include "support/fake_stt_server.hpp"
 #include "support/pulse_harness.hpp"
 #include "support/recording_app.hpp"
 
@@ -400,7 +401,9 @@ TEST(AudioCommands, RecordingCommandsAnswerTheirForms) {
   ASSERT_TRUE(pulse.ready()) << pulse.error();
   ControlServerState control;
   testing::RecordingApp app;
-  CommandContext context{app.handle, control};
+  testing::FakeSttServer service;
+  service.trust_in_this_process();
+  CommandContext context{app.handle, control, {service.host(), service.port()}};
   auto call = [&](const std::string& name, Json args = Json::object()) -> Result<Json> {
     auto promise = std::make_shared<std::promise<Result<Json>>>();
     auto future = promise->get_future();
@@ -416,16 +419,24 @@ TEST(AudioCommands, RecordingCommandsAnswerTheirForms) {
   EXPECT_EQ(call("probe_mic").value(), "authorized");
   EXPECT_EQ(call("list_audio_devices").value().dump(), R"([{"name":"Virtual Microphone","is_default":true}])");
 
-  // Null optional arguments read as absent; until the streaming engine is built in, the
-  // start stops at the transcriber and leaves nothing running.
+  // Null optional arguments read as absent.
   auto started = call("start_recording", {{"meetingId", "m-1"},
                                           {"deepgramToken", "key"},
                                           {"keywords", nullptr},
                                           {"privacyMode", nullptr},
                                           {"aecEnabled", nullptr}});
-  ASSERT_FALSE(started.ok());
-  EXPECT_EQ(started.error(), "Couldn't start transcriber: transcriber unavailable");
+  ASSERT_TRUE(started.ok()) << started.error();
+  std::vector<std::string> started_keys;
+  for (const auto& [key, value] : started.value().items()) started_keys.push_back(key);
+  EXPECT_EQ(started_keys, (std::vector<std::string>{"sample_rate", "channels", "started_at_unix_ms", "system_audio"}));
+  EXPECT_EQ(started.value()["sample_rate"], 48000);
+  EXPECT_EQ(call("current_session_meeting_id").value(), "m-1");
+  auto stopped = call("stop_recording");
+  ASSERT_TRUE(stopped.ok()) << stopped.error();
+  EXPECT_TRUE(stopped.value().contains("duration_seconds"));
+  EXPECT_EQ(stopped.value()["channels"], started.value()["channels"]);
   EXPECT_EQ(call("current_session_meeting_id").value(), nullptr);
+  EXPECT_TRUE(pulse.wait_for_no_record_streams(10s));
 
   auto keyless = call("start_recording", {{"meetingId", "m-1"}});
   EXPECT_EQ(keyless.error(), kNoTranscriptionKey);

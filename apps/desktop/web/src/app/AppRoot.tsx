@@ -25,6 +25,8 @@ export function AppRoot() {
     <>
       {inMainWindow && <MainWindowEffects />}
       <Routes>
+        {/* The shell opens the main window on its entry file; the app lives at "/". */}
+        <Route path="index.html" element={<Navigate to="/" replace />} />
         <Route element={<PublicOnlyRoute />}>
           <Route path="sign-in" element={<SignInPage />} />
           <Route path="sign-up" element={<SignUpPage />} />
