@@ -33,7 +33,7 @@ std::string read_file(const std::filesystem::path& path) {
 }  // namespace
 
 std::string desktop_exec_line(const std::filesystem::path& executable) {
-  // Quoted as the desktop entry specification asks: inside the quotes `"`, `` ` ``, `$`
+  // Quoted as desktop entry files require: inside the quotes `"`, `` ` ``, `$`
   // and `\` are escaped with a backslash; then the value itself escapes backslashes and
   // a literal `%` is doubled.
   std::string quoted = "\"";

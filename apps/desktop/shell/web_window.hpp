@@ -42,7 +42,7 @@ class WebWindowHost {
 
 class WebWindow final : public Window, public std::enable_shared_from_this<WebWindow> {
  public:
-  // Builds, loads and (when the spec says visible) shows the window. Main thread only.
+  // Builds, loads and (when `visible` is set) shows the window. Main thread only.
   static Result<std::shared_ptr<WebWindow>> create(WebWindowHost& host, const WindowSpec& spec);
   ~WebWindow() override;
 
