@@ -16,6 +16,7 @@
 #include "src/commands.hpp"
 #include "src/mic_monitor.hpp"
 #include "support/audio_fakes.hpp"
+#include "support/pcm_signal.hpp"
 #include "support/pulse_harness.hpp"
 #include "support/recording_app.hpp"
 
@@ -24,6 +25,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::CapturingTranscriber;
+using testing::channel_of;
+using testing::frequency_of;
+using testing::peak_of;
 using testing::PulseHarness;
 using testing::VirtualMic;
 
@@ -34,19 +38,6 @@ StartRequest request_for(std::string meeting_id) {
   request.keywords = std::vector<std::string>{"Velmor", "standup"};
   request.privacy_mode = true;
   return request;
-}
-
-int peak_of(const PcmBlock& block) {
-  int peak = 0;
-  for (auto s : block) peak = std::max(peak, std::abs(static_cast<int>(s)));
-  return peak;
-}
-
-// The tone's frequency measured in `samples` taken at `rate`: half the zero crossings per second.
-double frequency_of(const PcmBlock& samples, std::uint32_t rate) {
-  std::size_t crossings = 0;
-  for (std::size_t i = 1; i < samples.size(); ++i) crossings += (samples[i - 1] < 0) != (samples[i] < 0);
-  return static_cast<double>(crossings) / 2.0 / (static_cast<double>(samples.size()) / rate);
 }
 
 // Stops whatever recording a failed assertion left behind, so the next test starts idle.
@@ -70,26 +61,31 @@ TEST_P(AudioSession, RecordsTheVirtualMicrophoneAtItsNativeRate) {
   testing::RecordingApp app;
   CapturingTranscriber engine;
   StopAtExit cleanup{app.handle};
-  auto started = start_recording(app.handle, engine, {}, request_for("meeting-1"));
+  StartRequest request = request_for("meeting-1");
+  request.aec_enabled = false;  // the microphone's channel as it was captured
+  auto started = start_recording(app.handle, engine, {}, request);
   ASSERT_TRUE(started.ok()) << started.error();
   EXPECT_EQ(started.value().sample_rate, mic.rate);
-  EXPECT_EQ(started.value().channels, 1);
-  EXPECT_FALSE(started.value().system_audio);
+  EXPECT_EQ(started.value().channels, 2);
+  EXPECT_TRUE(started.value().system_audio);
   EXPECT_TRUE(is_recording());
   EXPECT_EQ(current_session_meeting_id(), "meeting-1");
-  EXPECT_EQ(pulse.record_stream_count(), 1u);
+  // The microphone and the speakers' monitor (the system-audio tap) are recorded.
+  EXPECT_EQ(pulse.record_stream_count(PulseHarness::kMic), 1u);
+  EXPECT_EQ(pulse.record_stream_count("speakers.monitor"), 1u);
 
-  // Without a native tap the recording is microphone-only, and says why.
-  EXPECT_TRUE(logs.contains("[velmor_lib::audio][WARN] system-audio capture unavailable: system audio tap not available"));
-  EXPECT_TRUE(logs.contains(fmt::format("audio capture · meeting=meeting-1 mic={}Hz×{} output_channels=1 system_audio=off",
+  EXPECT_TRUE(logs.contains(
+      fmt::format("[velmor_lib::macos_tap][INFO] macOS system-audio tap started · target_rate={}Hz", mic.rate)));
+  EXPECT_TRUE(logs.contains(fmt::format("audio capture · meeting=meeting-1 mic={}Hz×{} output_channels=2 system_audio=loopback",
                                         mic.rate, mic.channels)));
+  EXPECT_FALSE(logs.contains("echo cancellation"));
   EXPECT_TRUE(logs.contains("transcriber · engine=deepgram meeting=meeting-1"));
 
   auto config = engine.config();
   ASSERT_TRUE(config);
   EXPECT_EQ(engine.meeting_id(), "meeting-1");
   EXPECT_EQ(config->sample_rate, mic.rate);
-  EXPECT_EQ(config->channels, 1);
+  EXPECT_EQ(config->channels, 2);
   EXPECT_EQ(config->deepgram_token, "key");
   EXPECT_EQ(config->keyterms, (std::vector<std::string>{"Velmor", "standup"}));
   EXPECT_TRUE(config->privacy_mode);
@@ -98,14 +94,15 @@ TEST_P(AudioSession, RecordsTheVirtualMicrophoneAtItsNativeRate) {
   ASSERT_TRUE(state);
   EXPECT_EQ(state->payload.dump(), R"({"active":true,"meeting_id":"meeting-1"})");
 
-  // The tone played into the microphone arrives on the queue at the native rate.
+  // The tone played into the microphone arrives on channel 0 at the native rate.
   testing::ChildProcess player = pulse.play(tone);
   PcmBlock heard;
   engine.collect(
       [&](const std::vector<PcmBlock>& blocks) {
         heard.clear();
         for (const auto& block : blocks) {
-          if (peak_of(block) > 8000) heard.insert(heard.end(), block.begin(), block.end());
+          PcmBlock microphone = channel_of(block, 0, 2);
+          if (peak_of(microphone) > 8000) heard.insert(heard.end(), microphone.begin(), microphone.end());
         }
         return heard.size() >= mic.rate;  // a second of tone
       },
@@ -124,7 +121,7 @@ TEST_P(AudioSession, RecordsTheVirtualMicrophoneAtItsNativeRate) {
 
   auto stopped = stop_recording_internal(app.handle);
   ASSERT_TRUE(stopped.ok()) << stopped.error();
-  EXPECT_EQ(stopped.value().channels, 1);
+  EXPECT_EQ(stopped.value().channels, 2);
   EXPECT_GT(stopped.value().duration_seconds, 1.0);
   EXPECT_FALSE(is_recording());
   EXPECT_EQ(current_level(), 0.0f);
@@ -142,9 +139,11 @@ TEST_P(AudioSession, RecordsTheVirtualMicrophoneAtItsNativeRate) {
   EXPECT_EQ(states[1].payload.dump(), R"({"active":false,"meeting_id":null})");
 }
 
+// A 32-bit integer microphone (common on USB and PipeWire) is recorded as float.
 INSTANTIATE_TEST_SUITE_P(Formats, AudioSession,
                          ::testing::Values(VirtualMic{48000, 1, "s16le", "Virtual Microphone"},
-                                           VirtualMic{44100, 2, "float32le", "Virtual Microphone"}),
+                                           VirtualMic{44100, 2, "float32le", "Virtual Microphone"},
+                                           VirtualMic{48000, 2, "s32le", "Virtual Microphone"}),
                          [](const auto& info) {
                            return fmt::format("{}Hz_{}ch_{}", info.param.rate, info.param.channels, info.param.format);
                          });
@@ -210,7 +209,7 @@ TEST(AudioSessionRules, SameMeetingAnswersTheRunningSessionAndAnotherIsRefused) 
   EXPECT_GE(*mic_monitor::grace_until(), before + mic_monitor::kStartGrace);
 
   EXPECT_EQ(engine.spawns(), 1);
-  EXPECT_EQ(pulse.record_stream_count(), 1u);
+  EXPECT_EQ(pulse.record_stream_count(PulseHarness::kMic), 1u);
   EXPECT_EQ(app.backend->events_named("session_state").size(), 1u);
   EXPECT_EQ(current_session_meeting_id(), "meeting-1");
 
@@ -243,7 +242,7 @@ TEST(AudioSessionRules, StopAnswersBeforeTheTeardown) {
   auto stopped = stop_recording_internal(app.handle);
   ASSERT_TRUE(stopped.ok()) << stopped.error();
   EXPECT_EQ(app.backend->events_named("session_state").back().payload.dump(), R"({"active":false,"meeting_id":null})");
-  EXPECT_EQ(pulse.record_stream_count(), 1u);  // the microphone is still open
+  EXPECT_EQ(pulse.record_stream_count(PulseHarness::kMic), 1u);  // the microphone is still open
   EXPECT_FALSE(logs.contains("finalize · entering"));
   EXPECT_TRUE(logs.contains("stop_recording · returning result to the interface @ "));
   checked.count_down();
@@ -277,20 +276,6 @@ TEST(AudioSessionRules, FailedTranscriberStartUndoesEverything) {
   EXPECT_FALSE(current_session_meeting_id());
   EXPECT_TRUE(app.backend->events_named("session_state").empty());
   EXPECT_TRUE(pulse.wait_for_no_record_streams(30s));
-}
-
-TEST(AudioSessionRules, UnsupportedSampleFormatOpensNothing) {
-  PulseHarness pulse(VirtualMic{48000, 1, "s32le", "Virtual Microphone"});
-  ASSERT_TRUE(pulse.ready()) << pulse.error();
-  testing::RecordingApp app;
-  CapturingTranscriber engine;
-
-  auto started = start_recording(app.handle, engine, {}, request_for("meeting-1"));
-  ASSERT_FALSE(started.ok());
-  EXPECT_EQ(started.error(), "unsupported sample format: I32");
-  EXPECT_EQ(pulse.record_stream_count(), 0u);
-  EXPECT_EQ(engine.spawns(), 0);
-  EXPECT_FALSE(current_session_meeting_id());
 }
 
 // Standard error redirected to a file while it exists, readable at any time.
