@@ -8,7 +8,6 @@
 // so the state needs no lock of its own beyond the loop's.
 #include <pulse/pulseaudio.h>
 
-#include <atomic>
 #include <cstdint>
 #include <fmt/format.h>
 #include <memory>
