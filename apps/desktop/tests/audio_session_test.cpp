@@ -40,13 +40,6 @@ StartRequest request_for(std::string meeting_id) {
   return request;
 }
 
-// Stops whatever recording a failed assertion left behind, so the next test starts idle.
-struct StopAtExit {
-  const shell::AppHandle& app;
-  ~StopAtExit() {
-    if (is_recording()) (void)stop_recording_internal(app);
-  }
-};
 
 class AudioSession : public ::testing::TestWithParam<VirtualMic> {};
 
@@ -60,7 +53,7 @@ TEST_P(AudioSession, RecordsTheVirtualMicrophoneAtItsNativeRate) {
   testing::LogCapture logs;
   testing::RecordingApp app;
   CapturingTranscriber engine;
-  StopAtExit cleanup{app.handle};
+  testing::StopRecordingAtExit cleanup{app.handle};
   StartRequest request = request_for("meeting-1");
   request.aec_enabled = false;  // the microphone's channel as it was captured
   auto started = start_recording(app.handle, engine, {}, request);
@@ -124,14 +117,16 @@ TEST_P(AudioSession, RecordsTheVirtualMicrophoneAtItsNativeRate) {
   EXPECT_EQ(stopped.value().channels, 2);
   EXPECT_GT(stopped.value().duration_seconds, 1.0);
   EXPECT_FALSE(is_recording());
-  EXPECT_EQ(current_level(), 0.0f);
   EXPECT_FALSE(current_session_meeting_id());
 
   auto second = stop_recording_internal(app.handle);
   ASSERT_FALSE(second.ok());
   EXPECT_EQ(second.error(), "no recording in progress");
 
-  // Both sending ends go (the finaliser's and the mixer's), and the microphone is released.
+  // Both sending ends go (the finaliser's and the mixer's), and the microphone is released;
+  // buffers that arrived after the stop leave no level behind.
+  EXPECT_TRUE(logs.wait_for("finalize · dropped mic stream @ ", 30s));
+  EXPECT_EQ(current_level(), 0.0f);
   EXPECT_TRUE(engine.wait_for_end(30s));
   EXPECT_TRUE(pulse.wait_for_no_record_streams(30s));
   auto states = app.backend->events_named("session_state");
@@ -158,7 +153,7 @@ TEST(AudioSessionRules, GateForwardsSpeechAndDropsTheSilenceAround) {
   testing::LogCapture logs;
   testing::RecordingApp app;
   CapturingTranscriber engine;
-  StopAtExit cleanup{app.handle};
+  testing::StopRecordingAtExit cleanup{app.handle};
   ASSERT_TRUE(start_recording(app.handle, engine, {}, request_for("meeting-1")).ok());
   ASSERT_TRUE(logs.wait_for("vad · calibration done: median_rms=0 threshold=50 (samples=40)", 30s));
   engine.collect([](const auto&) { return false; }, 0ms);  // the calibration blocks
@@ -187,7 +182,7 @@ TEST(AudioSessionRules, SameMeetingAnswersTheRunningSessionAndAnotherIsRefused) 
   ASSERT_TRUE(pulse.ready()) << pulse.error();
   testing::RecordingApp app;
   CapturingTranscriber engine;
-  StopAtExit cleanup{app.handle};
+  testing::StopRecordingAtExit cleanup{app.handle};
 
   auto first = start_recording(app.handle, engine, {}, request_for("meeting-1"));
   ASSERT_TRUE(first.ok()) << first.error();
@@ -239,15 +234,28 @@ TEST(AudioSessionRules, StopAnswersBeforeTheTeardown) {
   ASSERT_TRUE(started.ok()) << started.error();
   EXPECT_EQ(pill_syncs, 1);
 
+  // A tone is playing into the microphone when the stop comes.
+  auto tone = pulse.make_tone(440, 10.0, 0.5);
+  ASSERT_FALSE(tone.empty());
+  testing::ChildProcess player = pulse.play(tone);
+  auto level_above = [](float level) {
+    for (int i = 0; i < 1500 && current_level() <= level; ++i) std::this_thread::sleep_for(20ms);
+    return current_level() > level;
+  };
+  ASSERT_TRUE(level_above(0.3f));
+
   auto stopped = stop_recording_internal(app.handle);
   ASSERT_TRUE(stopped.ok()) << stopped.error();
   EXPECT_EQ(app.backend->events_named("session_state").back().payload.dump(), R"({"active":false,"meeting_id":null})");
   EXPECT_EQ(pulse.record_stream_count(PulseHarness::kMic), 1u);  // the microphone is still open
   EXPECT_FALSE(logs.contains("finalize · entering"));
   EXPECT_TRUE(logs.contains("stop_recording · returning result to the interface @ "));
+  // Until the finaliser releases it, the open microphone moves the meter again.
+  EXPECT_TRUE(level_above(0.3f));
   checked.count_down();
 
   ASSERT_TRUE(logs.wait_for("finalize · dropped system capture @ ", 30s));
+  EXPECT_EQ(current_level(), 0.0f) << "the meter kept a level after the microphone was closed";
   EXPECT_EQ(pill_hides, 1);
   EXPECT_EQ(popout_hides, 1);
   auto entering = logs.find("finalize · entering");
@@ -316,7 +324,7 @@ TEST(AudioSessionRules, LostSoundServerIsReportedAndTheStopStillTearsDown) {
   testing::LogCapture logs;
   testing::RecordingApp app;
   CapturingTranscriber engine;
-  StopAtExit cleanup{app.handle};
+  testing::StopRecordingAtExit cleanup{app.handle};
   ASSERT_TRUE(start_recording(app.handle, engine, {}, request_for("meeting-1")).ok());
 
   {
@@ -324,7 +332,8 @@ TEST(AudioSessionRules, LostSoundServerIsReportedAndTheStopStillTearsDown) {
     pulse.stop_daemon();
     EXPECT_TRUE(errors.wait_for("audio stream error: ", 30s));
   }
-  // The stream error does not end the recording; the stop does, and tears down cleanly.
+  EXPECT_TRUE(logs.wait_for("[audio_device][WARN] system-audio tap stopped delivering: ", 30s));
+  // The stream errors do not end the recording; the stop does, and tears down cleanly.
   EXPECT_TRUE(is_recording());
   ASSERT_TRUE(stop_recording_internal(app.handle).ok());
   EXPECT_TRUE(logs.wait_for("finalize · dropped system capture @ ", 30s));
@@ -334,8 +343,7 @@ TEST(AudioSessionRules, LostSoundServerIsReportedAndTheStopStillTearsDown) {
 // With no sound server at all there is no input device; a start without a key never
 // gets as far as asking for one.
 TEST(AudioSessionRules, NoDeviceAndNoKey) {
-  testing::TempDir dir;
-  setenv("PULSE_SERVER", ("unix:" + (dir.path() / "nothing-here").string()).c_str(), 1);
+  testing::NoSoundServer none;
   testing::RecordingApp app;
   CapturingTranscriber engine;
 
@@ -355,7 +363,6 @@ TEST(AudioSessionRules, NoDeviceAndNoKey) {
   ASSERT_FALSE(listed.ok());
   EXPECT_TRUE(listed.error().starts_with("could not list devices: ")) << listed.error();
   EXPECT_TRUE(app.backend->events().empty());
-  unsetenv("PULSE_SERVER");
 }
 
 TEST(AudioDevices, ListsMicrophonesWithTheDefaultMarked) {

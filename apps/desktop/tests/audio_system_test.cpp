@@ -55,15 +55,9 @@ struct TapRecorder {
   }
 };
 
-// Points this process at a sound server that does not exist while it lives.
-struct NoSoundServer {
-  testing::TempDir dir;
-  NoSoundServer() { setenv("PULSE_SERVER", ("unix:" + (dir.path() / "nothing-here").string()).c_str(), 1); }
-  ~NoSoundServer() { unsetenv("PULSE_SERVER"); }
-};
 
 TEST(AudioSystemTap, StartThatCannotConnectFailsCleanly) {
-  NoSoundServer none;
+  testing::NoSoundServer none;
   TapRecorder recorder;
   struct Case {
     const char* name;
@@ -138,13 +132,6 @@ StartRequest request_with_aec(bool aec_enabled) {
   return request;
 }
 
-// Ends whatever recording a failed assertion left behind.
-struct StopAtExit {
-  const shell::AppHandle& app;
-  ~StopAtExit() {
-    if (is_recording()) (void)stop_recording_internal(app);
-  }
-};
 
 // A tone on the speakers (44.1 kHz) reaches channel 1 at the microphone's 48 kHz, while
 // the microphone's own sound stays on channel 0.
@@ -158,7 +145,7 @@ TEST(AudioSystemSession, SpeakersOnChannelOneMicrophoneOnChannelZero) {
 
   testing::RecordingApp app;
   CapturingTranscriber engine;
-  StopAtExit cleanup{app.handle};
+  testing::StopRecordingAtExit cleanup{app.handle};
   auto started = start_recording(app.handle, engine, {}, request_with_aec(false));
   ASSERT_TRUE(started.ok()) << started.error();
   ASSERT_EQ(started.value().channels, 2);
@@ -213,7 +200,7 @@ Channels record_speakers(PulseHarness& pulse, const std::filesystem::path& speec
   testing::LogCapture logs;
   testing::RecordingApp app;
   CapturingTranscriber engine;
-  StopAtExit cleanup{app.handle};
+  testing::StopRecordingAtExit cleanup{app.handle};
   auto started = start_recording(app.handle, engine, {}, request_with_aec(aec_enabled));
   EXPECT_TRUE(started.ok()) << started.error();
   if (!started.ok()) return {};
@@ -284,7 +271,7 @@ TEST(AudioSystemSession, FailedTapLeavesAOneChannelRecording) {
   testing::LogCapture logs;
   testing::RecordingApp app;
   CapturingTranscriber engine;
-  StopAtExit cleanup{app.handle};
+  testing::StopRecordingAtExit cleanup{app.handle};
 
   auto started = start_recording(app.handle, engine, {}, request_with_aec(true));
   ASSERT_TRUE(started.ok()) << started.error();

@@ -14,7 +14,6 @@
 #include "support/audio_fakes.hpp"
 #include "support/pulse_harness.hpp"
 #include "support/recording_app.hpp"
-#include "support/temp_dir.hpp"
 
 namespace velmor::mic_monitor {
 namespace {
@@ -199,8 +198,7 @@ TEST(MicMonitor, ChangeOfTheDefaultMicrophoneIsFollowedSilently) {
 }
 
 TEST(MicMonitor, StartWithoutASoundServerIsLoggedAndLeavesNoMonitor) {
-  testing::TempDir dir;
-  setenv("PULSE_SERVER", ("unix:" + (dir.path() / "nothing-here").string()).c_str(), 1);
+  testing::NoSoundServer none;
   testing::LogCapture logs;
   testing::RecordingApp app;
 
@@ -216,7 +214,6 @@ TEST(MicMonitor, StartWithoutASoundServerIsLoggedAndLeavesNoMonitor) {
       "(Connection refused)"));
   EXPECT_FALSE(logs.contains("listener started"));
   stop();  // nothing held: nothing to do
-  unsetenv("PULSE_SERVER");
 }
 
 }  // namespace

@@ -30,6 +30,21 @@ class LoopLock {
   pa_threaded_mainloop* loop_;
 };
 
+// Hands every fragment a record stream has buffered to `deliver(data, bytes)` and drops
+// it; holes (stretches without data) are skipped. False when reading failed.
+template <class Deliver>
+bool read_fragments(pa_stream* stream, Deliver&& deliver) {
+  while (pa_stream_readable_size(stream) > 0) {
+    const void* data = nullptr;
+    std::size_t bytes = 0;
+    if (pa_stream_peek(stream, &data, &bytes) < 0) return false;
+    if (bytes == 0) return true;  // nothing buffered after all
+    if (data != nullptr) deliver(data, bytes);
+    pa_stream_drop(stream);
+  }
+  return true;
+}
+
 class Connection {
  public:
   // Connects and waits until the context is ready; on failure the server's (or the

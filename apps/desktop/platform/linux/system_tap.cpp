@@ -135,16 +135,8 @@ class Tap {
 
   static void on_read(pa_stream* stream, std::size_t, void* userdata) noexcept {
     auto* self = static_cast<Tap*>(userdata);
-    while (pa_stream_readable_size(stream) > 0) {
-      const void* data = nullptr;
-      std::size_t bytes = 0;
-      if (pa_stream_peek(stream, &data, &bytes) < 0) {
-        self->report_failure(context_error(pa_stream_get_context(stream)));
-        return;
-      }
-      if (bytes == 0) return;  // nothing buffered after all
-      if (data != nullptr) self->deliver(data, bytes);
-      pa_stream_drop(stream);  // also skips a hole (no data for `bytes`)
+    if (!pulse::read_fragments(stream, [self](const void* data, std::size_t bytes) { self->deliver(data, bytes); })) {
+      self->report_failure(context_error(pa_stream_get_context(stream)));
     }
   }
 
