@@ -1,6 +1,6 @@
 // Costs of the recording path at 48 kHz: one mixer tick (50 ms of audio) with one and two
-// channels, with and without the echo canceller, and the microphone data callback per
-// delivered buffer (10 ms).
+// channels, with and without the echo canceller, and the microphone and system-audio data
+// callbacks per delivered buffer (10 ms).
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
@@ -11,6 +11,7 @@
 #include "shell/app_handle.hpp"
 #include "shell/log.hpp"
 #include "src/audio.hpp"
+#include "src/macos_tap.hpp"
 #include "src/mixer.hpp"
 
 namespace velmor::audio {
@@ -81,6 +82,23 @@ void BM_MicCallback(benchmark::State& state) {
 }
 BENCHMARK_TEMPLATE(BM_MicCallback, std::int16_t)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_MicCallback, float)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// args: the speakers' rate; a stereo float buffer resampled to the microphone's 48 kHz
+void BM_TapCallback(benchmark::State& state) {
+  const auto rate = static_cast<std::uint32_t>(state.range(0));
+  macos_tap::TapContext context;
+  context.sys_buf = make_ring();
+  context.resampler.target_rate = kRate;
+  const std::size_t frames = rate / 100;
+  std::vector<float> buffer(frames * 2);
+  PcmBlock source = noise(buffer.size(), 4);
+  for (std::size_t i = 0; i < buffer.size(); ++i) buffer[i] = static_cast<float>(source[i]) / 32768.0f;
+  for (auto _ : state) {
+    macos_tap::tap_audio_cb(&context, buffer.data(), static_cast<std::uint32_t>(frames), 2, rate);
+  }
+  state.SetLabel(fmt::format("10 ms stereo buffer at {} Hz to 48 kHz", rate));
+}
+BENCHMARK(BM_TapCallback)->Arg(44100)->Arg(48000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace velmor::audio

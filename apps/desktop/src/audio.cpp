@@ -125,6 +125,9 @@ rt::Task<void> finalize(shell::AppHandle app, Session session) {
 
   const auto dropping = Clock::now();
   session.stream.reset();
+  // Buffers delivered between the stop and this release may have moved the meter again;
+  // with the microphone closed it must read 0, unless a new recording already runs.
+  if (!is_recording()) set_current_level(0.0f);
   log::info(kTarget, "finalize · dropped mic stream @ {}", duration_text(Clock::now() - dropping));
   session.system.reset();
   log::info(kTarget, "finalize · dropped system capture @ {}", duration_text(Clock::now() - dropping));

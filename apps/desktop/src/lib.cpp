@@ -25,6 +25,7 @@
 #include "shell/single_instance.hpp"
 #include "src/commands.hpp"
 #include "src/audio.hpp"
+#include "src/mic_monitor.hpp"
 
 namespace velmor {
 namespace {
@@ -221,8 +222,9 @@ void handle_tray_icon_event(const shell::AppHandle& app, const shell::TrayIconEv
 }
 
 Status setup_app(const shell::AppHandle& app, ControlServerState& control_server) {
-  // panic hook, microphone monitor: wired with their modules
+  // panic hook: wired with its module
   control_server::start_and_store(control_server, [app] { return audio::stop_recording_internal(app); });
+  mic_monitor::start(app);
 
   auto tray = app.tray_by_id(config::app_config().tray_icon.id);
   if (!tray) return ok_status();

@@ -10,32 +10,14 @@
 
 #include "platform/linux/velmor_platform.h"
 #include "shell/log.hpp"
+#include "shell/panic.hpp"
+#include "src/native_text.hpp"
 
 namespace velmor::macos_tap {
 namespace {
 
 constexpr std::string_view kTarget = "velmor_lib::macos_tap";
 constexpr std::size_t kErrorBufferSize = 256;
-
-// Text of a NUL-terminated native error buffer; invalid UTF-8 becomes U+FFFD.
-std::string error_text(const char* buffer, std::size_t size) {
-  std::string_view raw(buffer, std::find(buffer, buffer + size, '\0') - buffer);
-  std::string out;
-  for (std::size_t i = 0; i < raw.size();) {
-    auto byte = static_cast<unsigned char>(raw[i]);
-    std::size_t length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 0;
-    bool valid = length != 0 && i + length <= raw.size();
-    for (std::size_t k = 1; valid && k < length; ++k) valid = (static_cast<unsigned char>(raw[i + k]) >> 6) == 0x2;
-    if (valid) {
-      out.append(raw.substr(i, length));
-      i += length;
-    } else {
-      out.append("\xEF\xBF\xBD");
-      i += 1;
-    }
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -50,6 +32,8 @@ audio::PcmBlock Resampler::process(std::span<const float> input) {
     float b = input[i];
     auto f = static_cast<float>(pos - static_cast<double>(i));
     float y = a + (b - a) * f;
+    // A NaN would pass the clamps and has no 16-bit value: it reads as silence, as on
+    // the microphone.
     y = std::isnan(y) ? 0.0f : std::clamp(y, -1.0f, 1.0f) * 32767.0f;
     out.push_back(static_cast<std::int16_t>(std::clamp(y, -32768.0f, 32767.0f)));
     pos += ratio;
@@ -59,26 +43,40 @@ audio::PcmBlock Resampler::process(std::span<const float> input) {
   return out;
 }
 
-extern "C" void tap_audio_cb(void* context, const float* samples, std::uint32_t frame_count,
-                             std::uint32_t channel_count, double sample_rate) noexcept {
-  if (context == nullptr || samples == nullptr || frame_count == 0 || channel_count == 0) return;
-  auto* tap = static_cast<TapContext*>(context);
+namespace {
 
-  std::vector<float> mono(frame_count);
-  for (std::uint32_t frame = 0; frame < frame_count; ++frame) {
-    float sum = 0.0f;
-    for (std::uint32_t c = 0; c < channel_count; ++c) sum += samples[frame * channel_count + c];
-    mono[frame] = sum / static_cast<float>(channel_count);
-  }
-
+void deliver_tap_buffer(TapContext& tap, const float* samples, std::uint32_t frame_count, std::uint32_t channel_count,
+                        double sample_rate) {
   audio::PcmBlock resampled;
   {
-    std::lock_guard lock(tap->resampler_mutex);
-    Resampler& r = tap->resampler;
+    // Only this callback takes the resampler's lock, so the downmix scratch lives under it.
+    std::lock_guard lock(tap.resampler_mutex);
+    std::vector<float>& mono = tap.mono;
+    mono.resize(frame_count);
+    for (std::uint32_t frame = 0; frame < frame_count; ++frame) {
+      float sum = 0.0f;
+      for (std::uint32_t c = 0; c < channel_count; ++c) sum += samples[std::size_t{frame} * channel_count + c];
+      mono[frame] = sum / static_cast<float>(channel_count);
+    }
+    Resampler& r = tap.resampler;
     if (sample_rate > 0.0 && r.target_rate != 0) r.ratio = sample_rate / static_cast<double>(r.target_rate);
     resampled = r.process(mono);
   }
-  if (!resampled.empty()) audio::append_to_ring(*tap->sys_buf, resampled);
+  if (!resampled.empty()) audio::append_to_ring(*tap.sys_buf, resampled);
+}
+
+}  // namespace
+
+extern "C" void tap_audio_cb(void* context, const float* samples, std::uint32_t frame_count,
+                             std::uint32_t channel_count, double sample_rate) noexcept {
+  if (context == nullptr || samples == nullptr || frame_count == 0 || channel_count == 0) return;
+  try {
+    deliver_tap_buffer(*static_cast<TapContext*>(context), samples, frame_count, channel_count, sample_rate);
+  } catch (...) {
+    // Unwinding into the sound server's thread is not an option: report and end the process.
+    report_panic(std::current_exception());
+    std::abort();
+  }
 }
 
 SystemCapture::SystemCapture(std::unique_ptr<TapContext> context, void* handle)
@@ -111,7 +109,7 @@ Result<SystemCapture> start_system_capture(audio::SharedRing sys_buf, std::uint3
   std::array<char, kErrorBufferSize> error{};
   void* handle = velmor_system_tap_start(&tap_audio_cb, context.get(), error.data(), error.size());
   if (handle == nullptr) {
-    std::string text = error_text(error.data(), error.size());
+    std::string text = native_error_text(error.data(), error.size());
     if (text.empty()) text = "process tap initialization failed";
     return Err{std::move(text)};  // the context goes with this scope
   }

@@ -1,11 +1,13 @@
 #pragma once
-// The system-audio capture of a recording (what the computer plays), on the platform's
-// native tap. The tap's callback downmixes each buffer to mono, resamples it to the
-// microphone's rate and appends it to the system-audio ring, from which the mixer drains.
+// The system-audio tap of a recording: what the computer plays, captured by the
+// platform's native tap (on Linux a record stream on the default sink's monitor source).
+// The tap's callback downmixes each buffer to mono, resamples it to the microphone's rate
+// and appends it to the system-audio ring, from which the mixer drains.
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <span>
+#include <vector>
 
 #include "shell/result.hpp"
 #include "src/frame_queue.hpp"
@@ -31,6 +33,7 @@ struct TapContext {
   audio::SharedRing sys_buf;
   std::mutex resampler_mutex;
   Resampler resampler;
+  std::vector<float> mono;  // the callback's downmix scratch, under the same lock
 };
 
 // The native tap's callback. Never unwinds into the native caller.

@@ -17,6 +17,7 @@
 #include "src/mic_monitor.hpp"
 #include "support/audio_fakes.hpp"
 #include "support/fake_stt_server.hpp"
+#include "support/pcm_signal.hpp"
 #include "support/pulse_harness.hpp"
 #include "support/recording_app.hpp"
 
@@ -25,6 +26,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::CapturingTranscriber;
+using testing::channel_of;
+using testing::frequency_of;
+using testing::peak_of;
 using testing::PulseHarness;
 using testing::VirtualMic;
 
@@ -37,26 +41,6 @@ StartRequest request_for(std::string meeting_id) {
   return request;
 }
 
-int peak_of(const PcmBlock& block) {
-  int peak = 0;
-  for (auto s : block) peak = std::max(peak, std::abs(static_cast<int>(s)));
-  return peak;
-}
-
-// The tone's frequency measured in `samples` taken at `rate`: half the zero crossings per second.
-double frequency_of(const PcmBlock& samples, std::uint32_t rate) {
-  std::size_t crossings = 0;
-  for (std::size_t i = 1; i < samples.size(); ++i) crossings += (samples[i - 1] < 0) != (samples[i] < 0);
-  return static_cast<double>(crossings) / 2.0 / (static_cast<double>(samples.size()) / rate);
-}
-
-// Stops whatever recording a failed assertion left behind, so the next test starts idle.
-struct StopAtExit {
-  const shell::AppHandle& app;
-  ~StopAtExit() {
-    if (is_recording()) (void)stop_recording_internal(app);
-  }
-};
 
 class AudioSession : public ::testing::TestWithParam<VirtualMic> {};
 
@@ -70,27 +54,32 @@ TEST_P(AudioSession, RecordsTheVirtualMicrophoneAtItsNativeRate) {
   testing::LogCapture logs;
   testing::RecordingApp app;
   CapturingTranscriber engine;
-  StopAtExit cleanup{app.handle};
-  auto started = start_recording(app.handle, engine, {}, request_for("meeting-1"));
+  testing::StopRecordingAtExit cleanup{app.handle};
+  StartRequest request = request_for("meeting-1");
+  request.aec_enabled = false;  // the microphone's channel as it was captured
+  auto started = start_recording(app.handle, engine, {}, request);
   ASSERT_TRUE(started.ok()) << started.error();
   EXPECT_EQ(started.value().sample_rate, mic.rate);
-  EXPECT_EQ(started.value().channels, 1);
-  EXPECT_FALSE(started.value().system_audio);
+  EXPECT_EQ(started.value().channels, 2);
+  EXPECT_TRUE(started.value().system_audio);
   EXPECT_TRUE(is_recording());
   EXPECT_EQ(current_session_meeting_id(), "meeting-1");
-  EXPECT_EQ(pulse.record_stream_count(), 1u);
+  // The microphone and the speakers' monitor (the system-audio tap) are recorded.
+  EXPECT_EQ(pulse.record_stream_count(PulseHarness::kMic), 1u);
+  EXPECT_EQ(pulse.record_stream_count("speakers.monitor"), 1u);
 
-  // Without a native tap the recording is microphone-only, and says why.
-  EXPECT_TRUE(logs.contains("[velmor_lib::audio][WARN] system-audio capture unavailable: system audio tap not available"));
-  EXPECT_TRUE(logs.contains(fmt::format("audio capture · meeting=meeting-1 mic={}Hz×{} output_channels=1 system_audio=off",
+  EXPECT_TRUE(logs.contains(
+      fmt::format("[velmor_lib::macos_tap][INFO] macOS system-audio tap started · target_rate={}Hz", mic.rate)));
+  EXPECT_TRUE(logs.contains(fmt::format("audio capture · meeting=meeting-1 mic={}Hz×{} output_channels=2 system_audio=loopback",
                                         mic.rate, mic.channels)));
+  EXPECT_FALSE(logs.contains("echo cancellation"));
   EXPECT_TRUE(logs.contains("transcriber · engine=deepgram meeting=meeting-1"));
 
   auto config = engine.config();
   ASSERT_TRUE(config);
   EXPECT_EQ(engine.meeting_id(), "meeting-1");
   EXPECT_EQ(config->sample_rate, mic.rate);
-  EXPECT_EQ(config->channels, 1);
+  EXPECT_EQ(config->channels, 2);
   EXPECT_EQ(config->deepgram_token, "key");
   EXPECT_EQ(config->keyterms, (std::vector<std::string>{"Velmor", "standup"}));
   EXPECT_TRUE(config->privacy_mode);
@@ -99,14 +88,15 @@ TEST_P(AudioSession, RecordsTheVirtualMicrophoneAtItsNativeRate) {
   ASSERT_TRUE(state);
   EXPECT_EQ(state->payload.dump(), R"({"active":true,"meeting_id":"meeting-1"})");
 
-  // The tone played into the microphone arrives on the queue at the native rate.
+  // The tone played into the microphone arrives on channel 0 at the native rate.
   testing::ChildProcess player = pulse.play(tone);
   PcmBlock heard;
   engine.collect(
       [&](const std::vector<PcmBlock>& blocks) {
         heard.clear();
         for (const auto& block : blocks) {
-          if (peak_of(block) > 8000) heard.insert(heard.end(), block.begin(), block.end());
+          PcmBlock microphone = channel_of(block, 0, 2);
+          if (peak_of(microphone) > 8000) heard.insert(heard.end(), microphone.begin(), microphone.end());
         }
         return heard.size() >= mic.rate;  // a second of tone
       },
@@ -125,17 +115,19 @@ TEST_P(AudioSession, RecordsTheVirtualMicrophoneAtItsNativeRate) {
 
   auto stopped = stop_recording_internal(app.handle);
   ASSERT_TRUE(stopped.ok()) << stopped.error();
-  EXPECT_EQ(stopped.value().channels, 1);
+  EXPECT_EQ(stopped.value().channels, 2);
   EXPECT_GT(stopped.value().duration_seconds, 1.0);
   EXPECT_FALSE(is_recording());
-  EXPECT_EQ(current_level(), 0.0f);
   EXPECT_FALSE(current_session_meeting_id());
 
   auto second = stop_recording_internal(app.handle);
   ASSERT_FALSE(second.ok());
   EXPECT_EQ(second.error(), "no recording in progress");
 
-  // Both sending ends go (the finaliser's and the mixer's), and the microphone is released.
+  // Both sending ends go (the finaliser's and the mixer's), and the microphone is released;
+  // buffers that arrived after the stop leave no level behind.
+  EXPECT_TRUE(logs.wait_for("finalize · dropped mic stream @ ", 30s));
+  EXPECT_EQ(current_level(), 0.0f);
   EXPECT_TRUE(engine.wait_for_end(30s));
   EXPECT_TRUE(pulse.wait_for_no_record_streams(30s));
   auto states = app.backend->events_named("session_state");
@@ -143,9 +135,11 @@ TEST_P(AudioSession, RecordsTheVirtualMicrophoneAtItsNativeRate) {
   EXPECT_EQ(states[1].payload.dump(), R"({"active":false,"meeting_id":null})");
 }
 
+// A 32-bit integer microphone (common on USB and PipeWire) is recorded as float.
 INSTANTIATE_TEST_SUITE_P(Formats, AudioSession,
                          ::testing::Values(VirtualMic{48000, 1, "s16le", "Virtual Microphone"},
-                                           VirtualMic{44100, 2, "float32le", "Virtual Microphone"}),
+                                           VirtualMic{44100, 2, "float32le", "Virtual Microphone"},
+                                           VirtualMic{48000, 2, "s32le", "Virtual Microphone"}),
                          [](const auto& info) {
                            return fmt::format("{}Hz_{}ch_{}", info.param.rate, info.param.channels, info.param.format);
                          });
@@ -160,7 +154,7 @@ TEST(AudioSessionRules, GateForwardsSpeechAndDropsTheSilenceAround) {
   testing::LogCapture logs;
   testing::RecordingApp app;
   CapturingTranscriber engine;
-  StopAtExit cleanup{app.handle};
+  testing::StopRecordingAtExit cleanup{app.handle};
   ASSERT_TRUE(start_recording(app.handle, engine, {}, request_for("meeting-1")).ok());
   ASSERT_TRUE(logs.wait_for("vad · calibration done: median_rms=0 threshold=50 (samples=40)", 30s));
   engine.collect([](const auto&) { return false; }, 0ms);  // the calibration blocks
@@ -189,7 +183,7 @@ TEST(AudioSessionRules, SameMeetingAnswersTheRunningSessionAndAnotherIsRefused) 
   ASSERT_TRUE(pulse.ready()) << pulse.error();
   testing::RecordingApp app;
   CapturingTranscriber engine;
-  StopAtExit cleanup{app.handle};
+  testing::StopRecordingAtExit cleanup{app.handle};
 
   auto first = start_recording(app.handle, engine, {}, request_for("meeting-1"));
   ASSERT_TRUE(first.ok()) << first.error();
@@ -211,7 +205,7 @@ TEST(AudioSessionRules, SameMeetingAnswersTheRunningSessionAndAnotherIsRefused) 
   EXPECT_GE(*mic_monitor::grace_until(), before + mic_monitor::kStartGrace);
 
   EXPECT_EQ(engine.spawns(), 1);
-  EXPECT_EQ(pulse.record_stream_count(), 1u);
+  EXPECT_EQ(pulse.record_stream_count(PulseHarness::kMic), 1u);
   EXPECT_EQ(app.backend->events_named("session_state").size(), 1u);
   EXPECT_EQ(current_session_meeting_id(), "meeting-1");
 
@@ -241,15 +235,28 @@ TEST(AudioSessionRules, StopAnswersBeforeTheTeardown) {
   ASSERT_TRUE(started.ok()) << started.error();
   EXPECT_EQ(pill_syncs, 1);
 
+  // A tone is playing into the microphone when the stop comes.
+  auto tone = pulse.make_tone(440, 10.0, 0.5);
+  ASSERT_FALSE(tone.empty());
+  testing::ChildProcess player = pulse.play(tone);
+  auto level_above = [](float level) {
+    for (int i = 0; i < 1500 && current_level() <= level; ++i) std::this_thread::sleep_for(20ms);
+    return current_level() > level;
+  };
+  ASSERT_TRUE(level_above(0.3f));
+
   auto stopped = stop_recording_internal(app.handle);
   ASSERT_TRUE(stopped.ok()) << stopped.error();
   EXPECT_EQ(app.backend->events_named("session_state").back().payload.dump(), R"({"active":false,"meeting_id":null})");
-  EXPECT_EQ(pulse.record_stream_count(), 1u);  // the microphone is still open
+  EXPECT_EQ(pulse.record_stream_count(PulseHarness::kMic), 1u);  // the microphone is still open
   EXPECT_FALSE(logs.contains("finalize · entering"));
   EXPECT_TRUE(logs.contains("stop_recording · returning result to the interface @ "));
+  // Until the finaliser releases it, the open microphone moves the meter again.
+  EXPECT_TRUE(level_above(0.3f));
   checked.count_down();
 
   ASSERT_TRUE(logs.wait_for("finalize · dropped system capture @ ", 30s));
+  EXPECT_EQ(current_level(), 0.0f) << "the meter kept a level after the microphone was closed";
   EXPECT_EQ(pill_hides, 1);
   EXPECT_EQ(popout_hides, 1);
   auto entering = logs.find("finalize · entering");
@@ -278,20 +285,6 @@ TEST(AudioSessionRules, FailedTranscriberStartUndoesEverything) {
   EXPECT_FALSE(current_session_meeting_id());
   EXPECT_TRUE(app.backend->events_named("session_state").empty());
   EXPECT_TRUE(pulse.wait_for_no_record_streams(30s));
-}
-
-TEST(AudioSessionRules, UnsupportedSampleFormatOpensNothing) {
-  PulseHarness pulse(VirtualMic{48000, 1, "s32le", "Virtual Microphone"});
-  ASSERT_TRUE(pulse.ready()) << pulse.error();
-  testing::RecordingApp app;
-  CapturingTranscriber engine;
-
-  auto started = start_recording(app.handle, engine, {}, request_for("meeting-1"));
-  ASSERT_FALSE(started.ok());
-  EXPECT_EQ(started.error(), "unsupported sample format: I32");
-  EXPECT_EQ(pulse.record_stream_count(), 0u);
-  EXPECT_EQ(engine.spawns(), 0);
-  EXPECT_FALSE(current_session_meeting_id());
 }
 
 // Standard error redirected to a file while it exists, readable at any time.
@@ -332,7 +325,7 @@ TEST(AudioSessionRules, LostSoundServerIsReportedAndTheStopStillTearsDown) {
   testing::LogCapture logs;
   testing::RecordingApp app;
   CapturingTranscriber engine;
-  StopAtExit cleanup{app.handle};
+  testing::StopRecordingAtExit cleanup{app.handle};
   ASSERT_TRUE(start_recording(app.handle, engine, {}, request_for("meeting-1")).ok());
 
   {
@@ -340,7 +333,8 @@ TEST(AudioSessionRules, LostSoundServerIsReportedAndTheStopStillTearsDown) {
     pulse.stop_daemon();
     EXPECT_TRUE(errors.wait_for("audio stream error: ", 30s));
   }
-  // The stream error does not end the recording; the stop does, and tears down cleanly.
+  EXPECT_TRUE(logs.wait_for("[audio_device][WARN] system-audio tap stopped delivering: ", 30s));
+  // The stream errors do not end the recording; the stop does, and tears down cleanly.
   EXPECT_TRUE(is_recording());
   ASSERT_TRUE(stop_recording_internal(app.handle).ok());
   EXPECT_TRUE(logs.wait_for("finalize · dropped system capture @ ", 30s));
@@ -350,8 +344,7 @@ TEST(AudioSessionRules, LostSoundServerIsReportedAndTheStopStillTearsDown) {
 // With no sound server at all there is no input device; a start without a key never
 // gets as far as asking for one.
 TEST(AudioSessionRules, NoDeviceAndNoKey) {
-  testing::TempDir dir;
-  setenv("PULSE_SERVER", ("unix:" + (dir.path() / "nothing-here").string()).c_str(), 1);
+  testing::NoSoundServer none;
   testing::RecordingApp app;
   CapturingTranscriber engine;
 
@@ -371,7 +364,6 @@ TEST(AudioSessionRules, NoDeviceAndNoKey) {
   ASSERT_FALSE(listed.ok());
   EXPECT_TRUE(listed.error().starts_with("could not list devices: ")) << listed.error();
   EXPECT_TRUE(app.backend->events().empty());
-  unsetenv("PULSE_SERVER");
 }
 
 TEST(AudioDevices, ListsMicrophonesWithTheDefaultMarked) {

@@ -1,6 +1,8 @@
-// The system-audio side of a recording that runs without the native tap: the callback's
-// downmix, the resampler and the fallback when the tap cannot start.
+// The own side of the system-audio tap: the callback's downmix, the resampler and the
+// ring's cap.
 #include <gtest/gtest.h>
+
+#include <limits>
 
 #include "src/macos_tap.hpp"
 
@@ -20,6 +22,7 @@ TEST(AudioTap, ResamplerInterpolatesAcrossBuffers) {
       {"ratio 1.5 reads positions 0, 1.5 and 3", 1.5, {0.0f, 0.2f, 0.4f, 0.6f}, {0, 3276, 13106}, 0.5},
       {"clamped to ±32767", 1.0, {2.0f, -2.0f, -1.0f}, {0, 32767, -32767}, 0.0},
       {"empty input changes nothing", 1.0, {}, {}, 0.0},
+      {"NaN reads as silence", 1.0, {std::numeric_limits<float>::quiet_NaN(), 0.5f}, {0, 0}, 0.0},
   };
   for (const auto& c : cases) {
     Resampler r;
@@ -56,13 +59,6 @@ TEST(AudioTap, CallbackDownmixesResamplesAndCaps) {
   std::lock_guard lock(context.sys_buf->mutex);
   EXPECT_EQ(context.sys_buf->samples.size(), audio::kRingCapacity);
   tap_audio_cb(nullptr, flood.data(), 1, 1, 0.0);  // ignored
-}
-
-TEST(AudioTap, StartWithoutANativeTapFailsWithItsText) {
-  auto ring = audio::make_ring();
-  auto capture = start_system_capture(ring, 48000);
-  ASSERT_FALSE(capture.ok());
-  EXPECT_EQ(capture.error(), "system audio tap not available");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fmt/format.h>
 
+#include "platform/linux/pulse_connection.hpp"
 #include "shell/log.hpp"
 
 namespace velmor::audio_device {
@@ -16,122 +17,27 @@ constexpr const char* kClientName = "Velmor";
 // fragment size the server delivers record data in chunks of about two seconds.
 constexpr pa_usec_t kFragmentUsec = 10'000;
 
-std::string context_error(pa_context* context) { return pa_strerror(pa_context_errno(context)); }
+using pulse::Connection;
+using pulse::context_error;
+using pulse::LoopLock;
 
-class LoopLock {
- public:
-  explicit LoopLock(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
-  ~LoopLock() { pa_threaded_mainloop_unlock(loop_); }
-  LoopLock(const LoopLock&) = delete;
-  LoopLock& operator=(const LoopLock&) = delete;
+// Opens a connection for the layer; its failure reads as the layer's own cause.
+Result<std::unique_ptr<Connection>> connect() {
+  auto connection = Connection::open(kClientName);
+  if (!connection) return Err{fmt::format("connect to sound server: {}", connection.error())};
+  return connection;
+}
 
- private:
-  pa_threaded_mainloop* loop_;
-};
-
-// A connection to the sound server with its own event thread. Every call into the
-// context happens under the loop's lock; callbacks run on the loop's thread.
-class Connection {
- public:
-  static Result<std::unique_ptr<Connection>> open() {
-    std::unique_ptr<Connection> connection(new Connection());
-    connection->loop_ = pa_threaded_mainloop_new();
-    if (connection->loop_ == nullptr) return Err{"could not create the sound server event loop"};
-    connection->context_ = pa_context_new(pa_threaded_mainloop_get_api(connection->loop_), kClientName);
-    if (connection->context_ == nullptr) return Err{"could not create a sound server context"};
-    pa_context_set_state_callback(connection->context_, &Connection::on_state, connection.get());
-    // A desktop session's sound server is already running (or socket-activated); never
-    // spawn one of our own.
-    if (pa_context_connect(connection->context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-      return Err{fmt::format("connect to sound server: {}", context_error(connection->context_))};
-    }
-    if (pa_threaded_mainloop_start(connection->loop_) < 0) return Err{"could not start the sound server event loop"};
-    connection->started_ = true;
-
-    LoopLock lock(connection->loop_);
-    for (;;) {
-      pa_context_state_t state = pa_context_get_state(connection->context_);
-      if (state == PA_CONTEXT_READY) break;
-      if (!PA_CONTEXT_IS_GOOD(state)) {
-        return Err{fmt::format("connect to sound server: {}", context_error(connection->context_))};
-      }
-      pa_threaded_mainloop_wait(connection->loop_);
-    }
-    return connection;
-  }
-
-  ~Connection() {
-    if (context_ != nullptr) {
-      {
-        LoopLock lock(loop_);
-        pa_context_set_state_callback(context_, nullptr, nullptr);
-        pa_context_disconnect(context_);
-        pa_context_unref(context_);
-      }
-      context_ = nullptr;
-    }
-    if (loop_ != nullptr) {
-      if (started_) pa_threaded_mainloop_stop(loop_);
-      pa_threaded_mainloop_free(loop_);
-    }
-  }
-
-  pa_threaded_mainloop* loop() const { return loop_; }
-  pa_context* context() const { return context_; }
-
-  // Waits (with the loop lock held) until `operation` has completed; its callback
-  // signals the loop. False when the operation could not be issued or was cancelled.
-  bool await(pa_operation* operation) {
-    if (operation == nullptr) return false;
-    while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) pa_threaded_mainloop_wait(loop_);
-    bool done = pa_operation_get_state(operation) == PA_OPERATION_DONE;
-    pa_operation_unref(operation);
-    return done;
-  }
-
-  // Called from a stream's owner when the connection fails after it was ready.
-  std::function<void(const std::string&)> on_failure;
-
- private:
-  Connection() = default;
-
-  static void on_state(pa_context* context, void* userdata) noexcept {
-    auto* self = static_cast<Connection*>(userdata);
-    if (pa_context_get_state(context) == PA_CONTEXT_FAILED && self->on_failure) {
-      self->on_failure(context_error(context));
-    }
-    pa_threaded_mainloop_signal(self->loop_, 0);
-  }
-
-  pa_threaded_mainloop* loop_ = nullptr;
-  pa_context* context_ = nullptr;
-  bool started_ = false;
-};
-
-std::optional<SampleFormat> format_of(pa_sample_format_t format) {
+// The format a source is recorded in. The server converts between sample formats, so
+// sources in formats the recorder has no conversion for (24- and 32-bit integers, 8-bit,
+// A-law, µ-law, ...) are recorded as 32-bit float rather than refused.
+std::optional<SampleFormat> served_format(pa_sample_format_t format) {
   switch (format) {
     case PA_SAMPLE_S16LE:
     case PA_SAMPLE_S16BE:
       return SampleFormat::I16;
-    case PA_SAMPLE_FLOAT32LE:
-    case PA_SAMPLE_FLOAT32BE:
-      return SampleFormat::F32;
-    case PA_SAMPLE_U8:
-      return SampleFormat::U8;
-    case PA_SAMPLE_S32LE:
-    case PA_SAMPLE_S32BE:
-      return SampleFormat::I32;
-    case PA_SAMPLE_S24LE:
-    case PA_SAMPLE_S24BE:
-    case PA_SAMPLE_S24_32LE:
-    case PA_SAMPLE_S24_32BE:
-      return SampleFormat::I24;
-    case PA_SAMPLE_ALAW:
-      return SampleFormat::ALaw;
-    case PA_SAMPLE_ULAW:
-      return SampleFormat::ULaw;
     default:
-      return std::nullopt;
+      return pa_sample_format_valid(format) ? std::optional(SampleFormat::F32) : std::nullopt;
   }
 }
 
@@ -259,7 +165,7 @@ std::size_t sample_size(SampleFormat format) {
 }
 
 std::optional<Device> default_input_device() {
-  auto connection = Connection::open();
+  auto connection = connect();
   if (!connection) {
     log::warn(log::targets::kAudioDevice, "no default input device: {}", connection.error());
     return std::nullopt;
@@ -274,19 +180,19 @@ std::optional<Device> default_input_device() {
 }
 
 Result<StreamConfig> default_input_config(const Device& device) {
-  auto connection = Connection::open();
+  auto connection = connect();
   if (!connection) return Err{connection.error()};
   auto source = source_by_name(*connection.value(), device.id);
   if (!source) return Err{source.error()};
   if (!source.value()) return Err{fmt::format("the device {} is no longer available", device.id)};
   const pa_sample_spec& spec = source.value()->spec;
-  auto format = format_of(spec.format);
+  auto format = served_format(spec.format);
   if (!format) return Err{fmt::format("the device reports an unknown sample format ({})", static_cast<int>(spec.format))};
   return StreamConfig{spec.channels, spec.rate, *format};
 }
 
 Result<std::vector<Device>> input_devices() {
-  auto connection = Connection::open();
+  auto connection = connect();
   if (!connection) return Err{connection.error()};
   SourceQuery query{connection.value().get(), {}};
   {
@@ -345,16 +251,8 @@ struct InputStream::State {
 
   static void on_read(pa_stream* stream, std::size_t, void* userdata) noexcept {
     auto* self = static_cast<State*>(userdata);
-    while (pa_stream_readable_size(stream) > 0) {
-      const void* data = nullptr;
-      std::size_t bytes = 0;
-      if (pa_stream_peek(stream, &data, &bytes) < 0) {
-        self->report(context_error(pa_stream_get_context(stream)));
-        return;
-      }
-      if (bytes == 0) return;  // nothing buffered after all
-      if (data != nullptr) self->deliver(data, bytes);
-      pa_stream_drop(stream);  // also skips a hole (no data for `bytes`)
+    if (!pulse::read_fragments(stream, [self](const void* data, std::size_t bytes) { self->deliver(data, bytes); })) {
+      self->report(context_error(pa_stream_get_context(stream)));
     }
   }
 
@@ -382,7 +280,7 @@ Result<std::unique_ptr<InputStream>> InputStream::build(const Device& device, co
     return Err{fmt::format("invalid stream configuration: {} channels at {} Hz", config.channels, config.sample_rate)};
   }
 
-  auto connection = Connection::open();
+  auto connection = connect();
   if (!connection) return Err{connection.error()};
 
   auto state = std::make_unique<State>();

@@ -55,7 +55,9 @@ using ErrorCallback = std::function<void(const std::string&)>;
 // The server's default source, or none (no server, no default, or only a monitor).
 std::optional<Device> default_input_device();
 
-// The device's own channel count, sample rate and sample format.
+// The device's own channel count and sample rate, and the sample format it is recorded
+// in: signed 16-bit for 16-bit sources, 32-bit float for every other format (the server
+// converts), so wide-format USB and PipeWire microphones need no conversion of ours.
 Result<StreamConfig> default_input_config(const Device& device);
 
 // Every input device, in the server's order.

@@ -31,6 +31,23 @@ void* velmor_system_tap_start(velmor_tap_callback callback, void* context, char*
  * returns no callback runs any more. A NULL handle does nothing. */
 void velmor_system_tap_stop(void* handle);
 
+/* --- microphone-in-use monitor ---------------------------------------------------------- */
+
+/* Called when some process starts using the default input device. Runs on the monitor's
+ * own thread, one call at a time, and must not unwind into its caller. */
+typedef void (*velmor_mic_callback)(void* context);
+
+/* Watches the default input device and calls `callback` with `context` each time it goes
+ * from unused to used (not while it stays in use, and not when the default device changes
+ * to one already in use). Answers an opaque handle, or NULL on failure. The error buffer
+ * works as for the tap. */
+void* velmor_mic_monitor_start(velmor_mic_callback callback, void* context, char* error_buffer,
+                               size_t error_buffer_len);
+
+/* Stops watching and releases the monitor; waits until no callback is in progress, and
+ * none runs after it returns. A NULL handle does nothing. */
+void velmor_mic_monitor_stop(void* handle);
+
 /* --- microphone authorisation ------------------------------------------------------------ */
 
 /* The platform's audio-capture authorisation: 0 not determined, 1 restricted, 2 denied,

@@ -1,6 +1,9 @@
 #include "support/audio_fakes.hpp"
 
+#include <cstdlib>
 #include <thread>
+
+#include "src/audio.hpp"
 
 namespace velmor::testing {
 
@@ -104,5 +107,13 @@ bool LogCapture::wait_for(std::string_view text, std::chrono::milliseconds timeo
     return false;
   });
 }
+
+StopRecordingAtExit::~StopRecordingAtExit() {
+  if (audio::is_recording()) (void)audio::stop_recording_internal(app);
+}
+
+NoSoundServer::NoSoundServer() { setenv("PULSE_SERVER", ("unix:" + (dir_.path() / "nothing-here").string()).c_str(), 1); }
+
+NoSoundServer::~NoSoundServer() { unsetenv("PULSE_SERVER"); }
 
 }  // namespace velmor::testing

@@ -1,6 +1,7 @@
 #pragma once
 // Test doubles for recording tests: a transcription engine that keeps the frame queue's
-// receiving end instead of streaming it, and a capture of the log lines.
+// receiving end instead of streaming it, a capture of the log lines, and guards for a
+// recording left running and for a missing sound server.
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -12,6 +13,7 @@
 
 #include "shell/log.hpp"
 #include "src/transcriber/transcriber.hpp"
+#include "support/temp_dir.hpp"
 
 namespace velmor::testing {
 
@@ -42,6 +44,22 @@ class CapturingTranscriber : public transcriber::Transcriber {
   std::string meeting_id_;
   std::optional<transcriber::TranscriberConfig> config_;
   audio::FrameReceiver receiver_;
+};
+
+// Stops whatever recording a failed assertion left behind, so the next test starts idle.
+struct StopRecordingAtExit {
+  const shell::AppHandle& app;
+  ~StopRecordingAtExit();
+};
+
+// Points this process at a sound server that does not exist while it lives.
+class NoSoundServer {
+ public:
+  NoSoundServer();
+  ~NoSoundServer();
+
+ private:
+  TempDir dir_;
 };
 
 // Records every log line while it exists; restores the default settings after.

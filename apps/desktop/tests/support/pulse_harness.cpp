@@ -105,7 +105,7 @@ ChildProcess spawn_process(const std::vector<std::string>& argv, const std::vect
 
 // --- the daemon ----------------------------------------------------------------------------------
 
-PulseHarness::PulseHarness(VirtualMic mic) {
+PulseHarness::PulseHarness(VirtualMic mic, Outputs outputs) {
   const auto client_conf = dir() / "client.conf";
   std::ofstream(client_conf) << "autospawn = no\n";
 
@@ -118,13 +118,15 @@ PulseHarness::PulseHarness(VirtualMic mic) {
     setenv(name.c_str(), value.c_str(), 1);
   }
 
-  daemon_ = spawn_process(
-      {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--disallow-exit",
-       "--disallow-module-loading=no",
-       fmt::format("--load=module-native-protocol-unix auth-anonymous=1 socket={}", (dir() / "native").string()),
-       std::string("--load=module-null-sink sink_name=") + kSpeakers +
-           " sink_properties='device.description=\"Speakers\"'"},
-      daemon_env(), dir() / "pulseaudio.log");
+  std::vector<std::string> argv = {
+      "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--disallow-exit",
+      "--disallow-module-loading=no",
+      fmt::format("--load=module-native-protocol-unix auth-anonymous=1 socket={}", (dir() / "native").string())};
+  if (outputs == Outputs::Speakers) {
+    argv.push_back(std::string("--load=module-null-sink sink_name=") + kSpeakers +
+                   " sink_properties='device.description=\"Speakers\"'");
+  }
+  daemon_ = spawn_process(argv, daemon_env(), dir() / "pulseaudio.log");
   if (!daemon_.running()) {
     error_ = "could not start pulseaudio";
     return;
@@ -137,11 +139,21 @@ PulseHarness::PulseHarness(VirtualMic mic) {
     }
     std::this_thread::sleep_for(20ms);
   }
+  if (outputs == Outputs::None) {
+    // Without any sink there is nothing to feed a microphone through.
+    if (!load_module({"module-sine-source", std::string("source_name=") + kMic, "rate=" + std::to_string(mic.rate),
+                      "frequency=440"}) ||
+        !set_default_source(kMic)) {
+      error_ = "could not create the sine microphone: " + read_file(dir() / "pulseaudio.log");
+    }
+    return;
+  }
   if (!add_microphone(kMic, mic) || !set_default_source(kMic)) {
     error_ = "could not create the virtual microphone: " + read_file(dir() / "pulseaudio.log");
     return;
   }
   keep_alive(kMicFeed);
+  keep_alive(kSpeakers);
 }
 
 PulseHarness::~PulseHarness() {
@@ -210,19 +222,40 @@ bool PulseHarness::set_default_source(const std::string& name) const {
   return pactl({"set-default-source", name}).has_value();
 }
 
-std::size_t PulseHarness::record_stream_count() const {
+std::size_t PulseHarness::record_stream_count(const std::optional<std::string>& source) const {
   auto listing = pactl({"list", "short", "source-outputs"});
   if (!listing) return 0;
+  std::string source_index;
+  if (source) {
+    auto sources = pactl({"list", "short", "sources"});
+    std::istringstream in(sources.value_or(""));
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream fields(line);
+      std::string index, name;
+      if (fields >> index >> name && name == *source) source_index = index;
+    }
+    if (source_index.empty()) return 0;
+  }
   std::size_t count = 0;
   std::istringstream in(*listing);
   for (std::string line; std::getline(in, line);) {
     // index, source, client, driver, spec: the remapping modules' own streams have no
-    // client, and the harness's tools never record, so the rest are the recorder's.
+    // client; the rest belong to applications (the recorder, or `record`).
     std::istringstream fields(line);
-    std::string index, source, client;
-    if (fields >> index >> source >> client && client != "-") ++count;
+    std::string index, on_source, client;
+    if (fields >> index >> on_source >> client && client != "-" && (!source || on_source == source_index)) ++count;
   }
   return count;
+}
+
+bool PulseHarness::wait_for_record_streams(const std::string& source, std::size_t count,
+                                           std::chrono::milliseconds timeout) const {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (record_stream_count(source) != count) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
 }
 
 bool PulseHarness::wait_for_no_record_streams(std::chrono::milliseconds timeout) const {
@@ -252,6 +285,15 @@ std::filesystem::path PulseHarness::make_speech(const std::string& text) const {
 
 ChildProcess PulseHarness::play(const std::filesystem::path& file, const std::string& sink) const {
   return spawn_process({"paplay", "--device=" + sink, file.string()}, client_env());
+}
+
+ChildProcess PulseHarness::record(const std::string& source) const {
+  return spawn_process({"parecord", "--device=" + source, "--raw", "/dev/null"}, client_env());
+}
+
+bool PulseHarness::echo_speakers_into_mic(std::chrono::milliseconds delay) {
+  return load_module({"module-loopback", std::string("source=") + kSpeakers + ".monitor", std::string("sink=") + kMicFeed,
+                      "latency_msec=" + std::to_string(delay.count()), "source_dont_move=true", "sink_dont_move=true"});
 }
 
 void PulseHarness::keep_alive(const std::string& sink) {

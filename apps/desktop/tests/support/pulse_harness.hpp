@@ -6,8 +6,10 @@
 //   - a virtual microphone "virtual_mic", the default source: a second null sink
 //     "mic_feed" remapped as a source; whatever is played into "mic_feed" is what the
 //     microphone hears,
-//   - a low-latency keep-alive stream of silence into "mic_feed", because an idle null
-//     sink drops the first part of a new stream.
+//   - low-latency keep-alive streams of silence into "mic_feed" and "speakers", because
+//     an idle null sink drops the first part of a new stream.
+// With `Outputs::None` there is no sink at all (a machine without any output device) and
+// the virtual microphone is a steady 440 Hz sine source instead.
 // While the harness exists, PULSE_SERVER, XDG_RUNTIME_DIR and PULSE_CLIENTCONFIG of this
 // process point at it (every ctest test is its own process, so tests run in parallel).
 #include <sys/types.h>
@@ -57,13 +59,15 @@ struct VirtualMic {
 
 void PrintTo(const VirtualMic& mic, std::ostream* out);
 
+enum class Outputs { Speakers, None };
+
 class PulseHarness {
  public:
   static constexpr const char* kSpeakers = "speakers";
   static constexpr const char* kMicFeed = "mic_feed";
   static constexpr const char* kMic = "virtual_mic";
 
-  explicit PulseHarness(VirtualMic mic = {});
+  explicit PulseHarness(VirtualMic mic = {}, Outputs outputs = Outputs::Speakers);
   ~PulseHarness();
   PulseHarness(const PulseHarness&) = delete;
   PulseHarness& operator=(const PulseHarness&) = delete;
@@ -80,8 +84,11 @@ class PulseHarness {
   // Adds another microphone: a source `name` fed through its own null sink `name`_feed.
   bool add_microphone(const std::string& name, const VirtualMic& mic);
   bool set_default_source(const std::string& name) const;
-  // The number of record streams attached to the daemon's sources.
-  std::size_t record_stream_count() const;
+  // The number of record streams attached to the daemon's sources (to `source` only,
+  // when given).
+  std::size_t record_stream_count(const std::optional<std::string>& source = std::nullopt) const;
+  // Waits until exactly `count` record streams are attached to `source`.
+  bool wait_for_record_streams(const std::string& source, std::size_t count, std::chrono::milliseconds timeout) const;
   // Waits until no record stream is attached any more (a recording was torn down).
   bool wait_for_no_record_streams(std::chrono::milliseconds timeout) const;
 
@@ -92,6 +99,11 @@ class PulseHarness {
   // Plays `file` into a sink (the virtual microphone's feed by default); the player
   // ends when the file has been played.
   ChildProcess play(const std::filesystem::path& file, const std::string& sink = kMicFeed) const;
+  // Another application recording from `source` until the process is stopped.
+  ChildProcess record(const std::string& source = kMic) const;
+  // Makes the virtual microphone hear what "speakers" plays, `delay` later, as a
+  // microphone hears the loudspeakers: an acoustic echo.
+  bool echo_speakers_into_mic(std::chrono::milliseconds delay);
   // Plays silence into `sink` for as long as the harness lives.
   void keep_alive(const std::string& sink);
   // Ends the daemon now (a sound server going away under its clients).
