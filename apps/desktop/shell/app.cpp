@@ -15,6 +15,7 @@
 #include "shell/log.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/opener.hpp"
+#include "shell/panic.hpp"
 #include "shell/plugins.hpp"
 
 namespace velmor::shell {
@@ -315,7 +316,7 @@ void App::request_restart() {
 void App::handle_exit_request(std::optional<int> code) {
   if (exit_requested_) return;
   RunEvent event{RunEvent::Kind::ExitRequested, code};
-  if (run_hook_) run_hook_(handle(), event);
+  if (run_hook_) end_process_on_panic([&] { run_hook_(handle(), event); });
   if (event.exit_prevented) return;
   exit_requested_ = true;
   exit_status_ = code.value_or(0);
@@ -380,7 +381,8 @@ void App::route_plugin_command(const std::string& label, const std::string& iden
 }
 
 void App::on_window_event(WebWindow& window, WindowEvent& event) {
-  if (window_hook_) window_hook_(window, event);
+  // Called from the toolkit's signal handlers, which a fault must not unwind through.
+  if (window_hook_) end_process_on_panic([&] { window_hook_(window, event); });
 }
 
 void App::on_window_destroyed(WebWindow& window) {

@@ -10,6 +10,7 @@
 
 #include "platform/linux/velmor_platform.h"
 #include "shell/log.hpp"
+#include "shell/panic.hpp"
 
 namespace velmor::macos_tap {
 namespace {
@@ -59,11 +60,10 @@ audio::PcmBlock Resampler::process(std::span<const float> input) {
   return out;
 }
 
-extern "C" void tap_audio_cb(void* context, const float* samples, std::uint32_t frame_count,
-                             std::uint32_t channel_count, double sample_rate) noexcept {
-  if (context == nullptr || samples == nullptr || frame_count == 0 || channel_count == 0) return;
-  auto* tap = static_cast<TapContext*>(context);
+namespace {
 
+void deliver_tap_buffer(TapContext* tap, const float* samples, std::uint32_t frame_count, std::uint32_t channel_count,
+                        double sample_rate) {
   std::vector<float> mono(frame_count);
   for (std::uint32_t frame = 0; frame < frame_count; ++frame) {
     float sum = 0.0f;
@@ -79,6 +79,18 @@ extern "C" void tap_audio_cb(void* context, const float* samples, std::uint32_t 
     resampled = r.process(mono);
   }
   if (!resampled.empty()) audio::append_to_ring(*tap->sys_buf, resampled);
+}
+
+}  // namespace
+
+extern "C" void tap_audio_cb(void* context, const float* samples, std::uint32_t frame_count,
+                             std::uint32_t channel_count, double sample_rate) noexcept {
+  if (context == nullptr || samples == nullptr || frame_count == 0 || channel_count == 0) return;
+  // The native tap calls this on its own audio thread: a fault ends the process rather
+  // than unwind into the native caller.
+  end_process_on_panic([&] {
+    deliver_tap_buffer(static_cast<TapContext*>(context), samples, frame_count, channel_count, sample_rate);
+  });
 }
 
 SystemCapture::SystemCapture(std::unique_ptr<TapContext> context, void* handle)

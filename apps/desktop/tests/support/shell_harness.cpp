@@ -11,6 +11,7 @@
 #include "shell/main_thread.hpp"
 #include "shell/plugins.hpp"
 #include "src/commands.hpp"
+#include "src/exit.hpp"
 #include "support/sanitizer_options.hpp"
 #include "support/private_desktop.hpp"
 
@@ -111,13 +112,21 @@ ShellHarness::ShellHarness(Options options) {
       .plugin(shell::os_plugin())
       .plugin(shell::notification_plugin())
       .plugin(shell::process_plugin());
-  if (options.window_hook) builder.on_window_event(options.window_hook);
-  builder.invoke_handler([this](shell::Invocation& invocation) {
-    return dispatch(CommandContext{app_->handle(), control_}, invocation);
+  if (options.app_hooks) {
+    builder.on_window_event(
+        [this](shell::Window& window, shell::WindowEvent& event) { handle_window_event(app_->handle(), window, event); });
+  } else if (options.window_hook) {
+    builder.on_window_event(options.window_hook);
+  }
+  auto speech_to_text =
+      options.speech_to_text.value_or(transcriber::deepgram::DeepgramEndpoint::from_build_settings());
+  builder.invoke_handler([this, speech_to_text](shell::Invocation& invocation) {
+    return dispatch(CommandContext{app_->handle(), control_, speech_to_text}, invocation);
   });
   auto built = builder.build(std::move(settings));
   if (!built) throw std::runtime_error(built.error());
   app_ = built.value();
+  if (options.app_hooks) app_->on_run_event(handle_run_event);
   auto started = app_->start();
   if (!started) throw std::runtime_error(started.error());
 }
