@@ -350,7 +350,8 @@ std::optional<std::string> authorization_answer(std::int32_t status) {
 rt::Task<Result<std::string>> probe_mic() {
   if (auto answer = authorization_answer(velmor_mic_authorization_status())) co_return *answer;
   try {
-    bool granted = co_await rt::spawn_blocking([] { return velmor_mic_request_access(); });
+    auto ask = [] { return velmor_mic_request_access(); };  // named: see spawn_blocking
+    bool granted = co_await rt::spawn_blocking(ask);
     co_return std::string(granted ? "authorized" : "denied");
   } catch (const std::exception& e) {
     co_return Err{fmt::format("mic request failed: {}", e.what())};
