@@ -220,6 +220,10 @@ Status App::start() {
 int App::run(RunEventHook hook) {
   if (hook) run_hook_ = std::move(hook);
   loop_ = g_main_loop_new(nullptr, FALSE);
+  // Taken over before the setup runs: a request to quit that arrives meanwhile waits for
+  // the loop and goes through the run-event hook like any other.
+  guint interrupt = g_unix_signal_add(SIGINT, AppSignals::on_signal, this);
+  guint terminate = g_unix_signal_add(SIGTERM, AppSignals::on_signal, this);
   auto started = start();
   if (!started) {
     log::error(kTarget, "Failed to setup app: {}", started.error());
@@ -227,8 +231,6 @@ int App::run(RunEventHook hook) {
     std::fflush(nullptr);
     _exit(101);
   }
-  guint interrupt = g_unix_signal_add(SIGINT, AppSignals::on_signal, this);
-  guint terminate = g_unix_signal_add(SIGTERM, AppSignals::on_signal, this);
   if (!exit_requested_) g_main_loop_run(loop_);
   g_source_remove(interrupt);
   g_source_remove(terminate);

@@ -3,6 +3,7 @@
 // WebKit pages, a real recording from a private PulseAudio daemon streaming to the fake
 // speech-to-text service.
 #include <gtest/gtest.h>
+#include <webkit2/webkit2.h>
 
 #include <chrono>
 #include <mutex>
@@ -56,12 +57,17 @@ ShellHarness::Options app_hooks(std::optional<transcriber::deepgram::DeepgramEnd
   return options;
 }
 
-bool placed(ShellHarness& shell, const std::string& label, std::int32_t x, std::int32_t y) {
-  return shell.pump_until([&] {
+// Waits until the window is at (x, y); otherwise says where it was.
+::testing::AssertionResult placed(ShellHarness& shell, const std::string& label, std::int32_t x, std::int32_t y) {
+  std::string seen = "no window";
+  bool there = shell.pump_until([&] {
     auto window = shell.handle().get_window(label);
     auto position = window ? window->inner_position() : Result<shell::PhysicalPosition>(Err{"none"});
+    if (position.ok()) seen = std::to_string(position.value().x) + "," + std::to_string(position.value().y);
     return position.ok() && position.value().x == x && position.value().y == y;
   });
+  if (there) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << label << " is at " << seen;
 }
 
 bool exists(ShellHarness& shell, const std::string& label) { return shell.handle().get_window(label) != nullptr; }
@@ -164,20 +170,22 @@ TEST(CompanionGui, ThePopOutKeepsItsMeetingAndTheBannerRefreshesInPlace) {
 
   ASSERT_TRUE(shell.invoke("main", "show_copilot_popout", {{"meetingId", "A"}}).ok());
   ASSERT_TRUE(placed(shell, "copilot-popout", 1920 - 380 - 24, 1080 - 580 - 24));
-  ASSERT_TRUE(shell.wait_for_page("copilot-popout"));
   auto popout = shell.handle().get_window("copilot-popout");
   ASSERT_TRUE(shell.invoke("main", "show_copilot_popout", {{"meetingId", "B"}}).ok());
   EXPECT_EQ(shell.handle().get_window("copilot-popout"), popout);
-  EXPECT_EQ(shell.run("copilot-popout", "return location.pathname + location.search;").value(),
-            "/copilot-popout?meeting_id=A");
+  EXPECT_EQ(shell.app().web_window("copilot-popout")->url(), "velmor-app://localhost/copilot-popout?meeting_id=A");
   EXPECT_TRUE(shell.pump_until([&] { return popout->is_focused().value(); }));
   ASSERT_TRUE(shell.invoke("main", "hide_copilot_popout").ok());
   EXPECT_TRUE(shell.pump_until([&] { return !exists(shell, "copilot-popout"); }));
 
   ASSERT_TRUE(shell.invoke("main", "show_meeting_banner", {{"meetingId", "m"}, {"title", "First"}, {"minutesUntil", 5}}).ok());
   ASSERT_TRUE(placed(shell, "meeting-banner", 1544, 16));
-  ASSERT_TRUE(shell.wait_for_page("meeting-banner"));
   auto banner = shell.handle().get_window("meeting-banner");
+  // The refresh below runs in the page, so the first page must have loaded.
+  ASSERT_TRUE(shell.pump_until([&] {
+    auto web = shell.app().web_window("meeting-banner");
+    return web->url().find("title=First") != std::string::npos && !webkit_web_view_is_loading(web->web_view());
+  }));
   EXPECT_TRUE(shell.pump_until([&] { return banner->inner_size().value().height == 128; }));
   ASSERT_TRUE(shell.invoke("main", "show_meeting_banner",
                            {{"meetingId", "n"}, {"title", "Café & co"}, {"minutesUntil", 1}, {"variant", "video"},
@@ -185,12 +193,12 @@ TEST(CompanionGui, ThePopOutKeepsItsMeetingAndTheBannerRefreshesInPlace) {
                   .ok());
   EXPECT_EQ(shell.handle().get_window("meeting-banner"), banner);
   EXPECT_TRUE(shell.pump_until([&] { return banner->inner_size().value().height == 140; }));
+  // (The page is watched from outside: a script sent to it while it reloads is lost.)
   EXPECT_TRUE(shell.pump_until([&] {
-    auto search = shell.run("meeting-banner", "return document.readyState === 'complete' ? location.search : '';");
-    return search.ok() && search.value() ==
-                              "?id=n&title=Caf%C3%A9%20%26%20co&minutes=1&variant=video"
-                              "&url=https%3A%2F%2Fmeet.example%2Fn&source=meeting";
-  }));
+    return shell.app().web_window("meeting-banner")->url() ==
+           "velmor-app://localhost/meeting-banner?id=n&title=Caf%C3%A9%20%26%20co&minutes=1&variant=video"
+           "&url=https%3A%2F%2Fmeet.example%2Fn&source=meeting";
+  })) << shell.app().web_window("meeting-banner")->url();
   EXPECT_TRUE(placed(shell, "meeting-banner", 1544, 16));  // it did not move
 
   // An action raises "main", reaches every page and closes the banner.

@@ -132,6 +132,9 @@ ShellHarness::ShellHarness(Options options) {
 }
 
 ShellHarness::~ShellHarness() {
+  // Background work (a recording's stream draining, the exit watchdog) may still hold
+  // the application; the last hold must end here, on the thread that owns its windows.
+  pump_until([&] { return app_.use_count() == 1; }, 20s);
   app_.reset();
   pump_for(100ms);
 }
