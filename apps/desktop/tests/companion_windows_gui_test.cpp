@@ -6,7 +6,6 @@
 #include <webkit2/webkit2.h>
 
 #include <chrono>
-#include <mutex>
 #include <thread>
 
 #include "shell/log.hpp"
@@ -15,6 +14,7 @@
 #include "src/audio.hpp"
 #include "src/exit.hpp"
 #include "support/fake_stt_server.hpp"
+#include "support/log_lines.hpp"
 #include "support/pulse_harness.hpp"
 #include "support/shell_harness.hpp"
 
@@ -22,32 +22,8 @@ namespace velmor {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::LogLines;
 using testing::ShellHarness;
-
-// Collects the log lines written while it exists.
-struct LogLines {
-  std::mutex mutex;
-  std::vector<std::string> lines;
-
-  LogLines() {
-    log::Settings settings;
-    settings.observer = [this](std::string_view line) {
-      std::lock_guard lock(mutex);
-      lines.emplace_back(line);
-    };
-    log::configure(settings);
-  }
-  ~LogLines() { log::configure(log::Settings{}); }
-
-  // The index of the first line containing `text`, or -1.
-  int find(std::string_view text) {
-    std::lock_guard lock(mutex);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      if (lines[i].find(text) != std::string::npos) return static_cast<int>(i);
-    }
-    return -1;
-  }
-};
 
 // The shell with the application's window and run hooks.
 ShellHarness::Options app_hooks(std::optional<transcriber::deepgram::DeepgramEndpoint> speech_to_text = {}) {

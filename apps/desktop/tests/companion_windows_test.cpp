@@ -6,29 +6,21 @@
 #include <chrono>
 #include <functional>
 #include <future>
-#include <thread>
 
 #include "src/audio.hpp"
 #include "src/commands.hpp"
 #include "src/copilot_popout_window.hpp"
 #include "src/meeting_banner_window.hpp"
 #include "src/pill_window.hpp"
+#include "support/log_lines.hpp"
 #include "support/recording_app.hpp"
 
 namespace velmor {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::eventually;
 using testing::RecordingWindow;
-
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
 
 // A recording application with a "main" window and the dispatcher in front of it.
 struct Companions : ::testing::Test {

@@ -4,11 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <mutex>
-#include <thread>
 
-#include "shell/log.hpp"
 #include "src/exit.hpp"
+#include "support/log_lines.hpp"
 #include "support/recording_app.hpp"
 
 namespace velmor {
@@ -18,16 +16,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 TEST(TwoPhaseExit, TheFirstRequestCleansUpThenExitsAndTheWatchdogExitsAnyway) {
-  std::mutex mutex;
-  std::vector<std::pair<Clock::time_point, std::string>> lines;
-  log::Settings settings;
-  settings.to_stdout = false;
-  settings.observer = [&](std::string_view line) {
-    std::lock_guard lock(mutex);
-    lines.emplace_back(Clock::now(), std::string(line));
-  };
-  log::configure(settings);
-
+  testing::LogLines log_lines;
   testing::RecordingApp app;
   for (const char* label : {"main", "pill", "copilot-popout", "meeting-banner"}) {
     shell::WindowSpec spec;
@@ -51,9 +40,7 @@ TEST(TwoPhaseExit, TheFirstRequestCleansUpThenExitsAndTheWatchdogExitsAnyway) {
   // The cleanup asks to exit with 0 once the flush wait is over, the companion windows
   // closed and "main" left alone.
   auto wait_for_requests = [&](std::size_t count) {
-    auto deadline = Clock::now() + 20s;
-    while (app.backend->exit_requests().size() < count && Clock::now() < deadline) std::this_thread::sleep_for(5ms);
-    return app.backend->exit_requests().size() >= count;
+    return testing::eventually([&] { return app.backend->exit_requests().size() >= count; }, 20s);
   };
   ASSERT_TRUE(wait_for_requests(1));
   const auto cleaned = Clock::now();
@@ -68,15 +55,11 @@ TEST(TwoPhaseExit, TheFirstRequestCleansUpThenExitsAndTheWatchdogExitsAnyway) {
   EXPECT_GE(Clock::now() - requested, kExitDeadline);
   EXPECT_EQ(app.backend->exit_requests(), (std::vector<int>{0, 0}));
 
-  std::lock_guard lock(mutex);
   std::vector<std::string> ours;
-  for (const auto& [when, line] : lines) {
-    if (line.find("exit_requested") != std::string::npos) ours.push_back(line.substr(line.find("][velmor_lib]")));
-  }
+  for (const auto& line : log_lines.containing("exit_requested")) ours.push_back(line.substr(line.find("][velmor_lib]")));
   EXPECT_EQ(ours, (std::vector<std::string>{"][velmor_lib][INFO] exit_requested · cleanup thread started",
                                             "][velmor_lib][INFO] exit_requested · cleanup done, exiting",
                                             "][velmor_lib][WARN] exit_requested · deadline reached, force-exiting"}));
-  log::configure(log::Settings{});
 }
 
 }  // namespace

@@ -3,13 +3,13 @@
 
 #include <chrono>
 #include <functional>
-#include <mutex>
 #include <thread>
 
 #include "shell/log.hpp"
 #include "shell/panic.hpp"
 #include "src/audio.hpp"
 #include "src/lib.hpp"
+#include "support/log_lines.hpp"
 #include "support/recording_app.hpp"
 
 namespace velmor {
@@ -17,15 +17,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using Kind = shell::WindowEvent::Kind;
-
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
+using testing::eventually;
+using testing::LogLines;
 
 struct WindowEvents : ::testing::Test {
   testing::RecordingApp app;
@@ -97,33 +90,6 @@ TEST_F(WindowEvents, ThePopOutsEndBringsThePillBack) {
   EXPECT_EQ(app.backend->created_windows().size(), 3u);
   EXPECT_TRUE(pill->operations().empty());
 }
-
-// Collects the log lines written while it exists.
-struct LogLines {
-  std::mutex mutex;
-  std::vector<std::string> lines;
-
-  explicit LogLines(log::Level global = log::Level::Info) {
-    log::Settings settings;
-    settings.global = global;
-    settings.to_stdout = false;
-    settings.observer = [this](std::string_view line) {
-      std::lock_guard lock(mutex);
-      lines.emplace_back(line);
-    };
-    log::configure(settings);
-  }
-  ~LogLines() { log::configure(log::Settings{}); }
-
-  std::vector<std::string> containing(std::string_view text) {
-    std::lock_guard lock(mutex);
-    std::vector<std::string> found;
-    for (const auto& line : lines) {
-      if (line.find(text) != std::string::npos) found.push_back(line);
-    }
-    return found;
-  }
-};
 
 // Runs `fault` as a unit of work whose escaping fault is reported.
 void report_fault_of(const std::function<void()>& fault) { contain_panic(fault); }

@@ -12,6 +12,7 @@
 #include "shell/plugins.hpp"
 #include "src/commands.hpp"
 #include "src/exit.hpp"
+#include "src/pill_window.hpp"
 #include "support/sanitizer_options.hpp"
 #include "support/private_desktop.hpp"
 
@@ -53,18 +54,8 @@ std::map<std::string, std::string> ShellHarness::fixture_files() {
 }
 
 shell::WindowSpec ShellHarness::companion_spec(const std::string& label, shell::LogicalPosition position) {
-  shell::WindowSpec spec;
+  shell::WindowSpec spec = pill_window::pill_spec(position);
   spec.label = label;
-  spec.page = "floating-pill";
-  spec.title = "Velmor Recording";
-  spec.inner_size = {50, 56};
-  spec.position = position;
-  spec.decorations = false;
-  spec.transparent = true;
-  spec.always_on_top = true;
-  spec.resizable = false;
-  spec.shadow = false;
-  spec.focused = false;
   return spec;
 }
 
