@@ -15,6 +15,7 @@
 #include "shell/log.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/opener.hpp"
+#include "shell/panic.hpp"
 #include "shell/plugins.hpp"
 
 namespace velmor::shell {
@@ -219,6 +220,10 @@ Status App::start() {
 int App::run(RunEventHook hook) {
   if (hook) run_hook_ = std::move(hook);
   loop_ = g_main_loop_new(nullptr, FALSE);
+  // Taken over before the setup runs: a request to quit that arrives meanwhile waits for
+  // the loop and goes through the run-event hook like any other.
+  guint interrupt = g_unix_signal_add(SIGINT, AppSignals::on_signal, this);
+  guint terminate = g_unix_signal_add(SIGTERM, AppSignals::on_signal, this);
   auto started = start();
   if (!started) {
     log::error(kTarget, "Failed to setup app: {}", started.error());
@@ -226,8 +231,6 @@ int App::run(RunEventHook hook) {
     std::fflush(nullptr);
     _exit(101);
   }
-  guint interrupt = g_unix_signal_add(SIGINT, AppSignals::on_signal, this);
-  guint terminate = g_unix_signal_add(SIGTERM, AppSignals::on_signal, this);
   if (!exit_requested_) g_main_loop_run(loop_);
   g_source_remove(interrupt);
   g_source_remove(terminate);
@@ -315,7 +318,7 @@ void App::request_restart() {
 void App::handle_exit_request(std::optional<int> code) {
   if (exit_requested_) return;
   RunEvent event{RunEvent::Kind::ExitRequested, code};
-  if (run_hook_) run_hook_(handle(), event);
+  if (run_hook_) end_process_on_panic([&] { run_hook_(handle(), event); });
   if (event.exit_prevented) return;
   exit_requested_ = true;
   exit_status_ = code.value_or(0);
@@ -380,7 +383,8 @@ void App::route_plugin_command(const std::string& label, const std::string& iden
 }
 
 void App::on_window_event(WebWindow& window, WindowEvent& event) {
-  if (window_hook_) window_hook_(window, event);
+  // Called from the toolkit's signal handlers, which a fault must not unwind through.
+  if (window_hook_) end_process_on_panic([&] { window_hook_(window, event); });
 }
 
 void App::on_window_destroyed(WebWindow& window) {

@@ -9,6 +9,7 @@
 #include "shell/app.hpp"
 #include "shell/log.hpp"
 #include "shell/main_thread.hpp"
+#include "shell/panic.hpp"
 
 namespace velmor::shell {
 namespace {
@@ -101,7 +102,10 @@ void GtkTrayIcon::menu_item_chosen(const std::string& item_id) {
   }
   log::debug(kTarget, "tray {} · menu item {}", id_, item_id);
   AppHandle app(backend);
-  for (const auto& handler : handlers) handler(app, item_id);
+  // Called from the menu item's signal handler, which a fault must not unwind through.
+  end_process_on_panic([&] {
+    for (const auto& handler : handlers) handler(app, item_id);
+  });
 }
 
 }  // namespace velmor::shell

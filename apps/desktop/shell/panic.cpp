@@ -41,6 +41,12 @@ PanicHook set_panic_hook(PanicHook hook) {
   return previous;
 }
 
+void wrap_panic_hook(const std::function<PanicHook(PanicHook previous)>& wrap) {
+  std::lock_guard lock(hook_mutex());
+  PanicHook wrapped = wrap(current_hook());
+  current_hook() = wrapped ? std::move(wrapped) : PanicHook(default_panic_hook);
+}
+
 void report_panic(std::exception_ptr error) noexcept {
   try {
     PanicInfo info = describe_panic(error);

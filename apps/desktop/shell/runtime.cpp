@@ -21,7 +21,13 @@ Runtime::Runtime(unsigned workers, unsigned blocking_threads)
       current_runtime = this;
       std::string name = "velmor-rt-" + std::to_string(i);
       pthread_setname_np(pthread_self(), name.c_str());
-      io_.run();
+      // A handler's fault is reported and the worker goes on serving the others.
+      for (bool finished = false; !finished;) {
+        contain_panic([&] {
+          io_.run();
+          finished = true;
+        });
+      }
     });
   }
 }

@@ -6,6 +6,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/use_future.hpp>
@@ -53,6 +54,13 @@ void spawn(Task<T> task) {
   asio::co_spawn(Runtime::shared().executor(), std::move(task), [](std::exception_ptr error, auto&&...) {
     if (error) report_panic(error);
   });
+}
+
+// Starts a short detached job (a plain function) on the shared runtime. A fault escaping
+// it is a panic.
+template <class F>
+void spawn_job(F job) {
+  asio::post(Runtime::shared().executor(), [job = std::move(job)]() mutable { contain_panic(job); });
 }
 
 namespace detail {

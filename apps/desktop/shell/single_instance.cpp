@@ -16,6 +16,7 @@
 #include "shell/deep_link.hpp"
 #include "shell/log.hpp"
 #include "shell/main_thread.hpp"
+#include "shell/panic.hpp"
 
 namespace velmor::shell {
 namespace {
@@ -149,7 +150,7 @@ Status SingleInstancePlugin::on_build(App& app) {
     return ok_status();
   }
   release();
-  thread_ = std::thread([this] { serve(); });
+  thread_ = std::thread([this] { contain_panic([this] { serve(); }); });
   return ok_status();
 }
 

@@ -11,6 +11,7 @@
 #include "platform/linux/audio_device.hpp"
 #include "platform/linux/velmor_platform.h"
 #include "shell/log.hpp"
+#include "shell/panic.hpp"
 #include "src/aec.hpp"
 #include "src/clock_util.hpp"
 #include "src/macos_tap.hpp"
@@ -84,22 +85,32 @@ void deliver(const MicCallback& callback, std::span<const T> samples) {
   append_to_ring(*callback.ring, block);
 }
 
+// The sound server's thread calls these: a fault ends the process instead of unwinding
+// into the server's library.
+template <class Sample>
+audio_device::DataCallback mic_data_callback(MicCallback callback) {
+  return [callback](const audio_device::InputBuffer& b) {
+    end_process_on_panic([&] { on_mic_buffer(callback, b.as<Sample>()); });
+  };
+}
+
 std::optional<audio_device::DataCallback> data_callback_for(audio_device::SampleFormat format, MicCallback callback) {
-  using audio_device::InputBuffer;
   using audio_device::SampleFormat;
   switch (format) {
     case SampleFormat::I16:
-      return [callback](const InputBuffer& b) { on_mic_buffer(callback, b.as<std::int16_t>()); };
+      return mic_data_callback<std::int16_t>(std::move(callback));
     case SampleFormat::U16:
-      return [callback](const InputBuffer& b) { on_mic_buffer(callback, b.as<std::uint16_t>()); };
+      return mic_data_callback<std::uint16_t>(std::move(callback));
     case SampleFormat::F32:
-      return [callback](const InputBuffer& b) { on_mic_buffer(callback, b.as<float>()); };
+      return mic_data_callback<float>(std::move(callback));
     default:
       return std::nullopt;
   }
 }
 
-void on_stream_error(const std::string& description) { fmt::print(stderr, "audio stream error: {}\n", description); }
+void on_stream_error(const std::string& description) {
+  end_process_on_panic([&] { fmt::print(stderr, "audio stream error: {}\n", description); });
+}
 
 void emit_session_state(const shell::AppHandle& app, const std::optional<std::string>& meeting_id) {
   Json payload{{"active", meeting_id.has_value()}, {"meeting_id", meeting_id ? Json(*meeting_id) : Json(nullptr)}};
@@ -342,7 +353,8 @@ std::optional<std::string> authorization_answer(std::int32_t status) {
 rt::Task<Result<std::string>> probe_mic() {
   if (auto answer = authorization_answer(velmor_mic_authorization_status())) co_return *answer;
   try {
-    bool granted = co_await rt::spawn_blocking([] { return velmor_mic_request_access(); });
+    auto ask = [] { return velmor_mic_request_access(); };  // named: see spawn_blocking
+    bool granted = co_await rt::spawn_blocking(ask);
     co_return std::string(granted ? "authorized" : "denied");
   } catch (const std::exception& e) {
     co_return Err{fmt::format("mic request failed: {}", e.what())};

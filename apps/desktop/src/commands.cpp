@@ -7,9 +7,12 @@
 #include "shell/command_args.hpp"
 #include "shell/panic.hpp"
 #include "src/audio.hpp"
+#include "src/copilot_popout_window.hpp"
 #include "src/hw_probe.hpp"
-#include "src/transcriber/deepgram.hpp"
+#include "src/meeting_banner_window.hpp"
 #include "src/oauth_loopback.hpp"
+#include "src/pill_window.hpp"
+#include "src/transcriber/deepgram.hpp"
 
 namespace velmor {
 namespace {
@@ -45,7 +48,13 @@ Result<Json> get_control_server_info_body(const CommandContext& context, const C
   return control_server::to_json(info.value());
 }
 
-// Stands in for the streaming engine until it is part of the build: refuses every start.
+// The companion windows a recording keeps in step: the pill follows it, and its end
+// closes the pill and the co-pilot pop-out.
+audio::CompanionWindows recording_companion_windows() {
+  return {pill_window::sync_pill_visibility, pill_window::hide_recording_pill,
+          copilot_popout_window::hide_copilot_popout};
+}
+
 Result<Json> start_recording_body(const CommandContext& context, const CommandArgs& args) {
   audio::StartRequest request;
   request.meeting_id = args.required_string("meetingId");
@@ -54,7 +63,7 @@ Result<Json> start_recording_body(const CommandContext& context, const CommandAr
   request.privacy_mode = args.optional_bool("privacyMode");
   request.aec_enabled = args.optional_bool("aecEnabled");
   transcriber::deepgram::DeepgramTranscriber engine(context.speech_to_text);
-  auto started = audio::start_recording(context.app, engine, audio::CompanionWindows{}, std::move(request));
+  auto started = audio::start_recording(context.app, engine, recording_companion_windows(), std::move(request));
   if (!started) return Err{started.error()};
   return audio::to_json(started.value());
 }
@@ -92,6 +101,57 @@ Result<Json> run_hardware_probe_body(const CommandContext&, const CommandArgs&) 
   return hw_probe::to_json(hw_probe::run_hardware_probe());
 }
 
+// A window operation's outcome as a command's answer: null, or its error text.
+Result<Json> null_or_error(const Status& status) {
+  if (!status) return Err{status.error()};
+  return Json(nullptr);
+}
+
+Result<Json> show_recording_pill_body(const CommandContext& context, const CommandArgs&) {
+  return null_or_error(pill_window::show_recording_pill(context.app));
+}
+
+Result<Json> hide_recording_pill_body(const CommandContext& context, const CommandArgs&) {
+  pill_window::hide_recording_pill(context.app);
+  return Json(nullptr);
+}
+
+Result<Json> show_copilot_popout_body(const CommandContext& context, const CommandArgs& args) {
+  return null_or_error(copilot_popout_window::show_copilot_popout(context.app, args.required_string("meetingId")));
+}
+
+Result<Json> hide_copilot_popout_body(const CommandContext& context, const CommandArgs&) {
+  copilot_popout_window::hide_copilot_popout(context.app);
+  return Json(nullptr);
+}
+
+Result<Json> show_meeting_banner_body(const CommandContext& context, const CommandArgs& args) {
+  meeting_banner_window::BannerRequest request;
+  request.meeting_id = args.required_string("meetingId");
+  request.title = args.required_string("title");
+  request.minutes_until = args.required_i32("minutesUntil");
+  request.meeting_url = args.optional_string("meetingUrl");
+  request.variant = args.optional_string("variant");
+  request.source = args.optional_string("source");
+  return null_or_error(meeting_banner_window::show_meeting_banner(context.app, request));
+}
+
+Result<Json> hide_meeting_banner_body(const CommandContext& context, const CommandArgs&) {
+  meeting_banner_window::hide_meeting_banner(context.app);
+  return Json(nullptr);
+}
+
+Result<Json> focus_main_and_open_meeting_body(const CommandContext& context, const CommandArgs& args) {
+  return null_or_error(pill_window::focus_main_and_open_meeting(context.app, args.required_string("meetingId")));
+}
+
+Result<Json> request_meeting_action_body(const CommandContext& context, const CommandArgs& args) {
+  std::string action = args.required_string("action");
+  std::string title = args.required_string("title");
+  std::optional<std::string> meeting_url = args.optional_string("meetingUrl");
+  return null_or_error(meeting_banner_window::request_meeting_action(context.app, action, title, meeting_url));
+}
+
 rt::Task<Result<Json>> start_oauth_flow_body(CommandContext context, const CommandArgs& args) {
   std::string provider = args.required_string("provider");
   auto flow = co_await oauth_loopback::start_oauth_flow(context.app, std::move(provider));
@@ -112,6 +172,14 @@ constexpr CommandSpec kCommands[] = {
     {"list_audio_devices", list_audio_devices_body},
     {"probe_mic", nullptr, probe_mic_body},
     {"run_hardware_probe", run_hardware_probe_body},
+    {"show_recording_pill", show_recording_pill_body},
+    {"hide_recording_pill", hide_recording_pill_body},
+    {"show_copilot_popout", show_copilot_popout_body},
+    {"hide_copilot_popout", hide_copilot_popout_body},
+    {"show_meeting_banner", show_meeting_banner_body},
+    {"hide_meeting_banner", hide_meeting_banner_body},
+    {"focus_main_and_open_meeting", focus_main_and_open_meeting_body},
+    {"request_meeting_action", request_meeting_action_body},
     {"start_oauth_flow", nullptr, start_oauth_flow_body},
 };
 

@@ -21,13 +21,22 @@
 #include "shell/capabilities.hpp"
 #include "shell/deep_link.hpp"
 #include "shell/log.hpp"
+#include "shell/panic.hpp"
 #include "shell/plugins.hpp"
+#include "shell/runtime.hpp"
 #include "shell/single_instance.hpp"
-#include "src/commands.hpp"
 #include "src/audio.hpp"
+#include "src/commands.hpp"
+#include "src/copilot_popout_window.hpp"
+#include "src/exit.hpp"
+#include "src/meeting_banner_window.hpp"
 #include "src/mic_monitor.hpp"
+#include "src/pill_window.hpp"
 
 namespace velmor {
+
+std::atomic<bool> FIRST_HIDE_SHOWN{false};
+
 namespace {
 
 constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
@@ -221,8 +230,37 @@ void handle_tray_icon_event(const shell::AppHandle& app, const shell::TrayIconEv
   }
 }
 
+void handle_window_event(const shell::AppHandle& app, shell::Window& window, shell::WindowEvent& event) {
+  using Kind = shell::WindowEvent::Kind;
+  if (window.label() == kMainWindowLabel) {
+    if (event.kind == Kind::CloseRequested) {
+      // The main window lives as long as the program: closing it only hides it.
+      event.prevent_close();
+      (void)window.hide();
+      if (!FIRST_HIDE_SHOWN.exchange(true)) (void)app.emit("first_hide_to_tray", nullptr);
+    } else if (event.kind == Kind::FocusChanged) {
+      pill_window::sync_pill_visibility(app);
+      if (event.focused) rt::spawn_job([app] { meeting_banner_window::hide_meeting_banner(app); });
+    }
+  } else if (window.label() == copilot_popout_window::kLabel && event.kind == Kind::Destroyed) {
+    pill_window::sync_pill_visibility(app);
+  }
+}
+
+void install_panic_hook(const shell::AppHandle& app) {
+  wrap_panic_hook([&app](PanicHook previous) -> PanicHook {
+    return [app, previous = std::move(previous)](const PanicInfo& info) {
+      if (previous) previous(info);  // the usual report on standard error comes first
+      Json payload{{"location", info.location}, {"message", info.message}};
+      (void)app.emit("native_panic", payload);
+      log::error(kLibTarget, "native panic at {}: {}", info.location.empty() ? "<unknown>" : info.location,
+                 info.message);
+    };
+  });
+}
+
 Status setup_app(const shell::AppHandle& app, ControlServerState& control_server) {
-  // panic hook: wired with its module
+  install_panic_hook(app);
   control_server::start_and_store(control_server, [app] { return audio::stop_recording_internal(app); });
   mic_monitor::start(app);
 
@@ -239,7 +277,9 @@ Status setup_app(const shell::AppHandle& app, ControlServerState& control_server
   return ok_status();
 }
 
-void run() {
+namespace {
+
+void run_app() {
   if (sodium_init() < 0) fatal("error while building velmor: libsodium failed to initialise");
   const config::AppConfig& c = config::app_config();
   auto control_server = std::make_shared<ControlServerState>();
@@ -266,6 +306,8 @@ void run() {
     return dispatch(CommandContext{app->handle(), *control_server}, invocation);
   });
   builder.setup([control_server](const shell::AppHandle& handle) { return setup_app(handle, *control_server); });
+  builder.on_window_event(
+      [&app](shell::Window& window, shell::WindowEvent& event) { handle_window_event(app->handle(), window, event); });
 
   AppContext context = create_context_on_large_stack();
   std::vector<std::string> command = command_line();
@@ -275,11 +317,24 @@ void run() {
   app = built.value();
   log::info(kLibTarget, "velmor {} started", c.identity.version);
 
-  int status = app->run();
+  int status = app->run(handle_run_event);
   if (app->restart_pending()) restart_process(command);
   // Worker threads of the runtime may still run: leave without running destructors.
   std::fflush(nullptr);
   _exit(status);
+}
+
+}  // namespace
+
+void run() {
+  // A fault escaping start-up or the event loop ends the process as a panic does.
+  try {
+    run_app();
+  } catch (...) {
+    report_panic(std::current_exception());
+    std::fflush(nullptr);
+    _exit(101);
+  }
 }
 
 }  // namespace velmor

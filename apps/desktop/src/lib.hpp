@@ -1,8 +1,10 @@
 #pragma once
 // The process entry's library side: `run` assembles the application and runs its event
 // loop; the managed `ControlServerState`; the setup hook with the tray menu and its
-// handlers; `raise_main_window`; the vault's password-to-key function.
+// handlers; the window-event hook; the panic hook; `raise_main_window`; the vault's
+// password-to-key function. The run-event hook and the exit are in src/exit.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +14,7 @@
 #include "shell/poison_mutex.hpp"
 #include "shell/result.hpp"
 #include "shell/tray.hpp"
+#include "shell/window.hpp"
 #include "src/control_server.hpp"
 
 namespace velmor {
@@ -32,6 +35,18 @@ std::string vault_hash_prefix();
 // Unminimizes, shows and focuses "main", in that order, each failure ignored; nothing
 // when there is no "main".
 void raise_main_window(const shell::AppHandle& app);
+
+// Set the first time closing "main" hid it, when "first_hide_to_tray" is announced.
+extern std::atomic<bool> FIRST_HIDE_SHOWN;
+
+// The window-event hook: closing "main" hides it; its focus changes re-evaluate the
+// pill (and gaining focus closes the meeting banner); the pop-out's end re-evaluates
+// the pill.
+void handle_window_event(const shell::AppHandle& app, shell::Window& window, shell::WindowEvent& event);
+
+// Chains a hook to the panic hook installed so far that tells every window
+// ("native_panic" {location, message}) and logs "native panic at {}: {}".
+void install_panic_hook(const shell::AppHandle& app);
 
 // The setup hook: runs once on the main thread when the event loop is ready. An error
 // aborts the start-up.

@@ -70,13 +70,9 @@ void deliver_tap_buffer(TapContext& tap, const float* samples, std::uint32_t fra
 extern "C" void tap_audio_cb(void* context, const float* samples, std::uint32_t frame_count,
                              std::uint32_t channel_count, double sample_rate) noexcept {
   if (context == nullptr || samples == nullptr || frame_count == 0 || channel_count == 0) return;
-  try {
-    deliver_tap_buffer(*static_cast<TapContext*>(context), samples, frame_count, channel_count, sample_rate);
-  } catch (...) {
-    // Unwinding into the sound server's thread is not an option: report and end the process.
-    report_panic(std::current_exception());
-    std::abort();
-  }
+  // Called on the sound server's thread: a fault ends the process rather than unwind there.
+  end_process_on_panic(
+      [&] { deliver_tap_buffer(*static_cast<TapContext*>(context), samples, frame_count, channel_count, sample_rate); });
 }
 
 SystemCapture::SystemCapture(std::unique_ptr<TapContext> context, void* handle)

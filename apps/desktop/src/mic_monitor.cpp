@@ -132,13 +132,8 @@ std::optional<Instant> last_emit() {
 
 extern "C" void mic_on_trampoline(void* context) noexcept {
   if (context == nullptr) return;
-  try {
-    maybe_emit(static_cast<MonitorCtx*>(context)->app);
-  } catch (...) {
-    // Unwinding into the listener's thread is not an option: report and end the process.
-    report_panic(std::current_exception());
-    std::abort();
-  }
+  // Called on the sound server's thread: a fault ends the process rather than unwind there.
+  end_process_on_panic([&] { maybe_emit(static_cast<MonitorCtx*>(context)->app); });
 }
 
 }  // namespace velmor::mic_monitor

@@ -36,6 +36,7 @@ class ChildProcess {
   ~ChildProcess();
 
   bool running() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   // Waits for the process to end; its exit status, or none on time-out.
   std::optional<int> wait(std::chrono::milliseconds timeout);
   // Asks the process to end (SIGTERM, then SIGKILL) and reaps it.

@@ -11,6 +11,8 @@
 #include "shell/main_thread.hpp"
 #include "shell/plugins.hpp"
 #include "src/commands.hpp"
+#include "src/exit.hpp"
+#include "src/pill_window.hpp"
 #include "support/sanitizer_options.hpp"
 #include "support/private_desktop.hpp"
 
@@ -52,18 +54,8 @@ std::map<std::string, std::string> ShellHarness::fixture_files() {
 }
 
 shell::WindowSpec ShellHarness::companion_spec(const std::string& label, shell::LogicalPosition position) {
-  shell::WindowSpec spec;
+  shell::WindowSpec spec = pill_window::pill_spec(position);
   spec.label = label;
-  spec.page = "floating-pill";
-  spec.title = "Velmor Recording";
-  spec.inner_size = {50, 56};
-  spec.position = position;
-  spec.decorations = false;
-  spec.transparent = true;
-  spec.always_on_top = true;
-  spec.resizable = false;
-  spec.shadow = false;
-  spec.focused = false;
   return spec;
 }
 
@@ -111,18 +103,29 @@ ShellHarness::ShellHarness(Options options) {
       .plugin(shell::os_plugin())
       .plugin(shell::notification_plugin())
       .plugin(shell::process_plugin());
-  if (options.window_hook) builder.on_window_event(options.window_hook);
-  builder.invoke_handler([this](shell::Invocation& invocation) {
-    return dispatch(CommandContext{app_->handle(), control_}, invocation);
+  if (options.app_hooks) {
+    builder.on_window_event(
+        [this](shell::Window& window, shell::WindowEvent& event) { handle_window_event(app_->handle(), window, event); });
+  } else if (options.window_hook) {
+    builder.on_window_event(options.window_hook);
+  }
+  auto speech_to_text =
+      options.speech_to_text.value_or(transcriber::deepgram::DeepgramEndpoint::from_build_settings());
+  builder.invoke_handler([this, speech_to_text](shell::Invocation& invocation) {
+    return dispatch(CommandContext{app_->handle(), control_, speech_to_text}, invocation);
   });
   auto built = builder.build(std::move(settings));
   if (!built) throw std::runtime_error(built.error());
   app_ = built.value();
+  if (options.app_hooks) app_->on_run_event(handle_run_event);
   auto started = app_->start();
   if (!started) throw std::runtime_error(started.error());
 }
 
 ShellHarness::~ShellHarness() {
+  // Background work (a recording's stream draining, the exit watchdog) may still hold
+  // the application; the last hold must end here, on the thread that owns its windows.
+  pump_until([&] { return app_.use_count() == 1; }, 20s);
   app_.reset();
   pump_for(100ms);
 }

@@ -7,11 +7,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "shell/app.hpp"
 #include "shell/fs_scope.hpp"
 #include "src/lib.hpp"
+#include "src/transcriber/deepgram.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmor::testing {
@@ -27,6 +29,10 @@ class ShellHarness {
     bool main_window = true;
     bool tray = false;
     shell::WindowEventHook window_hook;
+    // The application's own window-event and run-event hooks (instead of `window_hook`).
+    bool app_hooks = false;
+    // Where recordings stream their audio (default: the build's service).
+    std::optional<transcriber::deepgram::DeepgramEndpoint> speech_to_text;
   };
 
   ShellHarness();
