@@ -22,7 +22,7 @@ namespace velmor {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::LogLines;
+using testing::LogCapture;
 using testing::ShellHarness;
 
 // The shell with the application's window and run hooks.
@@ -188,7 +188,7 @@ TEST(CompanionGui, ThePopOutKeepsItsMeetingAndTheBannerRefreshesInPlace) {
 }
 
 TEST(CompanionGui, APanicReachesEveryPageAsNativePanicAndTheLog) {
-  LogLines log_lines;
+  LogCapture log_lines;
   ShellHarness shell(app_hooks());
   ASSERT_TRUE(shell.wait_for_page("main"));
   ASSERT_TRUE(shell.run("main", "window.panics = []; window.__VELMOR_INTERNALS__.listen('native_panic',"
@@ -209,7 +209,7 @@ TEST(CompanionGui, APanicReachesEveryPageAsNativePanicAndTheLog) {
   EXPECT_TRUE(text.ends_with(R"(","message":"mixer state corrupt"})")) << text;
   std::string location = payload["location"];
   EXPECT_TRUE(location.starts_with(std::string(__FILE__) + ":")) << location;
-  EXPECT_GE(log_lines.find("[velmor_lib][ERROR] native panic at " + location + ": mixer state corrupt"), 0);
+  EXPECT_TRUE(log_lines.find("[velmor_lib][ERROR] native panic at " + location + ": mixer state corrupt"));
   set_panic_hook(before);  // lets go of the application
 }
 
@@ -218,7 +218,7 @@ TEST(CompanionGui, QuittingWhileRecordingFinishesTheRecordingAndExitsWithZero) {
   ASSERT_TRUE(pulse.ready()) << pulse.error();
   testing::FakeSttServer service;
   service.trust_in_this_process();
-  LogLines log_lines;
+  LogCapture log_lines;
   ShellHarness shell(app_hooks(transcriber::deepgram::DeepgramEndpoint{service.host(), service.port()}));
   ASSERT_TRUE(shell.wait_for_page("main"));
   ASSERT_TRUE(shell.invoke("main", "start_recording", {{"meetingId", "m-1"}, {"deepgramToken", "k"}}).ok());
@@ -236,11 +236,11 @@ TEST(CompanionGui, QuittingWhileRecordingFinishesTheRecordingAndExitsWithZero) {
   EXPECT_GE(elapsed, kExitFlushWait);
   EXPECT_FALSE(audio::is_recording());
   EXPECT_EQ(shell.app().window_labels(), std::vector<std::string>{"main"});
-  int finalized = log_lines.find("finalize · dropped system capture");
-  int cleaned = log_lines.find("exit_requested · cleanup done, exiting");
-  EXPECT_GE(finalized, 0);
-  EXPECT_GT(cleaned, finalized);
-  EXPECT_EQ(log_lines.find("deadline reached"), -1);  // the cleanup, not the watchdog, ended it
+  auto finalized = log_lines.find("finalize · dropped system capture");
+  auto cleaned = log_lines.find("exit_requested · cleanup done, exiting");
+  EXPECT_TRUE(finalized);
+  EXPECT_TRUE(finalized && cleaned && *cleaned > *finalized);
+  EXPECT_FALSE(log_lines.contains("deadline reached"));  // the cleanup, not the watchdog, ended it
   // The stream to the service was closed in the background.
   EXPECT_TRUE(service.wait_until([](const auto& c) { return !c.empty() && c[0].ended; }, 20s));
 }

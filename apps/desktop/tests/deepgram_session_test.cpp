@@ -12,6 +12,7 @@
 #include "shell/log.hpp"
 #include "src/transcriber/deepgram.hpp"
 #include "support/fake_stt_server.hpp"
+#include "support/log_lines.hpp"
 #include "support/recording_app.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_tls.hpp"
@@ -56,29 +57,6 @@ std::string final_result(std::string_view text, double start, double duration) {
       start, duration, text);
 }
 
-class LogCapture {
- public:
-  LogCapture() {
-    log::Settings settings;
-    settings.to_stdout = false;
-    settings.observer = [this](std::string_view line) {
-      std::lock_guard lock(mutex_);
-      lines_.emplace_back(line);
-    };
-    log::configure(settings);
-  }
-  ~LogCapture() { log::configure({}); }
-
-  bool contains(std::string_view text) const {
-    std::lock_guard lock(mutex_);
-    return std::any_of(lines_.begin(), lines_.end(), [&](const std::string& l) { return l.find(text) != l.npos; });
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> lines_;
-};
-
 class DeepgramSession : public ::testing::Test {
  protected:
   // A fake service whose CA this process trusts (and nothing else).
@@ -95,7 +73,7 @@ class DeepgramSession : public ::testing::Test {
     return rt::block_on(connect_and_run(endpoint, app.handle, config, receiver, "m1", key, offset_ms));
   }
 
-  LogCapture logs;
+  testing::LogCapture logs;
   testing::RecordingApp app;
 };
 

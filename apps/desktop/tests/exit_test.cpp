@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 TEST(TwoPhaseExit, TheFirstRequestCleansUpThenExitsAndTheWatchdogExitsAnyway) {
-  testing::LogLines log_lines;
+  testing::LogCapture log_lines;
   testing::RecordingApp app;
   for (const char* label : {"main", "pill", "copilot-popout", "meeting-banner"}) {
     shell::WindowSpec spec;

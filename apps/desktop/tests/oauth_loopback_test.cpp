@@ -7,6 +7,7 @@
 #include "src/commands.hpp"
 #include "src/oauth_loopback.hpp"
 #include "support/http_client.hpp"
+#include "support/log_lines.hpp"
 #include "support/recording_app.hpp"
 
 namespace velmor {
@@ -25,17 +26,6 @@ std::uint16_t port_of(const OAuthFlowInfo& flow) {
 
 class OAuthLoopbackTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    log::Settings settings;
-    settings.to_stdout = false;
-    settings.observer = [this](std::string_view line) {
-      std::lock_guard lock(lines_mutex);
-      lines.emplace_back(line);
-    };
-    log::configure(settings);
-  }
-  void TearDown() override { log::configure({}); }
-
   Result<OAuthFlowInfo> start(const std::string& provider,
                               std::chrono::milliseconds limit = oauth_loopback::kCallbackWaitLimit) {
     return rt::block_on(oauth_loopback::start_oauth_flow(app.handle, provider, limit));
@@ -48,17 +38,10 @@ class OAuthLoopbackTest : public ::testing::Test {
   std::optional<testing::HttpReply> callback(const OAuthFlowInfo& flow, const std::string& query) {
     return http_exchange(port_of(flow), http_request("GET", "/callback?" + query));
   }
-  bool logged(const std::string& text) {
-    std::lock_guard lock(lines_mutex);
-    for (const auto& line : lines) {
-      if (line.find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
+  bool logged(const std::string& text) { return logs.contains(text); }
 
+  testing::LogCapture logs;
   testing::RecordingApp app;
-  std::mutex lines_mutex;
-  std::vector<std::string> lines;
 };
 
 TEST_F(OAuthLoopbackTest, EphemeralPortForProvidersWithoutFixedPorts) {

@@ -18,7 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 using Kind = shell::WindowEvent::Kind;
 using testing::eventually;
-using testing::LogLines;
+using testing::LogCapture;
 
 struct WindowEvents : ::testing::Test {
   testing::RecordingApp app;
@@ -95,7 +95,7 @@ TEST_F(WindowEvents, ThePopOutsEndBringsThePillBack) {
 void report_fault_of(const std::function<void()>& fault) { contain_panic(fault); }
 
 TEST(PanicHook, ReportsEveryPanicToThePreviousHookTheWindowsAndTheLog) {
-  LogLines log_lines;
+  LogCapture log_lines;
   testing::RecordingApp app;
   std::vector<PanicInfo> earlier;
   PanicHook before = set_panic_hook([&](const PanicInfo& info) { earlier.push_back(info); });
@@ -127,7 +127,7 @@ TEST(PanicHook, ReportsEveryPanicToThePreviousHookTheWindowsAndTheLog) {
 }
 
 TEST(PanicHook, WithLoggingOffTheWindowsAreStillTold) {
-  LogLines log_lines(log::Level::Off);
+  LogCapture log_lines(log::Level::Off);
   testing::RecordingApp app;
   PanicHook before = set_panic_hook([](const PanicInfo&) {});
   install_panic_hook(app.handle);

@@ -70,44 +70,6 @@ bool CapturingTranscriber::wait_for_end(std::chrono::milliseconds timeout) {
   return false;
 }
 
-LogCapture::LogCapture() {
-  log::Settings settings;
-  settings.to_stdout = true;
-  settings.observer = [shared = shared_](std::string_view line) {
-    std::lock_guard lock(shared->mutex);
-    shared->lines.emplace_back(line);
-    shared->changed.notify_all();
-  };
-  log::configure(std::move(settings));
-}
-
-LogCapture::~LogCapture() { log::configure(log::Settings{}); }
-
-std::vector<std::string> LogCapture::lines() const {
-  std::lock_guard lock(shared_->mutex);
-  return shared_->lines;
-}
-
-bool LogCapture::contains(std::string_view text) const { return find(text).has_value(); }
-
-std::optional<std::size_t> LogCapture::find(std::string_view text) const {
-  std::lock_guard lock(shared_->mutex);
-  for (std::size_t i = 0; i < shared_->lines.size(); ++i) {
-    if (shared_->lines[i].find(text) != std::string::npos) return i;
-  }
-  return std::nullopt;
-}
-
-bool LogCapture::wait_for(std::string_view text, std::chrono::milliseconds timeout) const {
-  std::unique_lock lock(shared_->mutex);
-  return shared_->changed.wait_for(lock, timeout, [&] {
-    for (const auto& line : shared_->lines) {
-      if (line.find(text) != std::string::npos) return true;
-    }
-    return false;
-  });
-}
-
 StopRecordingAtExit::~StopRecordingAtExit() {
   if (audio::is_recording()) (void)audio::stop_recording_internal(app);
 }

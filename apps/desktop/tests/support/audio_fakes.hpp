@@ -13,6 +13,7 @@
 
 #include "shell/log.hpp"
 #include "src/transcriber/transcriber.hpp"
+#include "support/log_lines.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmor::testing {
@@ -60,26 +61,6 @@ class NoSoundServer {
 
  private:
   TempDir dir_;
-};
-
-// Records every log line while it exists; restores the default settings after.
-class LogCapture {
- public:
-  LogCapture();
-  ~LogCapture();
-  std::vector<std::string> lines() const;
-  bool contains(std::string_view text) const;
-  // Index of the first line containing `text`, or none.
-  std::optional<std::size_t> find(std::string_view text) const;
-  bool wait_for(std::string_view text, std::chrono::milliseconds timeout) const;
-
- private:
-  struct Shared {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<std::string> lines;
-  };
-  std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
 };
 
 }  // namespace velmor::testing

@@ -13,24 +13,25 @@ bool eventually(const std::function<bool()>& done, std::chrono::milliseconds tim
   return true;
 }
 
-LogLines::LogLines(log::Level global) {
+LogCapture::LogCapture(log::Level global) {
   log::Settings settings;
   settings.global = global;
-  settings.observer = [this](std::string_view line) {
-    std::lock_guard lock(mutex_);
-    lines_.emplace_back(line);
+  settings.observer = [shared = shared_](std::string_view line) {
+    std::lock_guard lock(shared->mutex);
+    shared->lines.emplace_back(line);
+    shared->changed.notify_all();
   };
-  log::configure(settings);
+  log::configure(std::move(settings));
 }
 
-LogLines::~LogLines() { log::configure(log::Settings{}); }
+LogCapture::~LogCapture() { log::configure(log::Settings{}); }
 
-std::vector<std::string> LogLines::lines() {
-  std::lock_guard lock(mutex_);
-  return lines_;
+std::vector<std::string> LogCapture::lines() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->lines;
 }
 
-std::vector<std::string> LogLines::containing(std::string_view text) {
+std::vector<std::string> LogCapture::containing(std::string_view text) const {
   std::vector<std::string> found;
   for (auto& line : lines()) {
     if (line.find(text) != std::string::npos) found.push_back(std::move(line));
@@ -38,12 +39,22 @@ std::vector<std::string> LogLines::containing(std::string_view text) {
   return found;
 }
 
-int LogLines::find(std::string_view text) {
-  auto all = lines();
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    if (all[i].find(text) != std::string::npos) return static_cast<int>(i);
+std::optional<std::size_t> LogCapture::find(std::string_view text) const {
+  std::lock_guard lock(shared_->mutex);
+  for (std::size_t i = 0; i < shared_->lines.size(); ++i) {
+    if (shared_->lines[i].find(text) != std::string::npos) return i;
   }
-  return -1;
+  return std::nullopt;
+}
+
+bool LogCapture::wait_for(std::string_view text, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(shared_->mutex);
+  return shared_->changed.wait_for(lock, timeout, [&] {
+    for (const auto& line : shared_->lines) {
+      if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+  });
 }
 
 }  // namespace velmor::testing

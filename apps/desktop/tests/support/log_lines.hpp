@@ -2,8 +2,11 @@
 // Test helpers for background work: waiting for a condition, and the log lines written
 // while a test runs.
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,23 +18,29 @@ namespace velmor::testing {
 // Polls `done` until it holds; false after `timeout`.
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
-// Collects every log line written while it exists (at `global` and above), then restores
-// the default settings.
-class LogLines {
+// Records every log line written while it exists (at `global` and above), then restores
+// the default settings. Lines written after it is gone are dropped safely.
+class LogCapture {
  public:
-  explicit LogLines(log::Level global = log::Level::Info);
-  ~LogLines();
-  LogLines(const LogLines&) = delete;
-  LogLines& operator=(const LogLines&) = delete;
+  explicit LogCapture(log::Level global = log::Level::Info);
+  ~LogCapture();
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
 
-  std::vector<std::string> lines();
-  std::vector<std::string> containing(std::string_view text);
-  // The index of the first line containing `text`, or -1.
-  int find(std::string_view text);
+  std::vector<std::string> lines() const;
+  std::vector<std::string> containing(std::string_view text) const;
+  bool contains(std::string_view text) const { return find(text).has_value(); }
+  // Index of the first line containing `text`, or none.
+  std::optional<std::size_t> find(std::string_view text) const;
+  bool wait_for(std::string_view text, std::chrono::milliseconds timeout) const;
 
  private:
-  std::mutex mutex_;
-  std::vector<std::string> lines_;
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> lines;
+  };
+  std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
 };
 
 }  // namespace velmor::testing
