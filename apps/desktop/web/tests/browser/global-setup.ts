@@ -5,7 +5,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import "vitest";
 import type { TestProject } from "vitest/node";
-import { startBackendStandIn } from "../../test-support/backend-standin";
+import { startBackendStandIn } from "../../../../local-backend/src";
 import { buildInterface } from "../../test-support/interface-build";
 import { serveInterface } from "../../test-support/interface-server";
 

@@ -4,7 +4,7 @@
 import { createClient, type SupabaseClient } from "@supabase/supabase-js";
 import { beforeAll, beforeEach, describe, expect, it } from "vitest";
 import WebSocket from "ws";
-import type { BackendStandIn } from "../../test-support/backend-standin";
+import type { BackendStandIn } from "../../../../local-backend/src";
 import { useStandIn } from "./standin";
 
 const ME = { id: "11111111-1111-4111-8111-111111111111", email: "me@example.com", password: "my long password" };

@@ -1,5 +1,5 @@
 // Drives a backend stand-in that runs in another process, through its control routes.
-import type { Row, ScriptedCall, ScriptedResponse, Seed, SeedUser, SentMail } from "./backend-standin/types";
+import type { Row, ScriptedCall, ScriptedResponse, Seed, SeedUser, SentMail } from "./types";
 
 export class StandInClient {
   constructor(readonly url: string) {}

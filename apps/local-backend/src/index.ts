@@ -2,7 +2,7 @@
 // the parts of the auth, table (REST and procedures), functions, storage and realtime
 // protocols the interface's backend client uses, over in-memory data seeded per test.
 // Tests in the same process drive it through this class; tests in another process (the
-// browser tests) through its control routes under /__standin/ (see standin-client.ts).
+// browser tests) through its control routes under /__standin/ (see client.ts).
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from "node:http";
 import type { AddressInfo } from "node:net";
 import { AuthService, type User } from "./auth";
