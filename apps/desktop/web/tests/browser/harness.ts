@@ -43,7 +43,7 @@ export interface OpenedPage {
 }
 
 export function useBrowser() {
-  const standIn = new StandInClient(inject("standInUrl"));
+  const standIn = new StandInClient(inject("standInUrl"), inject("standInToken"));
   const interfaceUrl = inject("interfaceUrl");
   let browser: Browser;
   const contexts: BrowserContext[] = [];
