@@ -5,8 +5,7 @@ import { errorMessage } from "../backend/errors";
 import { mapUserProfile, type AccountType, type UserProfile } from "../features/auth/userProfile";
 import { safeNextPath } from "../lib/safeNextPath";
 import { removeStored, writeStored } from "../lib/storage";
-import { isDesktopShell } from "../native/bridge";
-import { openExternal } from "../native/plugins";
+import { isDesktopShell, openExternal } from "../native";
 
 export type AuthResult = { ok: true; needsEmailConfirmation?: boolean } | { ok: false; error: string };
 
