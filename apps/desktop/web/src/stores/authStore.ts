@@ -2,7 +2,6 @@ import type { Session, Subscription, User } from "@supabase/supabase-js";
 import { create } from "zustand";
 import { BACKEND_SESSION_KEY, BackendClient } from "../backend/client";
 import { errorMessage } from "../backend/errors";
-import { publicWebOrigin } from "../backend/settings";
 import { mapUserProfile, type AccountType, type UserProfile } from "../features/auth/userProfile";
 import { safeNextPath } from "../lib/safeNextPath";
 import { removeStored, writeStored } from "../lib/storage";
@@ -20,13 +19,14 @@ export const OAUTH_DESKTOP_REDIRECT = "velmor://auth/callback";
 const SIGN_OUT_CLEARED_KEYS = ["velmor.calendar.view", "velmor.calendar.sources"];
 
 /**
- * The origin for links the backend mails out. Inside the desktop app the page's own origin
- * is the shell's private scheme, which a mail client's browser cannot open, so those links
- * point at the public web origin instead.
+ * Where a mailed link (sign-up confirmation, password reset) brings the user back to `path`.
+ * Inside the desktop app it returns through the application's own scheme, as OAuth does, so
+ * that the running application exchanges the link's code with the verifier it keeps (a
+ * browser opening a web page instead would have none).
  */
-function mailLinkOrigin(): string {
-  if (isDesktopShell() && publicWebOrigin()) return publicWebOrigin();
-  return window.location.origin;
+function mailRedirect(path: string): string {
+  if (isDesktopShell()) return `${OAUTH_DESKTOP_REDIRECT}?next=${encodeURIComponent(path)}`;
+  return `${window.location.origin}${path}`;
 }
 
 interface AuthState {
@@ -131,7 +131,7 @@ export const useAuthStore = create<AuthState>((set, get) => {
         password,
         options: {
           ...(fullName ? { data: { full_name: fullName } } : {}),
-          emailRedirectTo: `${mailLinkOrigin()}/sign-in`,
+          emailRedirectTo: mailRedirect("/sign-in"),
         },
       });
       if (error) return failure(set, error);
@@ -187,14 +187,18 @@ export const useAuthStore = create<AuthState>((set, get) => {
     resetPassword: async (email) => {
       set({ lastError: null });
       const { error } = await BackendClient.auth.resetPasswordForEmail(email, {
-        redirectTo: `${mailLinkOrigin()}/reset-password`,
+        redirectTo: mailRedirect("/reset-password"),
       });
       return error ? failure(set, error) : { ok: true };
     },
 
     resendVerification: async (email) => {
       set({ lastError: null });
-      const { error } = await BackendClient.auth.resend({ type: "signup", email });
+      const { error } = await BackendClient.auth.resend({
+        type: "signup",
+        email,
+        options: { emailRedirectTo: mailRedirect("/sign-in") },
+      });
       return error ? failure(set, error) : { ok: true };
     },
   };
