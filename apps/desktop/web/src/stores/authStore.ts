@@ -50,6 +50,11 @@ interface AuthState {
 /** Set once per page by `init`; kept so the subscription is never made twice. */
 let authSubscription: Subscription | null = null;
 let initStarted = false;
+/**
+ * The user whose profile was last asked for. The auth-state handler hears the start-up
+ * session again (and every token refresh); reading the profile once per user is enough.
+ */
+let profileReadFor: string | null = null;
 
 function failure(set: (state: Partial<AuthState>) => void, error: unknown): AuthResult {
   const message = errorMessage(error, "Something went wrong. Try again.");
@@ -62,9 +67,12 @@ export const useAuthStore = create<AuthState>((set, get) => {
     const user = session?.user ?? null;
     set({ session, user });
     if (user) {
+      if (user.id === profileReadFor) return;
+      profileReadFor = user.id;
       // Backend calls from inside the auth callback would wait on the client's own lock.
       setTimeout(() => void get().refreshProfile(), 0);
     } else {
+      profileReadFor = null;
       set({ profile: null });
       removeStored(...SIGN_OUT_CLEARED_KEYS);
     }
@@ -99,9 +107,11 @@ export const useAuthStore = create<AuthState>((set, get) => {
       } catch (error) {
         set({ lastError: errorMessage(error), isInitialized: true });
       }
+      const startUser = get().user;
+      if (startUser) profileReadFor = startUser.id;
       const { data } = BackendClient.auth.onAuthStateChange((_event, session) => onAuthStateChange(session));
       authSubscription = data.subscription;
-      if (get().user) await get().refreshProfile();
+      if (startUser) await get().refreshProfile();
     },
 
     refreshProfile: async () => {
@@ -181,6 +191,7 @@ export const useAuthStore = create<AuthState>((set, get) => {
         removeStored(BACKEND_SESSION_KEY, `${BACKEND_SESSION_KEY}-code-verifier`);
       }
       removeStored(...SIGN_OUT_CLEARED_KEYS);
+      profileReadFor = null;
       set({ user: null, session: null, profile: null, lastError: null });
     },
 
