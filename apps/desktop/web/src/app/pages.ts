@@ -2,7 +2,7 @@
 // with a lazily loaded export of its index, one line each:
 //   tasks: lazyPage(() => import("../features/tasks"), "TasksPage"),
 // The routes themselves (paths, guards, redirects) live in routes.tsx.
-import type { GateSlot, PageSlot } from "./lazyPage";
+import { lazyPage, type GateSlot, type PageSlot } from "./lazyPage";
 
 export const pages = {
   // Meetings, live recording and the companion windows
@@ -43,7 +43,7 @@ export const pages = {
   workspacePeople: null as PageSlot,
   workspaceSettings: null as PageSlot,
   invite: null as PageSlot,
-  onboarding: null as PageSlot,
+  onboarding: lazyPage(() => import("../features/onboarding"), "OnboardingPage"),
   legalAcceptance: null as PageSlot,
   mfaSetup: null as PageSlot,
   mfaChallenge: null as PageSlot,

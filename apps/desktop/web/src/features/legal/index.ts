@@ -1,0 +1,3 @@
+export * from "./legalDocuments";
+export * from "./legalRecords";
+export * from "./LegalDocumentCards";

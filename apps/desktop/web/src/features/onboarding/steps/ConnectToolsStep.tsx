@@ -1,0 +1,103 @@
+import { useEffect, useState } from "react";
+import { errorMessage } from "../../../backend/errors";
+import { Toasts } from "../../../stores/toastStore";
+import { Button, Spinner } from "../../../ui";
+import type { AccountType } from "../contextPrompts";
+import { OnboardingStepHeader } from "../OnboardingStepHeader";
+import { stepBadge } from "../onboardingSteps";
+import { notConnected, toolSections, type ToolConnections, type ToolId, type ToolStates } from "../toolConnections";
+
+const connectedText: Record<ToolId, string> = {
+  google: "Google Calendar + Gmail are linked.",
+  outlook: "Outlook calendar + mail are linked.",
+  hubspot: "HubSpot is linked — Velmor is reading it into your brain.",
+};
+const toolLabel: Record<ToolId, string> = { google: "Google", outlook: "Outlook", hubspot: "HubSpot" };
+
+export function ConnectToolsStep({
+  accountType,
+  connections,
+  next,
+}: {
+  accountType: AccountType;
+  connections: ToolConnections;
+  next: () => void;
+}) {
+  const [states, setStates] = useState<ToolStates>(notConnected);
+  const [connecting, setConnecting] = useState<ToolId | null>(null);
+
+  async function readStates() {
+    try {
+      setStates(await connections.read());
+    } catch {
+      setStates(notConnected);
+    }
+  }
+
+  useEffect(() => {
+    void readStates();
+  }, [connections]);
+
+  async function connect(tool: ToolId) {
+    setConnecting(tool);
+    try {
+      await connections.connect(tool);
+      await readStates();
+      Toasts.success("Connected", connectedText[tool]);
+    } catch (error) {
+      Toasts.error(`Couldn't connect ${toolLabel[tool]}`, errorMessage(error));
+    } finally {
+      setConnecting(null);
+    }
+  }
+
+  return (
+    <div>
+      <OnboardingStepHeader
+        badge={stepBadge("integrations")}
+        title="Connect your tools"
+        description="Optional — link accounts to sync your calendar, send follow-ups, and feed your brain. You can do this any time in Settings."
+      />
+      <div className="space-y-6">
+        {toolSections(accountType).map((section) => (
+          <section key={section.title} aria-label={section.title}>
+            <h2 className="font-medium">{section.title}</h2>
+            <p className="mb-2 text-sm text-muted-foreground">{section.note}</p>
+            <div className="space-y-2">
+              {section.rows.map((row) => {
+                const state = states[row.id];
+                return (
+                  <div key={row.id} className="flex items-center gap-3 rounded-lg border border-border bg-card p-4">
+                    <div className="min-w-0 flex-1">
+                      <div className="font-medium">{row.name}</div>
+                      <p className="text-sm text-muted-foreground">
+                        {state.connected && state.label ? `Connected · ${state.label}` : row.note}
+                      </p>
+                    </div>
+                    {state.connected ? (
+                      <span className="text-sm text-emerald-400">Connected</span>
+                    ) : (
+                      <Button size="sm" variant="outline" disabled={connecting !== null} onClick={() => void connect(row.id)}>
+                        {connecting === row.id ? (
+                          <>
+                            <Spinner className="mr-2" />
+                            Connecting…
+                          </>
+                        ) : (
+                          "Connect"
+                        )}
+                      </Button>
+                    )}
+                  </div>
+                );
+              })}
+            </div>
+          </section>
+        ))}
+      </div>
+      <div className="mt-6 flex justify-end">
+        <Button onClick={next}>Continue</Button>
+      </div>
+    </div>
+  );
+}
