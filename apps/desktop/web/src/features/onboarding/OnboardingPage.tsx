@@ -65,7 +65,7 @@ export function OnboardingPage() {
   return (
     <div className="min-h-screen bg-background text-foreground">
       <div className="mx-auto flex min-h-screen w-full max-w-[640px] flex-col px-6 py-8">
-        <BrandWordmark height={24} />
+        <BrandWordmark height={24} className="w-auto self-center" />
         <Progress value={stepProgress(step)} className="mt-6 h-1" />
         <main className="flex-1 py-8" data-testid={`onboarding-step-${step}`}>
           {step === "welcome" && <WelcomeStep next={next} />}
