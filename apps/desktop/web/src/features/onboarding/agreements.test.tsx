@@ -32,7 +32,7 @@ async function seedAndSignIn(readOnly: string[] = []) {
   expect(error).toBeNull();
 }
 
-async function agreeToEverything(next: () => void) {
+async function agreeToEverything(next: ReturnType<typeof vi.fn>) {
   render(<AgreementsStep next={next} />);
   const agree = screen.getByRole("button", { name: "Agree and continue" });
   const boxes = screen.getAllByRole("checkbox");
