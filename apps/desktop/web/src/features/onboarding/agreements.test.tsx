@@ -1,7 +1,7 @@
 // The agreements step against the backend stand-in through the real client: what it
 // records, and that a lost consent record stops it instead of passing for success.
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi, type Mock } from "vitest";
 import type { BackendStandIn } from "../../../../../local-backend/src";
 import { useStandIn } from "../../../tests/unit/standin";
 
@@ -32,7 +32,7 @@ async function seedAndSignIn(readOnly: string[] = []) {
   expect(error).toBeNull();
 }
 
-async function agreeToEverything(next: ReturnType<typeof vi.fn>) {
+async function agreeToEverything(next: Mock<() => void>) {
   render(<AgreementsStep next={next} />);
   const agree = screen.getByRole("button", { name: "Agree and continue" });
   const boxes = screen.getAllByRole("checkbox");
@@ -53,7 +53,7 @@ afterEach(cleanup);
 describe("agreements step", () => {
   it("records all five documents at their versions and the consent attestation, then moves on", async () => {
     await seedAndSignIn();
-    const next = vi.fn();
+    const next = vi.fn<() => void>();
     await agreeToEverything(next);
     expect(next).toHaveBeenCalledOnce();
     const acceptances = standIn.db.rows("legal_acceptances");
@@ -78,7 +78,7 @@ describe("agreements step", () => {
     const result = await legal.recordConsentAttestation({ scope: "onboarding" });
     expect(result.ok).toBe(false);
 
-    const next = vi.fn();
+    const next = vi.fn<() => void>();
     await agreeToEverything(next);
     expect(next).not.toHaveBeenCalled();
     expect(toasts.useToastStore.getState().toasts).toMatchObject([
