@@ -1,7 +1,6 @@
 // The self-update against a real HTTPS server on loopback, with releases signed by
 // Debian's minisign under a throw-away key.
 #include <gtest/gtest.h>
-#include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include "shell/updater/updater.hpp"
 #include "support/https_file_server.hpp"
 #include "support/loopback_http.hpp"
+#include "support/minisign_tool.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_tls.hpp"
 
@@ -22,6 +22,8 @@ namespace velmor {
 namespace {
 
 using namespace shell::updater;
+using testing::base64;
+using testing::SigningKey;
 namespace fs = std::filesystem;
 
 std::string read_file(const fs::path& path) {
@@ -32,39 +34,6 @@ std::string read_file(const fs::path& path) {
 void write_file(const fs::path& path, std::string_view contents) {
   std::ofstream(path, std::ios::binary) << contents;
 }
-
-std::string base64(std::string_view bytes) {
-  std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                    sodium_base64_VARIANT_ORIGINAL);
-  out.resize(out.size() - 1);  // the terminating zero
-  return out;
-}
-
-void run(const std::string& command) {
-  ASSERT_EQ(std::system((command + " >/dev/null 2>&1").c_str()), 0) << command;
-}
-
-// A key pair made by the minisign tool, and signatures in the manifest's form (the
-// base64 of the signature file).
-struct SigningKey {
-  fs::path public_file, secret_file;
-
-  static SigningKey generate(const fs::path& dir, const std::string& name) {
-    SigningKey key{dir / (name + ".pub"), dir / (name + ".key")};
-    run(fmt::format("minisign -G -W -f -p {} -s {}", key.public_file.string(), key.secret_file.string()));
-    return key;
-  }
-  // The configuration's form: the base64 of the public key file.
-  std::string public_setting() const { return base64(read_file(public_file)); }
-  std::string signature_file(const fs::path& file, bool legacy = false) const {
-    fs::path signature = file.string() + ".minisig";
-    run(fmt::format("minisign -S {} -s {} -m {} -x {} -t 'velmor release'", legacy ? "-l" : "", secret_file.string(),
-                    file.string(), signature.string()));
-    return read_file(signature);
-  }
-  std::string sign(const fs::path& file, bool legacy = false) const { return base64(signature_file(file, legacy)); }
-};
 
 std::string manifest(const std::string& version, const Json& platforms) {
   return Json{{"version", version}, {"notes", "Faster start"}, {"pub_date", "2026-12-01T10:00:00Z"},
