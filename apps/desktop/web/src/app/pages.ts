@@ -2,7 +2,7 @@
 // with a lazily loaded export of its index, one line each:
 //   tasks: lazyPage(() => import("../features/tasks"), "TasksPage"),
 // The routes themselves (paths, guards, redirects) live in routes.tsx.
-import type { GateSlot, PageSlot } from "./lazyPage";
+import { lazyPage, type GateSlot, type PageSlot } from "./lazyPage";
 
 export const pages = {
   // Meetings, live recording and the companion windows
@@ -49,9 +49,9 @@ export const pages = {
   mfaChallenge: null as PageSlot,
 
   // Upkeep: settings, notifications and polls
-  settings: null as PageSlot,
-  notifications: null as PageSlot,
-  poll: null as PageSlot,
+  settings: lazyPage(() => import("../features/settings"), "SettingsPage") as PageSlot,
+  notifications: lazyPage(() => import("../features/notifications"), "NotificationsPage") as PageSlot,
+  poll: lazyPage(() => import("../features/notifications"), "PollPage") as PageSlot,
 };
 
 /**

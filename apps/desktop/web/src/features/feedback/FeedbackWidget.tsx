@@ -170,3 +170,8 @@ export function FeedbackWidget({ pagePath, pageLabel, raised = false }: Feedback
     </section>
   );
 }
+
+/** The frame's feedback place: the current path and the page header's title. */
+export function FeedbackSlot({ path, title }: { path: string; title: string }) {
+  return <FeedbackWidget pagePath={path} pageLabel={title} />;
+}
