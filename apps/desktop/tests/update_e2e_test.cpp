@@ -1,7 +1,8 @@
 // The self-update in the real application, started by WebKit's WebDriver: a copy of the
-// program checks the loopback release server at launch, refuses a release whose bytes do
-// not match their signature, installs a signed one with progress in place of itself and
-// restarts into it. The release is a small program that records that it started.
+// program checks the loopback release server at launch; signed in (against the backend
+// stand-in), the user sees the banner, "Update now" refuses a release whose bytes do not
+// match their signature, then installs a signed one in place of the program and restarts
+// into it. The release is a small program that records that it started.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -11,6 +12,7 @@
 #include "support/https_file_server.hpp"
 #include "support/minisign_tool.hpp"
 #include "support/private_desktop.hpp"
+#include "support/standin.hpp"
 #include "support/temp_dir.hpp"
 #include "support/webdriver.hpp"
 
@@ -33,19 +35,34 @@ bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds timeo
   return done();
 }
 
-// Runs download_and_install in the page, collecting the progress events sent to it.
-constexpr const char* kInstall = R"JS(
-  const events = [];
-  const stop = window.__VELMOR_INTERNALS__.listen("updater://download-progress", (e) => events.push(e));
-  try {
-    await window.__VELMOR_INTERNALS__.invoke("plugin:updater|download_and_install");
-    return {ok: true, events};
-  } catch (error) {
-    return {ok: false, error: String(error), events};
-  } finally {
-    stop();
-  }
+// Signs in through the sign-in page (React reads the inputs' native value setter).
+constexpr const char* kSignIn = R"JS(
+  const set = (selector, value) => {
+    const input = document.querySelector(selector);
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, value);
+    input.dispatchEvent(new Event("input", { bubbles: true }));
+  };
+  set("input[type=email]", "ada@example.com");
+  set("input[type=password]", "correct horse battery");
+  document.querySelector("form button[type=submit]").click();
+  return true;
 )JS";
+
+// Presses the banner's "Update now" and keeps every text the progress card shows.
+constexpr const char* kPressUpdateNow = R"JS(
+  window.__progressSeen = [];
+  new MutationObserver(() => {
+    const card = document.querySelector('[aria-label="Update progress"]');
+    if (card && window.__progressSeen.at(-1) !== card.textContent) window.__progressSeen.push(card.textContent);
+  }).observe(document.body, { subtree: true, childList: true, characterData: true });
+  const button = [...document.querySelectorAll("button")].find((b) => b.textContent === "Update now");
+  button.click();
+  return true;
+)JS";
+
+constexpr const char* kBannerShown =
+    "return [...document.querySelectorAll('[role=status]')].some((n) => n.textContent === 'Velmor v0.4.0 is available."
+    "Update now');";
 
 TEST(RealAppUpdate, RefusesABadSignatureThenInstallsTheSignedReleaseAndRestartsIntoIt) {
   testing::TempDir dir;
@@ -79,35 +96,44 @@ TEST(RealAppUpdate, RefusesABadSignatureThenInstallsTheSignedReleaseAndRestartsI
   setenv("VELMOR_UPDATE_ENDPOINT", server.url("/latest.json").c_str(), 1);
   setenv("VELMOR_UPDATE_PUBKEY", key.public_setting().c_str(), 1);
 
+  std::ofstream(dir.path() / "seed.json") << Json{
+      {"users", {{{"id", "0b7f4a4e-9a77-4a0f-8d5e-0000000000a1"}, {"email", "ada@example.com"}, {"password", "correct horse battery"}}}},
+      {"tables", {{"profiles", {{{"id", "0b7f4a4e-9a77-4a0f-8d5e-0000000000a1"}, {"full_name", "Ada"},
+                                 {"onboarding_completed_at", "2026-01-01T00:00:00Z"}}}}}},
+      {"anyTable", true}};
+  auto backend = testing::BackendStandIn::start(dir.path() / "seed.json");
+  ASSERT_TRUE(backend.ok()) << backend.error();
+
   auto session = testing::WebDriverSession::start({installed.string(), {}});
   ASSERT_TRUE(session.ok()) << session.error();
   auto& app = *session.value();
   ASSERT_TRUE(app.wait_until("return document.readyState === 'complete' && !!window.__VELMOR_INTERNALS__;"));
+  // The launch asks the release server.
+  EXPECT_TRUE(wait_for([&] { return !server.requested().empty(); }, 20s));
+  EXPECT_EQ(server.requested().front(), "/latest.json");
 
-  // (Compared without member order: the page hands objects back in its own order.)
-  EXPECT_EQ(nlohmann::json::parse(app.invoke("plugin:updater|check").value().dump()),
-            nlohmann::json::parse(
-                R"({"version":"0.4.0","currentVersion":"0.3.36","date":"2026-12-01T10:00:00Z","body":"Faster start"})"));
+  ASSERT_TRUE(app.run(backend.value()->use_in_page_script()).ok());
+  ASSERT_TRUE(app.wait_until("return location.pathname === '/sign-in' && !!document.querySelector('input[type=password]');"));
+  ASSERT_TRUE(app.run(kSignIn).ok());
+  ASSERT_TRUE(app.wait_until(kBannerShown)) << "no update banner after signing in";
 
   // Bytes that do not match the signature are never written in place.
-  Json refused = app.run(kInstall).value();
-  EXPECT_EQ(refused["ok"], false);
-  EXPECT_EQ(refused["error"], "update signature does not match the downloaded file");
+  ASSERT_TRUE(app.run(kPressUpdateNow).ok());
+  EXPECT_TRUE(app.wait_until("return document.body.textContent.includes("
+                             "'Update failed') && document.body.textContent.includes("
+                             "'update signature does not match the downloaded file');"));
   EXPECT_EQ(fs::file_size(installed), original_size);
+  EXPECT_TRUE(app.wait_until(kBannerShown)) << "the banner stays after a failed install";
 
+  // The signed release installs with progress and the program restarts into it.
   server.serve("/releases/velmor-0.4.0", package);
-  Json installed_update = app.run(kInstall).value();
-  ASSERT_EQ(installed_update["ok"], true) << installed_update.dump();
-  const Json& events = installed_update["events"];
-  ASSERT_GE(events.size(), 3u) << events.dump();
-  EXPECT_EQ(events.front(), Json::parse(fmt::format(R"({{"event":"Started","data":{{"contentLength":{}}}}})", package.size())));
-  EXPECT_EQ(events[1], Json::parse(fmt::format(R"({{"event":"Progress","data":{{"chunkLength":{}}}}})", package.size())));
-  EXPECT_EQ(events.back(), Json::parse(R"({"event":"Finished"})"));
+  ASSERT_TRUE(app.run(kPressUpdateNow).ok());
+  // The card stays while the exit cleans up, before the program ends.
+  EXPECT_TRUE(app.wait_until("return window.__progressSeen.some((text) => text.startsWith('Installing update…'"
+                             "+ 'Velmor will restart in a moment.'));",
+                             10s));
+  ASSERT_TRUE(wait_for([&] { return fs::exists(started); }, 30s)) << "the new program did not start";
   EXPECT_EQ(read_file(installed), package);
-
-  // The restart runs the two-phase exit, then the installed program.
-  (void)app.invoke("plugin:process|restart");
-  ASSERT_TRUE(wait_for([&] { return fs::exists(started); }, 15s)) << "the new program did not start";
   EXPECT_EQ(read_file(started), fmt::format("{} --automation\n", installed.string()));
 }
 
