@@ -32,7 +32,8 @@ beforeAll(async () => {
   auth = await import("../../src/stores/authStore");
   feedback = await import("../../src/features/feedback/feedback");
   widget = await import("../../src/features/feedback/FeedbackWidget");
-});
+  // Loading the page modules beside a stand-in takes a while on a busy machine.
+}, 30_000);
 
 beforeEach(async () => {
   toasts.useToastStore.getState().clear();

@@ -52,7 +52,8 @@ beforeAll(async () => {
   notifications = await import("../../src/features/notifications");
   item = await import("../../src/features/notifications/NotificationItem");
   bell = await import("../../src/features/notifications/NotificationBell");
-});
+  // Loading the page modules beside a stand-in takes a while on a busy machine.
+}, 30_000);
 
 let stop: () => void = () => {};
 

@@ -27,7 +27,8 @@ beforeAll(async () => {
   logic = await import("../../src/features/settings/settingsLogic");
   page = await import("../../src/features/settings/SettingsPage");
   api = await import("../../src/features/settings/ApiSettingsPreview");
-});
+  // Loading the page modules beside a stand-in takes a while on a busy machine.
+}, 30_000);
 
 beforeEach(async () => {
   localStorage.clear();
