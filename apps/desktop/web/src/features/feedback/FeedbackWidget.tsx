@@ -46,7 +46,9 @@ function useFeedbackThread(open: boolean, userId: string | null) {
   }, [open, userId]);
 
   // Another user's thread never shows.
-  useEffect(() => setThread([]), [userId]);
+  useEffect(() => {
+    setThread([]);
+  }, [userId]);
 
   return { thread, loaded, add: (message: FeedbackMessage) => setThread((current) => mergeFeedback(current, message)) };
 }
@@ -61,7 +63,9 @@ export function FeedbackWidget({ pagePath, pageLabel, raised = false }: Feedback
   const sendingRef = useRef(false);
   const listEnd = useRef<HTMLDivElement>(null);
 
-  useEffect(() => listEnd.current?.scrollIntoView?.({ block: "end" }), [thread, loaded, open]);
+  useEffect(() => {
+    listEnd.current?.scrollIntoView?.({ block: "end" });
+  }, [thread, loaded, open]);
 
   const place = raised ? "bottom-20" : "bottom-5";
 

@@ -117,7 +117,9 @@ export function EmailSignatureCard({ gmail }: { gmail?: GmailSignatureImport }) 
   const [importing, setImporting] = useState(false);
   const [google, setGoogle] = useState({ connected: false, canImport: false });
 
-  useEffect(() => setText(stored ?? ""), [stored]);
+  useEffect(() => {
+    setText(stored ?? "");
+  }, [stored]);
   useEffect(() => {
     if (!gmail) return;
     let live = true;
