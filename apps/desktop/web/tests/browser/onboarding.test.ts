@@ -91,6 +91,35 @@ describe("onboarding", () => {
     await waitForPath(page, "/");
   });
 
+  it("writes the stamp before the sample meeting, so a failed meeting still ends onboarding", async () => {
+    const seed = newcomerSeed();
+    await standIn.reset({
+      ...seed,
+      tables: { profiles: [{ id: ADA.id, email: ADA.email, full_name: ADA.fullName }] },
+      readOnly: ["meetings"],
+    });
+    const { page } = await openPage("/sign-in");
+    await signIn(page);
+    await waitForPath(page, "/onboarding");
+    await page.getByRole("button", { name: "Let's go" }).click();
+    await page.getByRole("button", { name: "Continue" }).click();
+    for (const box of await page.getByRole("checkbox").all()) await box.click();
+    await page.getByRole("button", { name: "Agree and continue" }).click();
+    await page.getByRole("radio", { name: /Standard/ }).click();
+    await page.getByRole("button", { name: "Continue" }).click();
+    await page.getByRole("button", { name: "Skip for now" }).click();
+    await page.getByRole("button", { name: "Skip for now" }).click();
+    await page.getByRole("button", { name: "Continue" }).click();
+
+    await page.getByRole("button", { name: "Start a recording" }).click();
+    await page.getByText("Couldn't start the recording").waitFor();
+    expect(await page.getByRole("button", { name: "Start a recording" }).isEnabled()).toBe(true);
+    const [profile] = await standIn.rows("profiles");
+    expect(profile).toMatchObject({ account_type: "personal", privacy_mode: false });
+    expect(profile.onboarding_completed_at).toEqual(expect.any(String));
+    expect(await standIn.rows("meetings")).toEqual([]);
+  });
+
   it("sends a user who already finished straight to the app", async () => {
     const { page } = await openPage("/sign-in?redirect=%2Fonboarding");
     await signIn(page);
