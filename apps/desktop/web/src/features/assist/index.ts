@@ -1,0 +1,13 @@
+// What other areas and the application layer use of the assistance area.
+export { useAskDrawerStore, historyOf, type AskMessage } from "./askDrawerStore";
+export { useAgentCommandStore, type AgentPhase, type ReviewIntent } from "./agentCommandStore";
+export { askStream, streamFunction, type HistoryMessage, type StreamHandle } from "./askStream";
+export {
+  readAssistantStream,
+  ASK_EVENT_TYPES,
+  MEETING_ASSISTANT_EVENT_TYPES,
+  type AssistantStreamHandlers,
+} from "./readAssistantStream";
+export type { ActionIntent, NavigationIntent, WebSource, MeetingSource } from "./schemas";
+export { connectAssist, type AssistConnections } from "./connections";
+export { webUrlOrNull, openWebLink } from "./externalLinks";
