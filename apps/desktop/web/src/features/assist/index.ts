@@ -11,3 +11,11 @@ export {
 export type { ActionIntent, NavigationIntent, WebSource, MeetingSource } from "./schemas";
 export { connectAssist, type AssistConnections } from "./connections";
 export { webUrlOrNull, openWebLink } from "./externalLinks";
+export { TopBar } from "./components/TopBar";
+export { TopBarSearch } from "./components/TopBarSearch";
+export { AskDrawer } from "./components/AskDrawer";
+export { ActionReviewPanel } from "./components/ActionReviewPanel";
+export { ConfirmActionsDialog } from "./components/ConfirmActionsDialog";
+export { CommandPalette } from "./components/CommandPalette";
+export { useCommandPaletteStore } from "./commandPaletteStore";
+export type { EmailDraft, MeetingEntry, TaskEntry, DocumentEntry, EntityGroupEntry, ListSource } from "./connections";
