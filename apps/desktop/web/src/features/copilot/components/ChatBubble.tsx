@@ -4,7 +4,7 @@ import type { ChatMessage } from "../chat";
 /** A source's label: its host without a leading "www", or the whole URL when it does not parse. */
 export function sourceLabel(url: string): string {
   try {
-    return new URL(url).hostname.replace(/^www\./, "");
+    return new URL(url).hostname.replace(/^www\./, "") || url;
   } catch {
     return url;
   }

@@ -1,0 +1,109 @@
+// The meeting chats against the backend stand-in: the live chat's streamed answer with its
+// web search and sources, and the ask drawer's scopes.
+import { act, renderHook } from "@testing-library/react";
+import { beforeAll, describe, expect, it } from "vitest";
+import type { BackendStandIn } from "../../../test-support/backend-standin";
+import { useStandIn } from "../standin";
+
+const ME = { id: "11111111-1111-4111-8111-111111111111", email: "me@example.com", password: "my long password" };
+
+let standIn: BackendStandIn;
+let copilot: typeof import("../../../src/features/copilot");
+let drawer: typeof import("../../../src/features/copilot/components/MeetingAskDrawer");
+let toasts: typeof import("../../../src/stores/toastStore");
+let client: typeof import("../../../src/backend/client");
+
+beforeAll(async () => {
+  standIn = await useStandIn({ users: [ME] });
+  copilot = await import("../../../src/features/copilot");
+  drawer = await import("../../../src/features/copilot/components/MeetingAskDrawer");
+  toasts = await import("../../../src/stores/toastStore");
+  client = await import("../../../src/backend/client");
+});
+
+const event = (value: object) => JSON.stringify(value);
+const delta = (text: string) => event({ type: "content_block_delta", delta: { type: "text_delta", text } });
+
+async function until(check: () => boolean) {
+  for (let i = 0; i < 200 && !check(); i += 1) await act(() => new Promise((resolve) => setTimeout(resolve, 10)));
+  expect(check()).toBe(true);
+}
+
+describe("live meeting chat", () => {
+  it("says so without a session, then streams an answer with its web search and sources", async () => {
+    const chat = renderHook(() => copilot.useMeetingChat("m1"));
+    act(() => chat.result.current.ask("Hello?"));
+    await until(() => chat.result.current.messages.at(-1)?.streaming === false);
+    expect(chat.result.current.messages.at(-1)?.error).toBe("Not signed in");
+    expect(toasts.useToastStore.getState().toasts.map((toast) => [toast.title, toast.description])).toEqual([
+      ["Assistant interrupted", "Not signed in"],
+    ]);
+
+    await client.BackendClient.auth.signInWithPassword({ email: ME.email, password: ME.password });
+    const searching: boolean[] = [];
+    standIn.functions.set("meeting-assistant", {
+      sse: [
+        event({ type: "velmor_search_state", active: true }),
+        event({ type: "velmor_sources", sources: [{ url: "https://www.acme.com/pricing", title: "Pricing" }] }),
+        delta("Their list price is "),
+        delta("$40."),
+      ],
+      chunkDelayMs: 30,
+    });
+    act(() => chat.result.current.setInput("  What does Acme charge?  "));
+    act(() => chat.result.current.ask());
+    expect(chat.result.current.input).toBe("");
+    await until(() => {
+      searching.push(!!chat.result.current.messages.at(-1)?.searching);
+      return chat.result.current.messages.at(-1)?.streaming === false;
+    });
+    expect(searching).toContain(true);
+    expect(standIn.functions.calls.at(-1)!.body).toEqual({
+      meeting_id: "m1",
+      // the failed answer stays out of the history; its question does not
+      messages: [
+        { role: "user", content: "Hello?" },
+        { role: "user", content: "What does Acme charge?" },
+      ],
+    });
+    expect(chat.result.current.messages.at(-1)).toEqual({
+      role: "assistant",
+      text: "Their list price is $40.",
+      streaming: false,
+      searching: false,
+      sources: [{ url: "https://www.acme.com/pricing", title: "Pricing" }],
+    });
+    chat.unmount();
+  });
+});
+
+describe("meeting ask drawer scopes", () => {
+  it("asks the history for an account or everything, the meeting assistant for the meeting", async () => {
+    standIn.functions.set("ask-history", { sse: [delta("Across accounts.")] });
+    standIn.functions.set("meeting-assistant", { sse: [delta("In this meeting.")] });
+    const scoped = renderHook(({ scope }) => copilot.useAssistantChat(drawer.meetingAskStream("m7", scope)), {
+      initialProps: { scope: "account" as "account" | "meeting" },
+    });
+    act(() => scoped.result.current.ask("Who decides?"));
+    await until(() => !scoped.result.current.busy);
+    expect(standIn.functions.calls.at(-1)).toMatchObject({
+      name: "ask-history",
+      body: { question: "Who decides?", messages: [], scope: "account", meeting_id: "m7" },
+    });
+    scoped.rerender({ scope: "meeting" });
+    act(() => scoped.result.current.ask("And here?"));
+    await until(() => !scoped.result.current.busy);
+    expect(standIn.functions.calls.at(-1)).toMatchObject({
+      name: "meeting-assistant",
+      body: {
+        meeting_id: "m7",
+        messages: [
+          { role: "user", content: "Who decides?" },
+          { role: "assistant", content: "Across accounts." },
+          { role: "user", content: "And here?" },
+        ],
+      },
+    });
+    expect(scoped.result.current.messages.at(-1)?.text).toBe("In this meeting.");
+  });
+});
