@@ -1,7 +1,7 @@
 // The Ask conversation and the agent review against the backend stand-in through the real
 // backend client: streamed answers, proposed actions, confirmation, undo and their failures.
 import { beforeAll, beforeEach, describe, expect, it } from "vitest";
-import type { BackendStandIn } from "../../../test-support/backend-standin";
+import type { BackendStandIn } from "../../../../../local-backend/src";
 import { useStandIn } from "../standin";
 
 const ME = { id: "11111111-1111-4111-8111-111111111111", email: "me@example.com", password: "my long password" };

@@ -2,7 +2,7 @@
 // web search and sources, and the ask drawer's scopes.
 import { act, renderHook } from "@testing-library/react";
 import { beforeAll, describe, expect, it } from "vitest";
-import type { BackendStandIn } from "../../../test-support/backend-standin";
+import type { BackendStandIn } from "../../../../../local-backend/src";
 import { useStandIn } from "../standin";
 
 const ME = { id: "11111111-1111-4111-8111-111111111111", email: "me@example.com", password: "my long password" };
@@ -31,7 +31,12 @@ async function until(check: () => boolean) {
 
 describe("live meeting chat", () => {
   it("says so without a session, then streams an answer with its web search and sources", async () => {
-    const chat = renderHook(() => copilot.useMeetingChat("m1"));
+    const searching: boolean[] = [];
+    const chat = renderHook(() => {
+      const result = copilot.useMeetingChat("m1");
+      searching.push(!!result.messages.at(-1)?.searching);
+      return result;
+    });
     act(() => chat.result.current.ask("Hello?"));
     await until(() => chat.result.current.messages.at(-1)?.streaming === false);
     expect(chat.result.current.messages.at(-1)?.error).toBe("Not signed in");
@@ -40,7 +45,6 @@ describe("live meeting chat", () => {
     ]);
 
     await client.BackendClient.auth.signInWithPassword({ email: ME.email, password: ME.password });
-    const searching: boolean[] = [];
     standIn.functions.set("meeting-assistant", {
       sse: [
         event({ type: "velmor_search_state", active: true }),
@@ -53,10 +57,7 @@ describe("live meeting chat", () => {
     act(() => chat.result.current.setInput("  What does Acme charge?  "));
     act(() => chat.result.current.ask());
     expect(chat.result.current.input).toBe("");
-    await until(() => {
-      searching.push(!!chat.result.current.messages.at(-1)?.searching);
-      return chat.result.current.messages.at(-1)?.streaming === false;
-    });
+    await until(() => chat.result.current.messages.at(-1)?.streaming === false);
     expect(searching).toContain(true);
     expect(standIn.functions.calls.at(-1)!.body).toEqual({
       meeting_id: "m1",
