@@ -108,3 +108,22 @@ describe("meeting ask drawer scopes", () => {
     expect(scoped.result.current.messages.at(-1)?.text).toBe("In this meeting.");
   });
 });
+
+describe("fetchCohostUpdate", () => {
+  it("reads the co-host's answer, and a refusal keeps its HTTP status", async () => {
+    standIn.functions.set("meeting-cohost", [
+      { json: { suggestions: ["Ask about budget", 3], new_action_items: ["Send deck"] } },
+      { status: 429, json: { error: { message: "Slow down" } } },
+    ]);
+    const known = { action_items: ["Old"], decisions: [], flags: [] };
+    await expect(copilot.fetchCohostUpdate("m1", known)).resolves.toEqual({
+      suggestions: ["Ask about budget"],
+      new_action_items: ["Send deck"],
+      new_decisions: [],
+      new_flags: [],
+      skipped: false,
+    });
+    expect(standIn.functions.calls.at(-1)!.body).toEqual({ meeting_id: "m1", known });
+    await expect(copilot.fetchCohostUpdate("m1", known)).rejects.toMatchObject({ message: "Slow down", status: 429 });
+  });
+});
