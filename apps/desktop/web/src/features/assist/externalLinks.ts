@@ -1,22 +1,15 @@
 // Links that come from the backend or a model are outside input: they open only when they
 // are web pages (http or https). Anything else is shown as text and never opened.
-import { openExternal } from "../../native/plugins";
+import { isHttpUrl } from "../../lib/links";
+import { openWebLink } from "../../native";
 
-/** The URL when it parses and is http or https, else null. */
+/** The URL when it is an absolute http or https URL, else null. */
 export function webUrlOrNull(candidate: string | null | undefined): string | null {
-  if (!candidate) return null;
-  try {
-    const url = new URL(candidate);
-    return url.protocol === "http:" || url.protocol === "https:" ? url.href : null;
-  } catch {
-    return null;
-  }
+  return candidate && isHttpUrl(candidate) ? candidate : null;
 }
 
-/** Opens a web link in the system's browser; answers false (and opens nothing) otherwise. */
-export function openWebLink(candidate: string | null | undefined): boolean {
+/** Opens a link from the backend or a model in the system's browser when it is a web page. */
+export function openOutsideLink(candidate: string | null | undefined): void {
   const url = webUrlOrNull(candidate);
-  if (!url) return false;
-  void openExternal(url).catch((error: unknown) => console.warn("couldn't open link", error));
-  return true;
+  if (url) void openWebLink(url).catch((error: unknown) => console.warn("couldn't open link", error));
 }

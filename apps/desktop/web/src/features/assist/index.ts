@@ -10,7 +10,7 @@ export {
 } from "./readAssistantStream";
 export type { ActionIntent, NavigationIntent, WebSource, MeetingSource } from "./schemas";
 export { connectAssist, type AssistConnections } from "./connections";
-export { webUrlOrNull, openWebLink } from "./externalLinks";
+export { webUrlOrNull, openOutsideLink } from "./externalLinks";
 export { TopBar } from "./components/TopBar";
 export { TopBarSearch } from "./components/TopBarSearch";
 export { AskDrawer } from "./components/AskDrawer";

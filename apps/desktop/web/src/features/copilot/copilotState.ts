@@ -1,9 +1,5 @@
-/** What the co-pilot shows for a meeting. */
-export interface CopilotState {
-  suggestions: string[];
-  actionItems: string[];
-  decisions: string[];
-  flags: string[];
-}
+import type { CopilotState } from "../../native";
+
+export type { CopilotState };
 
 export const EMPTY_COPILOT: CopilotState = { suggestions: [], actionItems: [], decisions: [], flags: [] };

@@ -1,10 +1,11 @@
-// The co-pilot's events between windows, carried by the desktop shell.
-import { emit, listen } from "../../native/bridge";
-import type { CohostOwnershipEvent, CopilotStateEvent, InterfaceBus } from "./cohostOwnership";
+// The co-pilot's events between windows, carried by the desktop shell; payloads are checked
+// on arrival by the native layer.
+import { emitInterfaceEvent, onNativeEvent } from "../../native";
+import type { InterfaceBus } from "./cohostOwnership";
 
 export const shellBus: InterfaceBus = {
-  emitOwnership: (event) => emit("cohost_ownership", event),
-  onOwnership: (handler) => listen<CohostOwnershipEvent>("cohost_ownership", handler),
-  emitCopilotState: (event) => emit("copilot_state", event),
-  onCopilotState: (handler) => listen<CopilotStateEvent>("copilot_state", handler),
+  emitOwnership: (event) => emitInterfaceEvent("cohost_ownership", event),
+  onOwnership: (handler) => onNativeEvent("cohost_ownership", handler),
+  emitCopilotState: (event) => emitInterfaceEvent("copilot_state", event),
+  onCopilotState: (handler) => onNativeEvent("copilot_state", handler),
 };

@@ -168,7 +168,7 @@ describe("review payload and links", () => {
 
   it.each([
     ["https://crm.example.com/deal/1", "https://crm.example.com/deal/1"],
-    ["http://example.com", "http://example.com/"],
+    ["http://example.com", "http://example.com"],
     ["javascript:alert(1)", null],
     ["file:///etc/passwd", null],
     ["data:text/html,hi", null],

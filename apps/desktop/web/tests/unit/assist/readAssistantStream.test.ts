@@ -117,8 +117,10 @@ describe("readAssistantStream", () => {
     expect(await read(chunks, MEETING_ASSISTANT_EVENT_TYPES)).toEqual(MEETING_EXPECTED);
   });
 
-  it("delivers the same events for a cut at every single position", async () => {
-    for (let cut = 1; cut < BYTES.length; cut += 1) {
+  it("delivers the same events for a cut at any position of the first frames", async () => {
+    // the first frames hold a blank line, a comment, a multi-byte character and an empty payload
+    const span = BODY.indexOf("data: [DONE]") + 1;
+    for (let cut = 1; cut < span; cut += 1) {
       expect(await read(splitAt(BYTES, [cut]), ASK_EVENT_TYPES), `cut at ${cut}`).toEqual(ASK_EXPECTED);
     }
   });

@@ -5,7 +5,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { MemoryRouter } from "react-router";
 
 const opened: string[] = [];
-vi.mock("../../../src/native/plugins", () => ({ openExternal: async (url: string) => void opened.push(url) }));
+vi.mock("../../../src/native", async (original) => ({ ...(await original<object>()), openWebLink: async (url: string) => void opened.push(url) }));
 
 const { ActionReviewPanel } = await import("../../../src/features/assist/components/ActionReviewPanel");
 const { useAgentCommandStore } = await import("../../../src/features/assist/agentCommandStore");

@@ -3,7 +3,7 @@ import { Badge, Button, Spinner } from "../../../ui";
 import type { ActionResult } from "../agentFunctions";
 import { useAgentCommandStore } from "../agentCommandStore";
 import { intentKindLabel } from "../describeIntent";
-import { openWebLink, webUrlOrNull } from "../externalLinks";
+import { openOutsideLink, webUrlOrNull } from "../externalLinks";
 
 const STATUS_ICON = {
   applied: <Check className="h-4 w-4 text-success" aria-label="applied" />,
@@ -33,7 +33,7 @@ function ResultRow({ result }: { result: ActionResult }) {
           className="inline-flex items-center gap-1 text-accent hover:underline"
           onClick={(event) => {
             event.preventDefault();
-            openWebLink(webUrl);
+            openOutsideLink(webUrl);
           }}
         >
           View <ExternalLink className="h-3 w-3" aria-hidden />

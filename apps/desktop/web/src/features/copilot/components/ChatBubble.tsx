@@ -1,4 +1,4 @@
-import { openWebLink, webUrlOrNull, type WebSource } from "../../assist";
+import { openOutsideLink, webUrlOrNull, type WebSource } from "../../assist";
 import type { ChatMessage } from "../chat";
 
 /** A source's label: its host without a leading "www", or the whole URL when it does not parse. */
@@ -29,7 +29,7 @@ function SourceLink({ source }: { source: WebSource }) {
       className="text-xs text-accent hover:underline"
       onClick={(event) => {
         event.preventDefault();
-        openWebLink(webUrl);
+        openOutsideLink(webUrl);
       }}
     >
       {sourceLabel(source.url)}
