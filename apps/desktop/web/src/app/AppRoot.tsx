@@ -8,6 +8,7 @@ import { SignInPage } from "../features/auth/pages/SignInPage";
 import { SignUpPage } from "../features/auth/pages/SignUpPage";
 import { SsoPage } from "../features/auth/pages/SsoPage";
 import { VerifyEmailPage } from "../features/auth/pages/VerifyEmailPage";
+import { CommandPalette } from "../features/assist";
 import { AppLayout } from "../features/layout/AppLayout";
 import { isMainWindow } from "../native";
 import { useAuthStore } from "../stores/authStore";
@@ -45,6 +46,7 @@ export function AppRoot() {
           </Route>
         </Route>
       </Routes>
+      <CommandPalette />
     </>
   );
 }

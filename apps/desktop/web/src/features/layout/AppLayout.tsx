@@ -1,7 +1,9 @@
 import { Outlet, useLocation } from "react-router";
+import { AskDrawer, ConfirmActionsDialog, TopBar } from "../assist";
+import { pageHeaderFor } from "./pageHeaders";
 import { Sidebar } from "./Sidebar";
+import { SyncStatusPill } from "./SyncStatusPill";
 import { ToastViewport } from "./ToastViewport";
-import { TopBar } from "./TopBar";
 
 /** The frame of the signed-in pages; meeting pages are full-screen without it. */
 export function AppLayout() {
@@ -18,11 +20,13 @@ export function AppLayout() {
     <div className="flex h-screen w-full overflow-hidden bg-background text-foreground">
       <Sidebar />
       <div className="flex min-w-0 flex-1 flex-col">
-        <TopBar path={pathname} />
+        <TopBar {...pageHeaderFor(pathname)} syncStatus={<SyncStatusPill />} />
         <main className="min-h-0 flex-1 overflow-y-auto px-8 py-6">
           <Outlet />
         </main>
       </div>
+      <AskDrawer />
+      <ConfirmActionsDialog />
       <ToastViewport />
     </div>
   );
