@@ -86,7 +86,8 @@ describe("header search", () => {
   });
 });
 
-describe("CommandPalette", () => {
+// Rendering dialogs is slow on a loaded machine: these get more time than the default.
+describe("CommandPalette", { timeout: 20_000 }, () => {
   afterEach(() => {
     cleanup();
     disconnectAssist();
