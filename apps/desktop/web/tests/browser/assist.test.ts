@@ -48,6 +48,8 @@ describe("Ask Velmor", () => {
     const { page } = await openPage("/sign-in");
     await signIn(page);
     await waitForPath(page, "/");
+    await page.getByRole("button", { name: "Ask Velmor" }).waitFor();
+    if (process.env.VELMOR_SCREENSHOTS) await page.screenshot({ path: `${process.env.VELMOR_SCREENSHOTS}/header.png` });
     await page.getByRole("button", { name: "Ask Velmor" }).click();
     const drawer = page.getByRole("dialog", { name: "Ask Velmor" });
     await drawer.getByText("Try asking — or tell Velmor to do something").waitFor();
