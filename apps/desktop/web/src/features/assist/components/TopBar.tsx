@@ -1,6 +1,6 @@
 import { Mic, Sparkles } from "lucide-react";
-import type { ReactNode } from "react";
 import { Button } from "../../../ui";
+import { pageHeaderFor, SyncStatusPill } from "../../layout";
 import { useAskDrawerStore } from "../askDrawerStore";
 import { assistConnections } from "../connections";
 import { TopBarSearch } from "./TopBarSearch";
@@ -9,7 +9,8 @@ import { TopBarSearch } from "./TopBarSearch";
  * The page header: the page's title and subtitle, the search (on wide screens), the sync
  * indicator, the notification bell, "Ask Velmor" and "Record".
  */
-export function TopBar({ title, subtitle, syncStatus }: { title: string; subtitle?: string | null; syncStatus?: ReactNode }) {
+export function TopBar({ path }: { path: string }) {
+  const { title, subtitle } = pageHeaderFor(path);
   const openDrawer = useAskDrawerStore((state) => state.openDrawer);
   const { NotificationBell, openNewRecording } = assistConnections();
   return (
@@ -22,7 +23,7 @@ export function TopBar({ title, subtitle, syncStatus }: { title: string; subtitl
         <div className="hidden lg:block">
           <TopBarSearch />
         </div>
-        {syncStatus}
+        <SyncStatusPill />
         {NotificationBell && (
           <span data-tour="topbar-notifications">
             <NotificationBell />

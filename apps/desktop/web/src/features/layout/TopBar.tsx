@@ -1,0 +1,16 @@
+import { pageHeaderFor } from "./pageHeaders";
+import { SyncStatusPill } from "./SyncStatusPill";
+
+/** The page header: the title and subtitle of the current path, and the sync indicator. */
+export function TopBar({ path }: { path: string }) {
+  const header = pageHeaderFor(path);
+  return (
+    <header className="flex items-start justify-between gap-4 border-b border-border px-8 py-5">
+      <div className="min-w-0">
+        <h1 className="truncate text-xl font-semibold">{header.title}</h1>
+        {header.subtitle && <p className="mt-1 truncate text-sm text-muted">{header.subtitle}</p>}
+      </div>
+      <SyncStatusPill />
+    </header>
+  );
+}
