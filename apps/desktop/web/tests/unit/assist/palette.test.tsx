@@ -86,8 +86,7 @@ describe("header search", () => {
   });
 });
 
-// Rendering dialogs is slow on a loaded machine: these get more time than the default.
-describe("CommandPalette", { timeout: 20_000 }, () => {
+describe("CommandPalette", () => {
   afterEach(() => {
     cleanup();
     disconnectAssist();

@@ -28,7 +28,7 @@ function card(label: string) {
   return within(screen.getAllByTestId("intent-card").find((element) => element.textContent?.includes(label))!);
 }
 
-describe("ActionReviewPanel", { timeout: 20_000 }, () => {
+describe("ActionReviewPanel", () => {
   it("shows every outgoing field before the run button", () => {
     useAgentCommandStore.getState().hydrate("q", { summary: "", intents: INTENTS });
     render(<ActionReviewPanel command="q" />);

@@ -12,6 +12,7 @@ let toasts: typeof import("../../../src/stores/toastStore");
 let client: typeof import("../../../src/backend/client");
 const drafts: unknown[] = [];
 
+// Starting the stand-in and loading the client can take long on a loaded machine.
 beforeAll(async () => {
   standIn = await useStandIn({ users: [ME] });
   assist = await import("../../../src/features/assist");
@@ -19,7 +20,7 @@ beforeAll(async () => {
   client = await import("../../../src/backend/client");
   assist.connectAssist({ openEmailDraft: (draft) => drafts.push(draft) });
   await client.BackendClient.auth.signInWithPassword({ email: ME.email, password: ME.password });
-});
+}, 60_000);
 
 beforeEach(() => {
   drafts.length = 0;

@@ -13,13 +13,14 @@ let drawer: typeof import("../../../src/features/copilot/components/MeetingAskDr
 let toasts: typeof import("../../../src/stores/toastStore");
 let client: typeof import("../../../src/backend/client");
 
+// Starting the stand-in and loading the client can take long on a loaded machine.
 beforeAll(async () => {
   standIn = await useStandIn({ users: [ME] });
   copilot = await import("../../../src/features/copilot");
   drawer = await import("../../../src/features/copilot/components/MeetingAskDrawer");
   toasts = await import("../../../src/stores/toastStore");
   client = await import("../../../src/backend/client");
-});
+}, 60_000);
 
 const event = (value: object) => JSON.stringify(value);
 const delta = (text: string) => event({ type: "content_block_delta", delta: { type: "text_delta", text } });
