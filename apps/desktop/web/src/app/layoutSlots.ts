@@ -3,6 +3,7 @@
 //   AskDrawer: lazySlot(() => import("../features/assist"), "AskDrawer"),
 // Slots left out render nothing.
 import { lazy, type ComponentType } from "react";
+import { TopBar } from "../features/assist";
 import type { LayoutSlots } from "../features/layout";
 
 /** A slot component loaded from a feature's index the first time the frame shows it. */
@@ -14,6 +15,10 @@ export const layoutSlots: LayoutSlots = {
   // Meetings and live recording: NewRecordingLauncher, ActiveRecordingChip
 
   // Assistance: TopBar, AskDrawer, AgentCommandDialog
+  // The header is part of the frame's first paint: loaded with it, not after it.
+  TopBar,
+  AskDrawer: lazySlot(() => import("../features/assist"), "AskDrawer"),
+  AgentCommandDialog: lazySlot(() => import("../features/assist"), "ConfirmActionsDialog"),
 
   // E-mail: EmailComposer
 
@@ -36,6 +41,7 @@ export const layoutSlots: LayoutSlots = {
  */
 export const rootSlots: ComponentType[] = [
   // CommandPalette
+  lazySlot(() => import("../features/assist"), "CommandPalette"),
 
   // TourOverlay
 
