@@ -1,6 +1,10 @@
 import react from "@vitejs/plugin-react";
 import { defineConfig } from "vitest/config";
 
+// Date logic runs again under these zones: far east and west of UTC, with and without
+// daylight saving, half-hour offsets, and a southern-hemisphere summer.
+const DATE_TEST_ZONES = ["UTC", "America/Los_Angeles", "Asia/Kolkata", "Pacific/Auckland"];
+
 export default defineConfig({
   test: {
     projects: [
@@ -15,6 +19,14 @@ export default defineConfig({
           env: { VITE_BACKEND_URL: "http://127.0.0.1:9", VITE_BACKEND_ANON_KEY: "unit-test-key", TZ: "Europe/Berlin" },
         },
       },
+      ...DATE_TEST_ZONES.map((zone) => ({
+        test: {
+          name: `dates-${zone.replace("/", "-")}`,
+          environment: "node",
+          include: ["tests/unit/dates/**/*.test.ts"],
+          env: { TZ: zone },
+        },
+      })),
       {
         test: {
           name: "browser",
