@@ -9,7 +9,7 @@ export interface CalendarMeeting {
   status: string;
   recording_started_at?: string | null;
   starts_at?: string | null;
-  created_at: string;
+  created_at?: string | null;
   duration_seconds?: number | null;
 }
 
@@ -28,7 +28,7 @@ export const SOURCE_LABELS: Record<CalendarSourceKey, string> = {
 };
 
 export function meetingStart(meeting: CalendarMeeting): Date {
-  return new Date(meeting.recording_started_at ?? meeting.starts_at ?? meeting.created_at);
+  return new Date(meeting.recording_started_at ?? meeting.starts_at ?? meeting.created_at ?? NaN);
 }
 
 function meetingEnd(meeting: CalendarMeeting, start: Date): Date {
@@ -72,6 +72,7 @@ export function buildCalendarItems(events: CalendarEvent[], meetings: CalendarMe
   for (const meeting of meetings) {
     if (meeting.status === "discarded" || namedByEvent.has(meeting.id)) continue;
     const start = meetingStart(meeting);
+    if (Number.isNaN(start.getTime())) continue;
     if (!LIVE_STATUSES.has(meeting.status)) {
       const absorber = events.find(
         (event) =>

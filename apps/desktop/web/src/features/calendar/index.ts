@@ -1,3 +1,15 @@
 // What other areas may use of the calendar.
-export { safeMeetingUrl, looksLikeOnlineMeeting, meetingLinkHostLabel } from "./meetingLinks";
+export { safeMeetingUrl, looksLikeOnlineMeeting, meetingLinkHostLabel, openMeetingLink } from "./meetingLinks";
+export { useCalendarStore, type NewCalendarEvent, type CalendarEventPatch } from "./calendarStore";
+export {
+  syncCalendars,
+  fetchMeetingPrep,
+  listCalendarConnections,
+  canWriteCalendar,
+  createExternalEvent,
+  readProviderError,
+  EdgeNotConnectedError,
+  type CalendarConnection,
+  type MeetingPrep,
+} from "./calendarBackend";
 export type { CalendarEvent, CalendarEventRow, CalendarItem } from "./types";

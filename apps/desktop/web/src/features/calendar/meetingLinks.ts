@@ -97,3 +97,15 @@ export function looksLikeOnlineMeeting(event: {
   if (event.meetingUrl) return true;
   return mentionsMeetingService(`${event.title ?? ""}\n${event.notes ?? ""}`);
 }
+
+/** Opens a meeting link in the default browser; a failure becomes an error toast. */
+export async function openMeetingLink(url: string): Promise<void> {
+  try {
+    const { openExternal } = await import("../../native/plugins");
+    if (!/^https?:\/\//i.test(url)) throw new Error("Only web links can be opened.");
+    await openExternal(url);
+  } catch (error) {
+    const { Toasts } = await import("../../stores/toastStore");
+    Toasts.error("Couldn't open meeting link", error instanceof Error && error.message ? error.message : "Unknown error");
+  }
+}
