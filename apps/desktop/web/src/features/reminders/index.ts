@@ -1,0 +1,4 @@
+// The main window's background jobs around meetings.
+export { startReminderScan, takePendingMeetingNav } from "./reminderScan";
+export { startMicOnWatch, resumeMicOnPrompt } from "./micOnPrompt";
+export { probeHardwareOnce, backfillEmbeddingsOnce } from "./backgroundJobs";
