@@ -1,8 +1,8 @@
 // Points the interface's backend client at a fresh in-process stand-in. The client reads
 // its settings when its module loads, so modules that use it are imported afresh after this.
 import { afterAll, vi } from "vitest";
-import { startBackendStandIn, type BackendStandIn } from "../../test-support/backend-standin";
-import type { Seed } from "../../test-support/backend-standin/types";
+import { startBackendStandIn, type BackendStandIn } from "../../../../local-backend/src";
+import type { Seed } from "../../../../local-backend/src/types";
 
 export async function useStandIn(seed: Seed = {}): Promise<BackendStandIn> {
   const standIn = await startBackendStandIn(seed);

@@ -1,7 +1,7 @@
 // Scripted backend functions and procedures: each name answers what the test scripted
 // (JSON, text or a stream of server-sent events), and every call is recorded.
 import type { IncomingMessage, ServerResponse } from "node:http";
-import { CORS_HEADERS, headerMap, send, sleep } from "./http";
+import { CORS_HEADERS, exposing, headerMap, send, sleep } from "./http";
 import type { Script, ScriptedCall, ScriptedResponse } from "./types";
 
 export class ScriptBook {
@@ -44,17 +44,18 @@ export function callOf(name: string, req: IncomingMessage, body: unknown, userId
 export async function writeScripted(res: ServerResponse, answer: ScriptedResponse): Promise<void> {
   if (answer.delayMs) await sleep(answer.delayMs);
   const status = answer.status ?? 200;
-  const headers = { ...answer.headers };
-  if (answer.sse) {
+  const headers = exposing({ ...answer.headers });
+  const stream = answer.chunks ?? answer.sse?.map((data) => `data: ${data}\n\n`);
+  if (stream) {
     res.writeHead(status, {
       ...CORS_HEADERS,
       "content-type": "text/event-stream",
       "cache-control": "no-cache",
       ...headers,
     });
-    for (const [index, data] of answer.sse.entries()) {
+    for (const [index, piece] of stream.entries()) {
       if (index > 0 && answer.chunkDelayMs) await sleep(answer.chunkDelayMs);
-      res.write(`data: ${data}\n\n`);
+      res.write(piece);
     }
     res.end();
     return;

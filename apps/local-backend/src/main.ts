@@ -1,5 +1,5 @@
 // Runs the backend stand-in on its own, for trying the interface by hand:
-//   npx tsx test-support/backend-standin/main.ts [port]
+//   npm start -- [port]    (in apps/local-backend)
 // then build or serve the interface with VITE_BACKEND_URL and VITE_BACKEND_ANON_KEY as printed.
 import { startBackendStandIn } from "./index";
 
