@@ -13,3 +13,7 @@ export {
   type MeetingPrep,
 } from "./calendarBackend";
 export type { CalendarEvent, CalendarEventRow, CalendarItem } from "./types";
+export { MeetingPrepDialog } from "./MeetingPrepDialog";
+export { useOpenAndRecord } from "./EventPopover";
+export { SOURCE_LABELS } from "./calendarItems";
+export { CalendarPage } from "./CalendarPage";

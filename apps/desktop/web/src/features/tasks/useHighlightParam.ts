@@ -30,16 +30,24 @@ export function useHighlightParam() {
   const clearParamRef = useRef(clearParam);
   clearParamRef.current = clearParam;
 
-  const register = useCallback(
-    (id: string) => (element: HTMLElement | null) => {
-      if (element) {
-        element.setAttribute("data-highlight-id", id);
-        rows.current.set(id, element);
-        if (id === highlightId) setMountTick((tick) => tick + 1);
-      } else rows.current.delete(id);
-    },
-    [highlightId],
-  );
+  const highlightRef = useRef(highlightId);
+  highlightRef.current = highlightId;
+  // One stable callback per row, so that re-renders do not detach and re-attach rows.
+  const callbacks = useRef(new Map<string, (element: HTMLElement | null) => void>());
+  const register = useCallback((id: string) => {
+    let callback = callbacks.current.get(id);
+    if (!callback) {
+      callback = (element: HTMLElement | null) => {
+        if (element) {
+          element.setAttribute("data-highlight-id", id);
+          rows.current.set(id, element);
+          if (id === highlightRef.current) setMountTick((tick) => tick + 1);
+        } else rows.current.delete(id);
+      };
+      callbacks.current.set(id, callback);
+    }
+    return callback;
+  }, []);
 
   useEffect(() => {
     if (!highlightId || handled.current === highlightId) return;

@@ -1,0 +1,3 @@
+// The dashboard.
+export { HomePage, type HomePageSlots } from "./HomePage";
+export { UpcomingPanel } from "./UpcomingPanel";
