@@ -22,7 +22,7 @@ export default defineConfig({
       ...DATE_TEST_ZONES.map((zone) => ({
         test: {
           name: `dates-${zone.replace("/", "-")}`,
-          environment: "node",
+          environment: "jsdom",
           include: ["tests/unit/dates/**/*.test.ts"],
           env: { TZ: zone },
         },

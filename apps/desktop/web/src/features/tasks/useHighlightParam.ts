@@ -14,6 +14,7 @@ export function useHighlightParam() {
   const highlightId = params.get("highlight");
   const rows = useRef(new Map<string, HTMLElement>());
   const handled = useRef<string | null>(null);
+  const flashTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
   const [mountTick, setMountTick] = useState(0);
 
   const clearParam = useCallback(() => {
@@ -60,12 +61,13 @@ export function useHighlightParam() {
     const reduceMotion = window.matchMedia?.("(prefers-reduced-motion: reduce)").matches ?? false;
     element.scrollIntoView?.({ block: "center", behavior: reduceMotion ? "auto" : "smooth" });
     element.classList.add(HIGHLIGHT_CLASS);
-    const timer = setTimeout(() => {
+    // Not cleared when the effect re-runs: the flash must always end.
+    flashTimer.current = setTimeout(() => {
       element.classList.remove(HIGHLIGHT_CLASS);
       clearParamRef.current();
     }, FLASH_MS);
-    return () => clearTimeout(timer);
   }, [highlightId, mountTick]);
+  useEffect(() => () => clearTimeout(flashTimer.current), []);
 
   return { register, highlightId };
 }
