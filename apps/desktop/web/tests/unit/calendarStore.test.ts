@@ -4,7 +4,7 @@ import WebSocket from "ws";
 import type { BackendStandIn } from "../../../../local-backend/src";
 import { useStandIn } from "./standin";
 
-type CalendarModule = typeof import("../../src/features/calendar");
+type CalendarModule = typeof import("../../src/features/calendar/calendarStore");
 type ToastModule = typeof import("../../src/stores/toastStore");
 
 const ADA = { id: "0b7f4a4e-9a77-4a0f-8d5e-0000000000a1", email: "ada@example.com", password: "correct horse battery" };
@@ -44,7 +44,7 @@ beforeAll(async () => {
   standIn = await useStandIn();
   // Node 20 has no WebSocket of its own; the backend client's realtime part needs one.
   vi.stubGlobal("WebSocket", WebSocket);
-  calendar = await import("../../src/features/calendar");
+  calendar = await import("../../src/features/calendar/calendarStore");
   toasts = await import("../../src/stores/toastStore");
   ({ BackendClient } = await import("../../src/backend/client"));
 });

@@ -101,9 +101,8 @@ export function looksLikeOnlineMeeting(event: {
 /** Opens a meeting link in the default browser; a failure becomes an error toast. */
 export async function openMeetingLink(url: string): Promise<void> {
   try {
-    const { openExternal } = await import("../../native/plugins");
-    if (!/^https?:\/\//i.test(url)) throw new Error("Only web links can be opened.");
-    await openExternal(url);
+    const { openWebLink } = await import("../../native");
+    await openWebLink(url);
   } catch (error) {
     const { Toasts } = await import("../../stores/toastStore");
     Toasts.error("Couldn't open meeting link", error instanceof Error && error.message ? error.message : "Unknown error");
