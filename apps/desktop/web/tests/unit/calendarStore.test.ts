@@ -1,6 +1,4 @@
-// @vitest-environment node
-import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import WebSocket from "ws";
+import { beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { BackendStandIn } from "../../../../local-backend/src";
 import { useStandIn } from "./standin";
 
@@ -42,8 +40,6 @@ const toastTitles = () => toasts.useToastStore.getState().toasts.map((toast) => 
 
 beforeAll(async () => {
   standIn = await useStandIn();
-  // Node 20 has no WebSocket of its own; the backend client's realtime part needs one.
-  vi.stubGlobal("WebSocket", WebSocket);
   calendar = await import("../../src/features/calendar/calendarStore");
   toasts = await import("../../src/stores/toastStore");
   ({ BackendClient } = await import("../../src/backend/client"));

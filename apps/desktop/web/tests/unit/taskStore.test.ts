@@ -1,6 +1,4 @@
-// @vitest-environment node
 import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import WebSocket from "ws";
 import type { BackendStandIn } from "../../../../local-backend/src";
 import { useStandIn } from "./standin";
 
@@ -32,7 +30,6 @@ const state = () => tasks.useTaskStore.getState();
 
 beforeAll(async () => {
   standIn = await useStandIn();
-  vi.stubGlobal("WebSocket", WebSocket);
   tasks = await import("../../src/features/tasks/taskStore");
   toasts = await import("../../src/stores/toastStore");
   ({ BackendClient } = await import("../../src/backend/client"));
@@ -99,11 +96,14 @@ describe("TaskStore", () => {
 
   it("toasts and reloads when a write fails", async () => {
     await state().load();
-    // The backend loses the table: the write fails, and so does the reload that follows.
-    standIn.reset({ users: [{ ...ADA }] });
-    await BackendClient.auth.signInWithPassword({ email: ADA.email, password: ADA.password });
+    standIn.db.failTable("tasks", { methods: ["PATCH"], status: 500, code: "25006", message: "database is read-only" });
+    // Meanwhile another device finished a task: the reload after the failure shows it.
+    standIn.db.update("tasks", { kind: "service" }, (r) => r.id === "from standup", { title: "Renamed elsewhere" });
     await state().setStatus("old manual", "done");
-    expect(toasts.useToastStore.getState().toasts.map((t) => t.title)).toEqual(["Couldn't update task"]);
-    expect(state().lastError).toMatch(/tasks/);
+    expect(toasts.useToastStore.getState().toasts.map((t) => `${t.title}: ${t.description}`)).toEqual([
+      "Couldn't update task: database is read-only",
+    ]);
+    await vi.waitFor(() => expect(state().tasks.map((t) => [t.title, t.status])).toContainEqual(["Renamed elsewhere", "open"]));
+    expect(state().tasks.find((t) => t.id === "old manual")?.status).toBe("open");
   });
 });

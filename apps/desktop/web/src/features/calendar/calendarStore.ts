@@ -1,11 +1,11 @@
-// The user's calendar events from the backend, kept live by a realtime channel.
-import type { RealtimeChannel } from "@supabase/supabase-js";
+// The user's calendar events from the backend, kept live by a realtime channel. The rows
+// are kept as the backend has them; `events` is their mapped form, ordered by start.
 import { create } from "zustand";
 import { BackendClient } from "../../backend/client";
-import { errorMessage } from "../../backend/errors";
 import { addDays } from "../../lib/dates";
+import { liveRows } from "../../stores/liveRows";
 import { Toasts } from "../../stores/toastStore";
-import { calendarEventFromRow, sortByStart, type CalendarEvent, type CalendarEventRow } from "./types";
+import { calendarEventFromRow, type CalendarEvent, type CalendarEventRow } from "./types";
 
 const TABLE = "calendar_events";
 const PAST_DAYS = 30;
@@ -24,7 +24,11 @@ export interface NewCalendarEvent {
 
 export type CalendarEventPatch = Partial<Pick<CalendarEvent, "title" | "notes" | "startsAt" | "endsAt">>;
 
+type StoredRow = CalendarEventRow & Record<string, unknown>;
+
 interface CalendarState {
+  /** The backend rows behind `events`. */
+  rows: StoredRow[];
   events: CalendarEvent[];
   isLoading: boolean;
   lastError: string | null;
@@ -43,159 +47,122 @@ async function signedInUserId(): Promise<string | null> {
   return data.session?.user.id ?? null;
 }
 
-let channel: RealtimeChannel | null = null;
+const startTime = (row: StoredRow) => new Date(row.starts_at).getTime();
 
-function dropChannel(): void {
-  if (channel) void BackendClient.removeChannel(channel);
-  channel = null;
-}
-
-/** The list after one realtime change, still ordered by start. */
-export function applyRealtimeChange(
-  events: CalendarEvent[],
-  change: { eventType: string; new?: Partial<CalendarEventRow> | null; old?: Partial<CalendarEventRow> | null },
-): CalendarEvent[] {
-  const row = change.new && Object.keys(change.new).length > 0 ? change.new : null;
-  const id = row?.id ?? change.old?.id;
-  if (!id) return events;
-  if (change.eventType === "DELETE" || !row || row.deleted_at) return events.filter((event) => event.id !== id);
-  const updated = calendarEventFromRow(row as CalendarEventRow);
-  // A moved event must move in the list too: the dashboard reads "the first five by start".
-  return sortByStart([...events.filter((event) => event.id !== id), updated]);
-}
-
-export const useCalendarStore = create<CalendarState>((set, get) => ({
-  events: [],
-  isLoading: false,
-  lastError: null,
-
-  load: async () => {
-    const userId = await signedInUserId();
-    if (!userId) {
-      set({ events: [], isLoading: false });
-      return;
-    }
-    set({ isLoading: true, lastError: null });
-    const now = new Date();
-    const { data, error } = await BackendClient.from(TABLE)
-      .select("*")
-      .eq("owner_id", userId)
-      .is("deleted_at", null)
-      .gte("starts_at", addDays(now, -PAST_DAYS).toISOString())
-      .lte("starts_at", addDays(now, FUTURE_DAYS).toISOString())
-      .order("starts_at", { ascending: true })
-      .limit(MAX_ROWS);
-    if (error) {
-      set({ isLoading: false, lastError: error.message });
-      return;
-    }
-    set({ events: sortByStart((data as CalendarEventRow[]).map(calendarEventFromRow)), isLoading: false });
-  },
-
-  subscribe: () => {
-    dropChannel();
-    let cancelled = false;
-    void signedInUserId().then((userId) => {
-      if (!userId || cancelled) return;
-      const opened = BackendClient.channel(`${TABLE}:${userId}`)
-        .on(
-          "postgres_changes",
-          { event: "*", schema: "public", table: TABLE, filter: `owner_id=eq.${userId}` },
-          (payload) =>
-            set((state) => ({
-              events: applyRealtimeChange(state.events, {
-                eventType: payload.eventType,
-                new: payload.new as Partial<CalendarEventRow>,
-                old: payload.old as Partial<CalendarEventRow>,
-              }),
-            })),
-        )
-        .subscribe();
-      if (cancelled) void BackendClient.removeChannel(opened);
-      else channel = opened;
+export const useCalendarStore = create<CalendarState>((set, get) => {
+  // Every change of the rows also renews their mapped form.
+  const setRows = (partial: Partial<CalendarState> | ((state: CalendarState) => Partial<CalendarState>)) =>
+    set((state) => {
+      const change = typeof partial === "function" ? partial(state) : partial;
+      return change.rows ? { ...change, events: change.rows.map(calendarEventFromRow) } : change;
     });
-    return () => {
-      cancelled = true;
-      dropChannel();
-    };
-  },
+  const rows = liveRows<CalendarState, StoredRow, "rows">(setRows, get, {
+    key: "rows",
+    table: TABLE,
+    noun: "events",
+    scopeColumn: "owner_id",
+    refine: (query) => {
+      const now = new Date();
+      return query
+        .is("deleted_at", null)
+        .gte("starts_at", addDays(now, -PAST_DAYS).toISOString())
+        .lte("starts_at", addDays(now, FUTURE_DAYS).toISOString())
+        .order("starts_at", { ascending: true })
+        .limit(MAX_ROWS);
+    },
+    // Kept by start through every change, realtime ones included: the dashboard lists "the
+    // first five by start".
+    compare: (a, b) => startTime(a) - startTime(b),
+    keep: (row) => !row.deleted_at,
+  });
 
-  clear: () => {
-    dropChannel();
-    set({ events: [], isLoading: false, lastError: null });
-  },
+  return {
+    rows: [],
+    events: [],
+    isLoading: false,
+    lastError: null,
 
-  addEvent: async (input) => {
-    const userId = await signedInUserId();
-    if (!userId) {
-      Toasts.error("Couldn't add event", "Not signed in");
-      throw new Error("Not signed in");
-    }
-    if (input.endsAt.getTime() <= input.startsAt.getTime()) {
-      Toasts.error("Invalid event", INVALID_SPAN);
-      throw new Error(INVALID_SPAN);
-    }
-    const { data, error } = await BackendClient.from(TABLE)
-      .insert({
-        owner_id: userId,
-        title: input.title,
-        notes: input.notes ?? null,
-        starts_at: input.startsAt.toISOString(),
-        ends_at: input.endsAt.toISOString(),
-        source: "velmor",
-        sync_state: "local_only",
-        source_meeting_id: input.sourceMeetingId ?? null,
-        source_action_item_id: input.sourceActionItemId ?? null,
-        metadata: {},
-      })
-      .select("*")
-      .single();
-    if (error || !data) {
-      const message = errorMessage(error, "Insert failed");
-      Toasts.error("Couldn't add event", message);
-      throw new Error(message);
-    }
-    const event = calendarEventFromRow(data as CalendarEventRow);
-    // The realtime channel may have delivered the row already.
-    set((state) =>
-      state.events.some((existing) => existing.id === event.id) ? state : { events: sortByStart([...state.events, event]) },
-    );
-    return event;
-  },
+    load: async () => {
+      const userId = await signedInUserId();
+      if (!userId) {
+        rows.clear();
+        set({ isLoading: false });
+        return;
+      }
+      set({ isLoading: true, lastError: null });
+      await rows.load(userId);
+      set({ isLoading: false, lastError: rows.status().error });
+    },
 
-  updateEvent: async (id, patch) => {
-    const old = get().events.find((event) => event.id === id);
-    if (!old) return false;
-    const merged: CalendarEvent = { ...old, ...patch };
-    if (merged.endsAt.getTime() <= merged.startsAt.getTime()) {
-      Toasts.error("Invalid event", INVALID_SPAN);
-      return false;
-    }
-    set((state) => ({ events: sortByStart(state.events.map((event) => (event.id === id ? merged : event))) }));
-    const columns: Record<string, unknown> = {};
-    if ("title" in patch) columns.title = patch.title;
-    if ("notes" in patch) columns.notes = patch.notes;
-    if (patch.startsAt) columns.starts_at = patch.startsAt.toISOString();
-    if (patch.endsAt) columns.ends_at = patch.endsAt.toISOString();
-    if (old.source === "velmor") columns.sync_state = "local_only";
-    const { error } = await BackendClient.from(TABLE).update(columns).eq("id", id);
-    if (error) {
-      Toasts.error("Couldn't update event", error.message);
-      await get().load();
-      return false;
-    }
-    return true;
-  },
+    subscribe: () => {
+      let stop: (() => void) | null = null;
+      let cancelled = false;
+      void signedInUserId().then((userId) => {
+        if (userId && !cancelled) stop = rows.subscribe(userId);
+      });
+      return () => {
+        cancelled = true;
+        stop?.();
+      };
+    },
 
-  deleteEvent: async (id) => {
-    set((state) => ({ events: state.events.filter((event) => event.id !== id) }));
-    const { error } = await BackendClient.from(TABLE).update({ deleted_at: new Date().toISOString() }).eq("id", id);
-    if (error) {
-      Toasts.error("Couldn't delete event", error.message);
-      await get().load();
-    }
-  },
+    clear: () => {
+      rows.clear();
+      set({ isLoading: false, lastError: null });
+    },
 
-  eventsOverlapping: (start, end) =>
-    get().events.filter((event) => event.endsAt.getTime() > start.getTime() && event.startsAt.getTime() < end.getTime()),
-}));
+    addEvent: async (input) => {
+      const userId = await signedInUserId();
+      if (!userId) {
+        Toasts.error("Couldn't add event", "Not signed in");
+        throw new Error("Not signed in");
+      }
+      if (input.endsAt.getTime() <= input.startsAt.getTime()) {
+        Toasts.error("Invalid event", INVALID_SPAN);
+        throw new Error(INVALID_SPAN);
+      }
+      // The helper recognises the realtime echo of this insert by the id it sends along.
+      const stored = await rows.insert(
+        {
+          owner_id: userId,
+          title: input.title,
+          notes: input.notes ?? null,
+          starts_at: input.startsAt.toISOString(),
+          ends_at: input.endsAt.toISOString(),
+          source: "velmor",
+          sync_state: "local_only",
+          source_meeting_id: input.sourceMeetingId ?? null,
+          source_action_item_id: input.sourceActionItemId ?? null,
+          metadata: {},
+        },
+        "Couldn't add event",
+      );
+      if (!stored) throw new Error("Insert failed");
+      return calendarEventFromRow(stored);
+    },
+
+    updateEvent: async (id, patch) => {
+      const old = get().events.find((event) => event.id === id);
+      if (!old) return false;
+      const merged = { ...old, ...patch };
+      if (merged.endsAt.getTime() <= merged.startsAt.getTime()) {
+        Toasts.error("Invalid event", INVALID_SPAN);
+        return false;
+      }
+      const columns: Partial<StoredRow> = {};
+      if ("title" in patch) columns.title = patch.title ?? "";
+      if ("notes" in patch) columns.notes = patch.notes ?? null;
+      if (patch.startsAt) columns.starts_at = patch.startsAt.toISOString();
+      if (patch.endsAt) columns.ends_at = patch.endsAt.toISOString();
+      if (old.source === "velmor") columns.sync_state = "local_only";
+      return rows.update(id, columns, "Couldn't update event");
+    },
+
+    deleteEvent: async (id) => {
+      await rows.update(id, { deleted_at: new Date().toISOString() }, "Couldn't delete event");
+    },
+
+    eventsOverlapping: (start, end) =>
+      get().events.filter((event) => event.endsAt.getTime() > start.getTime() && event.startsAt.getTime() < end.getTime()),
+  };
+});

@@ -54,11 +54,6 @@ export function calendarEventFromRow(row: CalendarEventRow): CalendarEvent {
   };
 }
 
-/** Events ordered by start; the sort is stable, so equal starts keep their order. */
-export function sortByStart(events: CalendarEvent[]): CalendarEvent[] {
-  return [...events].sort((a, b) => a.startsAt.getTime() - b.startsAt.getTime());
-}
-
 export type CalendarSourceKey = CalendarSource | "recording";
 
 /** What the calendar page draws: an event or a recorded meeting. */

@@ -1,12 +1,11 @@
-// The user's own tasks, kept live by a realtime channel.
-import type { RealtimeChannel } from "@supabase/supabase-js";
+// The user's own tasks, kept live by a realtime channel. The rows are kept as the backend
+// has them; `tasks` is their mapped form, newest first.
 import { create } from "zustand";
 import { BackendClient } from "../../backend/client";
-import { errorMessage } from "../../backend/errors";
+import { liveRows } from "../../stores/liveRows";
 import { Toasts } from "../../stores/toastStore";
 import { taskFromRow, type Task, type TaskPriority, type TaskRow, type TaskStatus } from "./types";
 
-const TABLE = "tasks";
 const MAX_ROWS = 500;
 
 export interface NewTask {
@@ -24,7 +23,11 @@ export type TaskPatch = Partial<Pick<Task, "title" | "notes" | "priority" | "sta
   dueAt?: Date | null;
 };
 
+type StoredRow = TaskRow & Record<string, unknown>;
+
 interface TaskState {
+  /** The backend rows behind `tasks`. */
+  rows: StoredRow[];
   tasks: Task[];
   isLoading: boolean;
   lastError: string | null;
@@ -45,25 +48,50 @@ async function signedInUserId(): Promise<string | null> {
   return data.session?.user.id ?? null;
 }
 
-let channel: RealtimeChannel | null = null;
+/** Meeting titles of the last load, and labels given by whoever added a task. */
+const meetingTitles = new Map<string, string>();
+const givenLabels = new Map<string, string>();
 
-function dropChannel(): void {
-  if (channel) void BackendClient.removeChannel(channel);
-  channel = null;
+function toTask(row: StoredRow): Task {
+  const task = taskFromRow(row, meetingTitles);
+  const label = givenLabels.get(row.id);
+  return label ? { ...task, sourceLabel: label } : task;
 }
 
+const createdTime = (row: StoredRow) => (row.created_at ? new Date(row.created_at).getTime() : Number.POSITIVE_INFINITY);
+
 export const useTaskStore = create<TaskState>((set, get) => {
-  /** Optimistic local change, then the write; a failed write toasts and reloads. */
-  async function write(id: string, local: Partial<Task>, columns: Record<string, unknown>, failureTitle: string) {
-    set((state) => ({ tasks: state.tasks.map((task) => (task.id === id ? { ...task, ...local } : task)) }));
-    const { error } = await BackendClient.from(TABLE).update(columns).eq("id", id);
-    if (error) {
-      Toasts.error(failureTitle, error.message);
-      await get().load();
+  const setRows = (partial: Partial<TaskState> | ((state: TaskState) => Partial<TaskState>)) =>
+    set((state) => {
+      const change = typeof partial === "function" ? partial(state) : partial;
+      return change.rows ? { ...change, tasks: change.rows.map(toTask) } : change;
+    });
+  const rows = liveRows<TaskState, StoredRow, "rows">(setRows, get, {
+    key: "rows",
+    table: "tasks",
+    noun: "tasks",
+    scopeColumn: "owner_id",
+    refine: (query) => query.neq("state", "dismissed").order("created_at", { ascending: false }).limit(MAX_ROWS),
+    // Newest first; a row added here before the backend stamped it counts as newest.
+    compare: (a, b) => createdTime(b) - createdTime(a),
+  });
+
+  async function loadMeetingTitles(): Promise<void> {
+    const ids = [...new Set(get().rows.map((row) => row.source_meeting_id).filter((id): id is string => Boolean(id)))];
+    if (ids.length === 0) return;
+    const { data } = await BackendClient.from("meetings").select("id, title").in("id", ids);
+    for (const meeting of (data ?? []) as { id: string; title: string | null }[]) {
+      if (meeting.title) meetingTitles.set(meeting.id, meeting.title);
     }
+    setRows({ rows: get().rows });
   }
 
+  const write = async (id: string, columns: Partial<StoredRow>, failureTitle: string) => {
+    await rows.update(id, columns, failureTitle);
+  };
+
   return {
+    rows: [],
     tasks: [],
     isLoading: false,
     lastError: null,
@@ -71,64 +99,32 @@ export const useTaskStore = create<TaskState>((set, get) => {
     load: async () => {
       const userId = await signedInUserId();
       if (!userId) {
-        set({ tasks: [], isLoading: false });
+        rows.clear();
+        set({ isLoading: false });
         return;
       }
       set({ isLoading: true });
-      const { data, error } = await BackendClient.from(TABLE)
-        .select("*")
-        .eq("owner_id", userId)
-        .neq("state", "dismissed")
-        .order("created_at", { ascending: false })
-        .limit(MAX_ROWS);
-      if (error) {
-        set({ lastError: error.message, isLoading: false });
-        return;
-      }
-      const rows = data as TaskRow[];
-      const meetingIds = [...new Set(rows.map((row) => row.source_meeting_id).filter((id): id is string => Boolean(id)))];
-      const titles = new Map<string, string>();
-      if (meetingIds.length > 0) {
-        const { data: meetings } = await BackendClient.from("meetings").select("id, title").in("id", meetingIds);
-        for (const meeting of (meetings ?? []) as { id: string; title: string | null }[]) {
-          if (meeting.title) titles.set(meeting.id, meeting.title);
-        }
-      }
-      set({ tasks: rows.map((row) => taskFromRow(row, titles)), isLoading: false, lastError: null });
+      await rows.load(userId);
+      const { error } = rows.status();
+      if (!error) await loadMeetingTitles();
+      set({ isLoading: false, lastError: error });
     },
 
     subscribe: () => {
-      dropChannel();
+      let stop: (() => void) | null = null;
       let cancelled = false;
       void signedInUserId().then((userId) => {
-        if (!userId || cancelled) return;
-        const opened = BackendClient.channel(`${TABLE}:${userId}`)
-          .on("postgres_changes", { event: "*", schema: "public", table: TABLE, filter: `owner_id=eq.${userId}` }, (payload) => {
-            if (payload.eventType === "DELETE") {
-              const id = (payload.old as Partial<TaskRow>).id;
-              set((state) => ({ tasks: state.tasks.filter((task) => task.id !== id) }));
-              return;
-            }
-            const task = taskFromRow(payload.new as TaskRow);
-            set((state) =>
-              state.tasks.some((existing) => existing.id === task.id)
-                ? { tasks: state.tasks.map((existing) => (existing.id === task.id ? { ...existing, ...task } : existing)) }
-                : { tasks: [task, ...state.tasks] },
-            );
-          })
-          .subscribe();
-        if (cancelled) void BackendClient.removeChannel(opened);
-        else channel = opened;
+        if (userId && !cancelled) stop = rows.subscribe(userId);
       });
       return () => {
         cancelled = true;
-        dropChannel();
+        stop?.();
       };
     },
 
     clear: () => {
-      dropChannel();
-      set({ tasks: [], isLoading: false, lastError: null });
+      rows.clear();
+      set({ isLoading: false, lastError: null });
     },
 
     addTask: async (input) => {
@@ -137,8 +133,11 @@ export const useTaskStore = create<TaskState>((set, get) => {
         Toasts.error("Couldn't add task", "Not signed in");
         throw new Error("Not signed in");
       }
-      const { data, error } = await BackendClient.from(TABLE)
-        .insert({
+      const id = crypto.randomUUID();
+      if (input.sourceLabel) givenLabels.set(id, input.sourceLabel);
+      const stored = await rows.insert(
+        {
+          id,
           owner_id: userId,
           title: input.title,
           notes: input.notes ?? null,
@@ -148,62 +147,42 @@ export const useTaskStore = create<TaskState>((set, get) => {
           state: "open",
           source_meeting_id: input.sourceMeetingId ?? null,
           source_action_item_id: input.sourceActionItemId ?? null,
-        })
-        .select("*")
-        .single();
-      if (error || !data) {
-        const message = errorMessage(error, "Insert failed");
-        Toasts.error("Couldn't add task", message);
-        throw new Error(message);
+        },
+        "Couldn't add task",
+      );
+      if (!stored) {
+        givenLabels.delete(id);
+        throw new Error("Insert failed");
       }
-      const task = taskFromRow(data as TaskRow);
-      if (input.sourceLabel) task.sourceLabel = input.sourceLabel;
-      // The realtime channel may have delivered the row first.
-      set((state) => (state.tasks.some((existing) => existing.id === task.id) ? state : { tasks: [task, ...state.tasks] }));
-      return task;
+      return toTask(stored);
     },
 
     setStatus: (id, status) =>
-      write(
-        id,
-        { status },
-        { state: status, completed_at: status === "done" ? new Date().toISOString() : null },
-        "Couldn't update task",
-      ),
+      write(id, { state: status, completed_at: status === "done" ? new Date().toISOString() : null }, "Couldn't update task"),
 
     toggleTask: async (id) => {
       const task = get().tasks.find((candidate) => candidate.id === id);
       if (task) await get().setStatus(id, task.status === "done" ? "open" : "done");
     },
 
-    setDueAt: (id, dueAt) =>
-      write(id, { dueAt: dueAt ?? undefined }, { due_at: dueAt ? dueAt.toISOString() : null }, "Couldn't update due date"),
+    setDueAt: (id, dueAt) => write(id, { due_at: dueAt ? dueAt.toISOString() : null }, "Couldn't update due date"),
 
-    setPriority: (id, priority) => write(id, { priority }, { priority }, "Couldn't update priority"),
+    setPriority: (id, priority) => write(id, { priority }, "Couldn't update priority"),
 
     updateTask: async (id, patch) => {
-      const columns: Record<string, unknown> = {};
-      const local: Partial<Task> = {};
-      if (patch.title !== undefined) [columns.title, local.title] = [patch.title, patch.title];
-      if (patch.notes !== undefined) [columns.notes, local.notes] = [patch.notes, patch.notes];
-      if (patch.priority !== undefined) [columns.priority, local.priority] = [patch.priority, patch.priority];
-      if (patch.status !== undefined) [columns.state, local.status] = [patch.status, patch.status];
-      if (patch.dueIsDateOnly !== undefined) [columns.due_is_date_only, local.dueIsDateOnly] = [patch.dueIsDateOnly, patch.dueIsDateOnly];
-      if ("dueAt" in patch) {
-        columns.due_at = patch.dueAt ? patch.dueAt.toISOString() : null;
-        local.dueAt = patch.dueAt ?? undefined;
-      }
+      const columns: Partial<StoredRow> = {};
+      if (patch.title !== undefined) columns.title = patch.title;
+      if (patch.notes !== undefined) columns.notes = patch.notes;
+      if (patch.priority !== undefined) columns.priority = patch.priority;
+      if (patch.status !== undefined) columns.state = patch.status;
+      if (patch.dueIsDateOnly !== undefined) columns.due_is_date_only = patch.dueIsDateOnly;
+      if ("dueAt" in patch) columns.due_at = patch.dueAt ? patch.dueAt.toISOString() : null;
       if (Object.keys(columns).length === 0) return;
-      await write(id, local, columns, "Couldn't update task");
+      await write(id, columns, "Couldn't update task");
     },
 
     deleteTask: async (id) => {
-      set((state) => ({ tasks: state.tasks.filter((task) => task.id !== id) }));
-      const { error } = await BackendClient.from(TABLE).delete().eq("id", id);
-      if (error) {
-        Toasts.error("Couldn't delete task", error.message);
-        await get().load();
-      }
+      await rows.remove(id, "Couldn't delete task");
     },
   };
 });
