@@ -8,7 +8,10 @@ import { SignInPage } from "../features/auth/pages/SignInPage";
 import { SignUpPage } from "../features/auth/pages/SignUpPage";
 import { SsoPage } from "../features/auth/pages/SsoPage";
 import { VerifyEmailPage } from "../features/auth/pages/VerifyEmailPage";
+import { CalendarPage } from "../features/calendar";
+import { HomePage } from "../features/home";
 import { AppLayout } from "../features/layout/AppLayout";
+import { TasksPage } from "../features/tasks";
 import { isMainWindow } from "../native";
 import { useAuthStore } from "../stores/authStore";
 import { MainWindowEffects } from "./startup/MainWindowEffects";
@@ -37,8 +40,9 @@ export function AppRoot() {
         <Route path="reset-password" element={<ResetPasswordPage />} />
         <Route element={<RequireAuth />}>
           <Route element={<AppLayout />}>
-            {/* The dashboard fills the index page; until then it is the bare frame. */}
-            <Route index element={null} />
+            <Route index element={<HomePage />} />
+            <Route path="tasks" element={<TasksPage />} />
+            <Route path="calendar" element={<CalendarPage />} />
             <Route path="brain" element={<Navigate to="/insights" replace />} />
             <Route path="people" element={<Navigate to="/relationships" replace />} />
             <Route path="accounts" element={<Navigate to="/relationships?tab=accounts" replace />} />

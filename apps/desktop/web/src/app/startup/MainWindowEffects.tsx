@@ -1,4 +1,7 @@
 import { useDeepLinks } from "../../features/auth/useDeepLinks";
+import { useCalendarSession } from "../../features/calendar";
+import { useReminderJobs } from "../../features/reminders";
+import { useTaskSession } from "../../features/tasks";
 import { useFirstHideNotice } from "./useFirstHideNotice";
 import { useOpenMeetingNavigation } from "./useOpenMeetingNavigation";
 
@@ -12,5 +15,8 @@ export function MainWindowEffects() {
   useDeepLinks();
   useOpenMeetingNavigation();
   useFirstHideNotice();
+  useTaskSession();
+  useCalendarSession();
+  useReminderJobs();
   return null;
 }
