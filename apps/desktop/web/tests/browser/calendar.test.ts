@@ -63,6 +63,7 @@ function seed(tables: Record<string, Record<string, unknown>[]> = {}) {
       ...tables,
     },
     ownerColumns: { ...base.ownerColumns, meetings: "owner_id", calendar_events: "owner_id", action_items: "owner_id", tasks: "owner_id" },
+    foreignKeys: { action_items: { meeting_id: "meetings.id" } },
     defaults: { calendar_events: { id: "$uuid", deleted_at: null, external_id: null, external_calendar_id: null } },
   };
 }
@@ -189,9 +190,8 @@ describe("calendar page", () => {
   it("creates an event from a click on the grid, and switches views by key but not by chords", async () => {
     const { page } = await signedIn("/calendar");
     await page.getByTestId("time-grid").waitFor();
-    const column = page.locator("[data-day-column]").first();
-    const box = (await column.boundingBox())!;
     await page.getByTestId("time-grid-scroller").evaluate((scroller) => scroller.scrollTo({ top: 0 }));
+    const box = (await page.locator("[data-day-column]").first().boundingBox())!;
     await page.mouse.click(box.x + box.width / 2, box.y + 48 * 2 + 20); // ~02:25 → snaps to 02:30
     await page.getByLabel("Title").fill("Early start");
     expect(await page.getByLabel("Start time").inputValue()).toBe("02:30");
