@@ -2,7 +2,7 @@
 // refreshable tokens, sign-out, password recovery and confirmation mails, an OAuth
 // provider that signs in a chosen account at once, and authenticator-app (TOTP) factors
 // whose verification raises a session's assurance level ("aal" claim) to "aal2".
-import { createHash, randomBytes, randomUUID } from "node:crypto";
+import { createHash, randomBytes, randomUUID, scryptSync, timingSafeEqual } from "node:crypto";
 import type { IncomingMessage, ServerResponse } from "node:http";
 import { bearerToken, parseJson, readBody, send } from "./http";
 import { signJwt, verifyJwt } from "./tokens";
@@ -12,7 +12,8 @@ import type { AuthSettings, SeedUser, SentMail } from "./types";
 export interface User {
   id: string;
   email: string;
-  password: string;
+  /** "scrypt$<salt>$<hash>", never the password itself. */
+  passwordHash: string;
   confirmedAt: string | null;
   userMetadata: Record<string, unknown>;
   createdAt: string;
@@ -69,6 +70,23 @@ const CHALLENGE_SECONDS = 300;
 const TOTP_ISSUER = "Velmor";
 const API_VERSION_HEADER = { "x-supabase-api-version": "2024-01-01" };
 
+// A modest scrypt cost: the local backend answers on loopback only, and tests create
+// accounts by the dozen.
+const SCRYPT_COST = { N: 4096, r: 8, p: 1 };
+
+function hashPassword(password: string): string {
+  const salt = randomBytes(16);
+  return `scrypt$${salt.toString("base64")}$${scryptSync(password, salt, 32, SCRYPT_COST).toString("base64")}`;
+}
+
+function passwordMatches(stored: string, password: string): boolean {
+  const [scheme, salt, hash] = stored.split("$");
+  if (scheme !== "scrypt" || !salt || !hash) return false;
+  const expected = Buffer.from(hash, "base64");
+  const given = scryptSync(password, Buffer.from(salt, "base64"), expected.length, SCRYPT_COST);
+  return timingSafeEqual(given, expected);
+}
+
 export class AuthError extends Error {
   constructor(
     readonly status: number,
@@ -89,10 +107,13 @@ export class AuthService {
   readonly mails: SentMail[] = [];
   /** Called for every new account (the database creates its rows). */
   onUserCreated: (user: User) => void = () => {};
+  /** Called for every mail "sent" (the local backend shows its link). */
+  onMailSent: (mail: SentMail) => void = () => {};
 
   /** `secret` signs every token; a persistent backend keeps it so its tokens outlive it. */
   constructor(readonly secret = randomBytes(32).toString("hex")) {
-    this.anonKey = signJwt({ iss: "backend-standin", role: "anon", iat: Math.floor(Date.now() / 1000) }, this.secret);
+    // No issue time: the key is the same for as long as the secret is (the build keeps it).
+    this.anonKey = signJwt({ iss: "backend-standin", role: "anon" }, this.secret);
   }
 
   reset(settings: AuthSettings = {}, users: SeedUser[] = []): void {
@@ -119,7 +140,7 @@ export class AuthService {
     const user: User = {
       id: seed.id ?? randomUUID(),
       email: seed.email.toLowerCase(),
-      password: seed.password,
+      passwordHash: hashPassword(seed.password),
       confirmedAt: seed.confirmed === false ? null : now,
       userMetadata: { ...(seed.user_metadata ?? {}) },
       createdAt: now,
@@ -325,7 +346,7 @@ export class AuthService {
   private token(grant: string | null, body: Record<string, unknown>): Record<string, unknown> {
     if (grant === "password") {
       const user = this.userByEmail(String(body.email ?? ""));
-      if (!user || user.password !== body.password) {
+      if (!user || !passwordMatches(user.passwordHash, String(body.password ?? ""))) {
         throw new AuthError(400, "invalid_credentials", "Invalid login credentials");
       }
       if (!user.confirmedAt) throw new AuthError(400, "email_not_confirmed", "Email not confirmed");
@@ -439,10 +460,10 @@ export class AuthService {
   private updateUser(user: User, body: Record<string, unknown>): Record<string, unknown> {
     if (typeof body.password === "string") {
       this.checkPassword(body.password);
-      if (body.password === user.password) {
+      if (passwordMatches(user.passwordHash, body.password)) {
         throw new AuthError(422, "same_password", "New password should be different from the old password.");
       }
-      user.password = body.password;
+      user.passwordHash = hashPassword(body.password);
     }
     if (body.data && typeof body.data === "object") user.userMetadata = { ...user.userMetadata, ...(body.data as object) };
     user.updatedAt = new Date().toISOString();
@@ -469,7 +490,9 @@ export class AuthService {
     const challenge = typeof body.code_challenge === "string" ? body.code_challenge : null;
     const method = typeof body.code_challenge_method === "string" ? body.code_challenge_method.toLowerCase() : "s256";
     const link = challenge ? this.linkWithCode(redirectTo, this.newCode(user.id, challenge, method, type === "signup")) : null;
-    this.mails.push({ type, email: user.email, redirectTo, link });
+    const mail: SentMail = { type, email: user.email, redirectTo, link };
+    this.mails.push(mail);
+    this.onMailSent(mail);
   }
 
   private authorize(url: URL, res: ServerResponse): void {

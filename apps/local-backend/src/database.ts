@@ -47,6 +47,8 @@ export class Database {
   private readOnly = new Set<string>();
   private foreignKeys: Record<string, Record<string, string>> = {};
   private failures = new Map<string, TableFailure>();
+  private anyTable = false;
+  private signedInOnly = false;
   readonly changes = new EventEmitter();
 
   reset(seed: Seed): void {
@@ -57,13 +59,15 @@ export class Database {
     this.readOnly = new Set(seed.readOnly ?? []);
     this.foreignKeys = structuredClone(seed.foreignKeys ?? {});
     this.failures = new Map(Object.entries(seed.tableFailures ?? {}));
+    this.anyTable = Boolean(seed.anyTable);
+    this.signedInOnly = seed.unownedTables === "signed-in";
     for (const [name, rows] of Object.entries(seed.tables ?? {})) {
       for (const row of rows) this.tableRows(name).push(this.withDefaults(name, clone(row)));
     }
   }
 
   hasTable(name: string): boolean {
-    return this.tables.has(name);
+    return this.anyTable || this.tables.has(name);
   }
 
   /** Every table's rows (copies), e.g. to keep them in a file. */
@@ -117,7 +121,8 @@ export class Database {
   /** Whether `caller` may see `row` of `table`. */
   visible(table: string, row: Row, caller: Caller): boolean {
     const column = this.ownerColumns[table];
-    if (!column || caller.kind === "service") return true;
+    if (caller.kind === "service") return true;
+    if (!column) return !this.signedInOnly || caller.kind === "user";
     if (caller.kind === "anon") return false;
     return row[column] === caller.userId;
   }
@@ -192,7 +197,8 @@ export class Database {
   }
 
   private tableRows(name: string): Row[] {
-    const rows = this.tables.get(name);
+    let rows = this.tables.get(name);
+    if (!rows && this.anyTable) this.tables.set(name, (rows = []));
     if (!rows) {
       throw new DatabaseError(404, "PGRST205", `Could not find the table 'public.${name}' in the schema cache`);
     }
@@ -204,7 +210,11 @@ export class Database {
   }
 
   private withDefaults(table: string, row: Row, caller?: Caller): Row {
-    const defaults: Row = { ...(this.primaryKey(table).join() === "id" ? { id: "$uuid" } : {}), ...this.defaults[table] };
+    const defaults: Row = {
+      ...(this.primaryKey(table).join() === "id" ? { id: "$uuid" } : {}),
+      ...this.defaults["*"],
+      ...this.defaults[table],
+    };
     for (const [column, value] of Object.entries(defaults)) {
       if (row[column] !== undefined) continue;
       if (value === "$uuid") row[column] = randomUUID();
@@ -217,7 +227,11 @@ export class Database {
 
   private checkOwner(table: string, row: Row, caller: Caller): void {
     const column = this.ownerColumns[table];
-    if (!column || caller.kind === "service") return;
+    if (caller.kind === "service") return;
+    if (!column) {
+      if (this.signedInOnly && caller.kind !== "user") throw this.ownerViolation(table);
+      return;
+    }
     if (caller.kind === "anon" || row[column] !== caller.userId) throw this.ownerViolation(table);
   }
 

@@ -36,6 +36,8 @@ export interface StandInOptions {
   secret?: string;
   /** Opens the control routes; without it they do not exist. */
   controlToken?: string;
+  /** Called after every request that may have changed data (not after reads). */
+  onChange?: () => void;
 }
 
 function sameToken(given: string | undefined, expected: string): boolean {
@@ -55,11 +57,13 @@ export class BackendStandIn {
   private readonly realtime: RealtimeService;
   private server: Server | null = null;
   private seed: Seed = {};
+  private readonly onChange: () => void;
   url = "";
 
   constructor(options: StandInOptions = {}) {
     this.auth = new AuthService(options.secret);
     this.controlToken = options.controlToken ?? null;
+    this.onChange = options.onChange ?? (() => {});
     this.rest = new RestService(this.db, (name, args, req, res) => this.callProcedure(name, args, req, res));
     this.realtime = new RealtimeService(this.db, (token) => this.callerOf(token));
     this.auth.onUserCreated = (user) => {
@@ -77,7 +81,11 @@ export class BackendStandIn {
 
   /** Starts listening on loopback (an ephemeral port unless one is given). */
   async start(port = 0): Promise<this> {
-    const server = createServer((req, res) => void this.dispatch(req, res));
+    const server = createServer((req, res) => {
+      void this.dispatch(req, res).finally(() => {
+        if (!["GET", "HEAD", "OPTIONS"].includes(req.method ?? "GET")) this.onChange();
+      });
+    });
     server.on("upgrade", (req, socket, head) => {
       const url = new URL(req.url ?? "/", "http://127.0.0.1");
       if (url.pathname === "/realtime/v1/websocket") this.realtime.upgrade(req, socket, head, url);

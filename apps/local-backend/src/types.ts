@@ -58,13 +58,20 @@ export interface Seed {
   tables?: Record<string, Row[]>;
   /** Primary key columns by table (default ["id"]). */
   primaryKeys?: Record<string, string[]>;
-  /** Column defaults by table: a value, or "$uuid" / "$now" / "$auth.uid" (the caller's user id). */
+  /**
+   * Column defaults by table ("*": every table): a value, or "$uuid" / "$now" / "$auth.uid"
+   * (the caller's user id).
+   */
   defaults?: Record<string, Row>;
   /**
    * Row-level ownership by table: a signed-in caller sees and writes only rows whose column
    * holds their user id; an anonymous caller sees none. Tables without an entry are open.
    */
   ownerColumns?: Record<string, string>;
+  /** Every table name exists, empty until written (a backend whose schema is not listed). */
+  anyTable?: boolean;
+  /** Who may use tables without an owner column: anyone with the key (default) or signed-in users. */
+  unownedTables?: "open" | "signed-in";
   /** Tables clients may only read; their writes fail as the database refuses them ("42501"). */
   readOnly?: string[];
   /**
