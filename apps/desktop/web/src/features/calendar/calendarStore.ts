@@ -1,9 +1,9 @@
 // The user's calendar events from the backend, kept live by a realtime channel. The rows
 // are kept as the backend has them; `events` is their mapped form, ordered by start.
 import { create } from "zustand";
-import { BackendClient } from "../../backend/client";
 import { addDays } from "../../lib/dates";
 import { liveRows } from "../../stores/liveRows";
+import { settingMapped, signedInLifecycle, signedInUserId } from "../../stores/signedInRows";
 import { Toasts } from "../../stores/toastStore";
 import { calendarEventFromRow, type CalendarEvent, type CalendarEventRow } from "./types";
 
@@ -42,20 +42,11 @@ interface CalendarState {
   eventsOverlapping: (start: Date, end: Date) => CalendarEvent[];
 }
 
-async function signedInUserId(): Promise<string | null> {
-  const { data } = await BackendClient.auth.getSession();
-  return data.session?.user.id ?? null;
-}
-
 const startTime = (row: StoredRow) => new Date(row.starts_at).getTime();
 
 export const useCalendarStore = create<CalendarState>((set, get) => {
   // Every change of the rows also renews their mapped form.
-  const setRows = (partial: Partial<CalendarState> | ((state: CalendarState) => Partial<CalendarState>)) =>
-    set((state) => {
-      const change = typeof partial === "function" ? partial(state) : partial;
-      return change.rows ? { ...change, events: change.rows.map(calendarEventFromRow) } : change;
-    });
+  const setRows = settingMapped<CalendarState, StoredRow, CalendarEvent>(set, "rows", "events", calendarEventFromRow);
   const rows = liveRows<CalendarState, StoredRow, "rows">(setRows, get, {
     key: "rows",
     table: TABLE,
@@ -82,34 +73,7 @@ export const useCalendarStore = create<CalendarState>((set, get) => {
     isLoading: false,
     lastError: null,
 
-    load: async () => {
-      const userId = await signedInUserId();
-      if (!userId) {
-        rows.clear();
-        set({ isLoading: false });
-        return;
-      }
-      set({ isLoading: true, lastError: null });
-      await rows.load(userId);
-      set({ isLoading: false, lastError: rows.status().error });
-    },
-
-    subscribe: () => {
-      let stop: (() => void) | null = null;
-      let cancelled = false;
-      void signedInUserId().then((userId) => {
-        if (userId && !cancelled) stop = rows.subscribe(userId);
-      });
-      return () => {
-        cancelled = true;
-        stop?.();
-      };
-    },
-
-    clear: () => {
-      rows.clear();
-      set({ isLoading: false, lastError: null });
-    },
+    ...signedInLifecycle(rows, set),
 
     addEvent: async (input) => {
       const userId = await signedInUserId();

@@ -3,6 +3,7 @@
 import { BackendClient } from "../../backend/client";
 import { readStored, removeStored, writeStored } from "../../lib/storage";
 import { isDesktopShell, NativeBridge } from "../../native";
+import { signedInUserId } from "../../stores/signedInRows";
 import {
   eventCandidates,
   MAX_EVENTS,
@@ -31,8 +32,7 @@ export function startReminderScan(): void {
 
 export async function scanUpcomingMeetings(now: Date = new Date()): Promise<void> {
   try {
-    const { data } = await BackendClient.auth.getSession();
-    const userId = data.session?.user.id;
+    const userId = await signedInUserId();
     if (!userId) return;
     const { from, to } = scanRange(now);
     const [meetings, events] = await Promise.all([

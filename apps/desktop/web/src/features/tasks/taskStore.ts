@@ -3,6 +3,7 @@
 import { create } from "zustand";
 import { BackendClient } from "../../backend/client";
 import { liveRows } from "../../stores/liveRows";
+import { settingMapped, signedInLifecycle, signedInUserId } from "../../stores/signedInRows";
 import { Toasts } from "../../stores/toastStore";
 import { taskFromRow, type Task, type TaskPriority, type TaskRow, type TaskStatus } from "./types";
 
@@ -43,11 +44,6 @@ interface TaskState {
   deleteTask: (id: string) => Promise<void>;
 }
 
-async function signedInUserId(): Promise<string | null> {
-  const { data } = await BackendClient.auth.getSession();
-  return data.session?.user.id ?? null;
-}
-
 /** Meeting titles of the last load, and labels given by whoever added a task. */
 const meetingTitles = new Map<string, string>();
 const givenLabels = new Map<string, string>();
@@ -61,11 +57,7 @@ function toTask(row: StoredRow): Task {
 const createdTime = (row: StoredRow) => (row.created_at ? new Date(row.created_at).getTime() : Number.POSITIVE_INFINITY);
 
 export const useTaskStore = create<TaskState>((set, get) => {
-  const setRows = (partial: Partial<TaskState> | ((state: TaskState) => Partial<TaskState>)) =>
-    set((state) => {
-      const change = typeof partial === "function" ? partial(state) : partial;
-      return change.rows ? { ...change, tasks: change.rows.map(toTask) } : change;
-    });
+  const setRows = settingMapped<TaskState, StoredRow, Task>(set, "rows", "tasks", toTask);
   const rows = liveRows<TaskState, StoredRow, "rows">(setRows, get, {
     key: "rows",
     table: "tasks",
@@ -96,36 +88,7 @@ export const useTaskStore = create<TaskState>((set, get) => {
     isLoading: false,
     lastError: null,
 
-    load: async () => {
-      const userId = await signedInUserId();
-      if (!userId) {
-        rows.clear();
-        set({ isLoading: false });
-        return;
-      }
-      set({ isLoading: true });
-      await rows.load(userId);
-      const { error } = rows.status();
-      if (!error) await loadMeetingTitles();
-      set({ isLoading: false, lastError: error });
-    },
-
-    subscribe: () => {
-      let stop: (() => void) | null = null;
-      let cancelled = false;
-      void signedInUserId().then((userId) => {
-        if (userId && !cancelled) stop = rows.subscribe(userId);
-      });
-      return () => {
-        cancelled = true;
-        stop?.();
-      };
-    },
-
-    clear: () => {
-      rows.clear();
-      set({ isLoading: false, lastError: null });
-    },
+    ...signedInLifecycle(rows, set, loadMeetingTitles),
 
     addTask: async (input) => {
       const userId = await signedInUserId();
