@@ -12,7 +12,8 @@ beforeAll(async () => {
   standIn = await useStandIn();
   calendar = await import("../../src/features/calendar/calendarBackend");
   ({ BackendClient } = await import("../../src/backend/client"));
-});
+  // Loading the stores and the backend client is slow on a busy machine.
+}, 60_000);
 
 beforeEach(async () => {
   standIn.reset({

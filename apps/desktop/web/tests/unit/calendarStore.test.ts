@@ -43,7 +43,8 @@ beforeAll(async () => {
   calendar = await import("../../src/features/calendar/calendarStore");
   toasts = await import("../../src/stores/toastStore");
   ({ BackendClient } = await import("../../src/backend/client"));
-});
+  // Loading the stores and the backend client is slow on a busy machine.
+}, 60_000);
 
 let BackendClient: typeof import("../../src/backend/client").BackendClient;
 

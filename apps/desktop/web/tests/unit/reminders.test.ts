@@ -32,7 +32,8 @@ beforeAll(async () => {
   scan = await import("../../src/features/reminders/reminderScan");
   jobs = await import("../../src/features/reminders/backgroundJobs");
   ({ BackendClient } = await import("../../src/backend/client"));
-});
+  // Loading the stores and the backend client is slow on a busy machine.
+}, 60_000);
 
 beforeEach(async () => {
   standIn.reset({

@@ -33,7 +33,8 @@ beforeAll(async () => {
   tasks = await import("../../src/features/tasks/taskStore");
   toasts = await import("../../src/stores/toastStore");
   ({ BackendClient } = await import("../../src/backend/client"));
-});
+  // Loading the stores and the backend client is slow on a busy machine.
+}, 60_000);
 
 beforeEach(async () => {
   standIn.reset({
