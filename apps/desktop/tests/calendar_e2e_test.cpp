@@ -41,7 +41,7 @@ Json calendar_event(const std::string& id, const std::string& title, std::chrono
 Json seed() {
   Json events = Json::array();
   const char* titles[] = {"Design", "Budget", "Hiring", "Roadmap", "Retro"};
-  for (int i = 0; i < 5; ++i) events.push_back(calendar_event("o" + std::to_string(i), titles[i], -20min, 40min));
+  for (int i = 0; i < 5; ++i) events.push_back(calendar_event("o" + std::to_string(i), titles[i], -65min, -5min));
   events.push_back(calendar_event("video", "Customer call", 8min, 38min, {{"meeting_url", "https://acme.zoom.us/j/123"}}));
   return {
       {"users", Json::array({{{"id", kUserId}, {"email", "ada@example.com"}, {"password", "correct horse battery"}}})},
@@ -82,9 +82,13 @@ TEST(RealAppCalendar, AReminderRaisesTheMeetingBannerAndTheWeekDrawsOverlaps) {
   ASSERT_TRUE(session) << session.error();
   auto& app = *session.value();
   ASSERT_TRUE(app.wait_until("return document.readyState === 'complete' && !!window.__VELMOR_INTERNALS__;"));
+  // The page reloads onto the stand-in; the mark tells the new page from the old one.
+  ASSERT_TRUE(app.run("window.beforeStandIn = true; return true;").ok());
   ASSERT_TRUE(app.run(backend.value()->use_in_page_script()).ok());
-  ASSERT_TRUE(app.wait_until("return location.pathname === '/sign-in' && !!document.querySelector('input');"));
-  ASSERT_TRUE(app.run(kSignIn).ok());
+  ASSERT_TRUE(app.wait_until("return !window.beforeStandIn && location.pathname === '/sign-in'"
+                             " && [...document.querySelectorAll('button')].some(b => b.textContent.trim() === 'Sign in');"));
+  auto signed_in = app.run(kSignIn);
+  ASSERT_TRUE(signed_in) << signed_in.error();
   ASSERT_TRUE(app.wait_until("return location.pathname === '/';"));
 
   // A page load with a signed-in user scans at once: the call starts in 8 minutes and has a
@@ -99,12 +103,16 @@ TEST(RealAppCalendar, AReminderRaisesTheMeetingBannerAndTheWeekDrawsOverlaps) {
   EXPECT_TRUE(app.wait_until("return document.querySelectorAll('[data-block-key^=\"event:o\"]').length === 3"
                              " && [...document.querySelectorAll('button')].some(b => b.textContent === '+2 more');"));
   EXPECT_EQ(app.run("return [...document.querySelectorAll('[data-block-key^=\"event:o\"]')].map(b => b.style.width);").value(),
-            Json::parse(R"(["calc(25% - 4px)", "calc(25% - 4px)", "calc(25% - 4px)"])"));
+            Json::parse(R"JSON(["calc(25% - 4px)", "calc(25% - 4px)", "calc(25% - 4px)"])JSON"));
   const char* shots = std::getenv("VELMOR_SCREENSHOT_DIR");
   auto shot = (shots ? std::filesystem::path(shots) : dir.path()) / "calendar-week.png";
   auto saved = app.save_screenshot(shot.string());
   EXPECT_TRUE(saved) << saved.error();
   EXPECT_GT(std::filesystem::file_size(shot), 10'000u);
+  // The day view ("d") gives the same lanes the whole width.
+  ASSERT_TRUE(app.run("window.dispatchEvent(new KeyboardEvent('keydown', {key: 'd'})); return true;").ok());
+  EXPECT_TRUE(app.wait_until("return document.querySelectorAll('[data-day-column]').length === 1;"));
+  EXPECT_TRUE(app.save_screenshot((shot.parent_path() / "calendar-day.png").string()));
 
   // The banner window shows the reminder's meeting.
   for (const auto& handle : handles.value()) {
