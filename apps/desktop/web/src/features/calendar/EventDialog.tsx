@@ -1,7 +1,7 @@
 import { useMemo, useState } from "react";
 import { formatTime } from "../../lib/format";
 import { Toasts } from "../../stores/toastStore";
-import { Button, Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle, Input } from "../../ui";
+import { Button, Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle, Input, Textarea } from "../../ui";
 import { DueDatePicker } from "../tasks";
 import { useCalendarStore } from "./calendarStore";
 import { spanFromFields, timeField, type SpanFields } from "./eventSpan";
@@ -106,8 +106,7 @@ function EventDialogBody({ target, onClose }: { target: EventDialogTarget; onClo
             {overlapping.length > 1 ? ` +${overlapping.length - 1} more` : ""} at {formatTime(overlapping[0].startsAt)}.
           </p>
         )}
-        <textarea
-          className="min-h-20 rounded-md border border-border bg-transparent px-3 py-2 text-sm"
+        <Textarea
           placeholder="Notes (optional)"
           aria-label="Notes"
           value={notes}

@@ -17,4 +17,4 @@ export { MeetingPrepDialog } from "./MeetingPrepDialog";
 export { useOpenAndRecord } from "./EventPopover";
 export { SOURCE_LABELS } from "./calendarItems";
 export { CalendarPage } from "./CalendarPage";
-export { useCalendarSession } from "./useCalendarSession";
+export { calendarLifecycle } from "./calendarLifecycle";

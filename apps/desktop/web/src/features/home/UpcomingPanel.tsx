@@ -2,7 +2,7 @@ import { Link2, ShieldCheck } from "lucide-react";
 import { useState, type ReactNode } from "react";
 import { Link } from "react-router";
 import { formatTime, relativeDayLabel } from "../../lib/format";
-import { Badge, Button, Card, CardContent, Tooltip } from "../../ui";
+import { Badge, Button, Card, CardContent, Skeleton, Tooltip } from "../../ui";
 import { meetingLinkHostLabel, MeetingPrepDialog, SOURCE_LABELS, useCalendarStore, useOpenAndRecord, type CalendarEvent } from "../calendar";
 import { useNewRecordingStore } from "../recording";
 import { eventMinutes, UPCOMING_DAYS, upcomingMeetings } from "./upcoming";
@@ -35,7 +35,7 @@ export function UpcomingPanel({ footer }: { footer?: ReactNode }) {
         {isLoading && upcoming.length === 0 ? (
           <div className="flex flex-col gap-2">
             {[0, 1, 2].map((index) => (
-              <div key={index} className="h-12 animate-pulse rounded-md bg-surface-raised" />
+              <Skeleton key={index} className="h-12" />
             ))}
           </div>
         ) : upcoming.length === 0 ? (

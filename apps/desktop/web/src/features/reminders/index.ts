@@ -2,4 +2,4 @@
 export { startReminderScan, takePendingMeetingNav } from "./reminderScan";
 export { startMicOnWatch, resumeMicOnPrompt } from "./micOnPrompt";
 export { probeHardwareOnce, backfillEmbeddingsOnce } from "./backgroundJobs";
-export { useReminderJobs } from "./useReminderJobs";
+export { reminderUserWork, reminderStartup } from "./reminderLifecycle";

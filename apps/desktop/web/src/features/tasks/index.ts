@@ -6,4 +6,4 @@ export type { Task, TaskPriority, TaskStatus } from "./types";
 export { TasksPage, PriorityDot } from "./TasksPage";
 export { loadActionItems } from "./actionItems";
 export type { ActionItem } from "./types";
-export { useTaskSession } from "./useTaskSession";
+export { taskLifecycle } from "./taskLifecycle";
