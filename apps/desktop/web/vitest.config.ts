@@ -9,7 +9,7 @@ export default defineConfig({
         test: {
           name: "unit",
           environment: "jsdom",
-          include: ["tests/unit/**/*.test.{ts,tsx}"],
+          include: ["tests/unit/**/*.test.{ts,tsx}", "src/**/*.test.{ts,tsx}"],
           // A backend nobody listens on; tests that need one start a stand-in of their own.
           // A zone with daylight saving makes the calendar helpers show their care.
           env: { VITE_BACKEND_URL: "http://127.0.0.1:9", VITE_BACKEND_ANON_KEY: "unit-test-key", TZ: "Europe/Berlin" },

@@ -1,0 +1,13 @@
+// The meetings area: the store of the user's meetings, the list and status pages, and the
+// helpers other areas use for meeting rows.
+export * from "./meetingTypes";
+export {
+  meetingDate,
+  meetingMinutes,
+  isActiveMeeting,
+  isRecordedMeeting,
+  toTranscriptLine,
+  meetingPageKind,
+  type TranscriptLine,
+} from "./meetingDerived";
+export { useMeetingStore, setMeetingWorkspaceSource, type CreateMeetingOptions, type MeetingWorkspace } from "./meetingStore";
