@@ -12,6 +12,8 @@ import { AppLayout } from "../features/layout/AppLayout";
 import { isMainWindow } from "../native/bridge";
 import { useAuthStore } from "../stores/authStore";
 import { MainWindowEffects } from "./startup/MainWindowEffects";
+import { MeetingRoute, MeetingsRoute } from "./meetingRoutes";
+import { CopilotPopoutPage, FloatingPillPage, MeetingBannerPage } from "../features/companion";
 
 /** Fixed for the life of the page: the shell gives each window its label once. */
 const inMainWindow = isMainWindow();
@@ -27,6 +29,9 @@ export function AppRoot() {
       <Routes>
         {/* The shell opens the main window on its entry file; the app lives at "/". */}
         <Route path="index.html" element={<Navigate to="/" replace />} />
+        <Route path="floating-pill" element={<FloatingPillPage />} />
+        <Route path="meeting-banner" element={<MeetingBannerPage />} />
+        <Route path="copilot-popout" element={<CopilotPopoutPage />} />
         <Route element={<PublicOnlyRoute />}>
           <Route path="sign-in" element={<SignInPage />} />
           <Route path="sign-up" element={<SignUpPage />} />
@@ -39,6 +44,8 @@ export function AppRoot() {
           <Route element={<AppLayout />}>
             {/* The dashboard fills the index page; until then it is the bare frame. */}
             <Route index element={null} />
+            <Route path="meetings" element={<MeetingsRoute />} />
+            <Route path="meeting/:id" element={<MeetingRoute />} />
             <Route path="brain" element={<Navigate to="/insights" replace />} />
             <Route path="people" element={<Navigate to="/relationships" replace />} />
             <Route path="accounts" element={<Navigate to="/relationships?tab=accounts" replace />} />

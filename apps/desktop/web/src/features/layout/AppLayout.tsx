@@ -1,4 +1,5 @@
 import { Outlet, useLocation } from "react-router";
+import { ActiveRecordingChip, NewRecordingLauncher } from "../recording";
 import { Sidebar } from "./Sidebar";
 import { ToastViewport } from "./ToastViewport";
 import { TopBar } from "./TopBar";
@@ -10,6 +11,7 @@ export function AppLayout() {
     return (
       <>
         <Outlet />
+        <ActiveRecordingChip />
         <ToastViewport />
       </>
     );
@@ -23,6 +25,8 @@ export function AppLayout() {
           <Outlet />
         </main>
       </div>
+      <NewRecordingLauncher />
+      <ActiveRecordingChip />
       <ToastViewport />
     </div>
   );

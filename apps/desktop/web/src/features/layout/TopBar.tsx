@@ -1,4 +1,7 @@
 import { pageHeaderFor } from "./pageHeaders";
+import { Mic } from "lucide-react";
+import { Button } from "../../ui";
+import { useNewRecordingStore } from "../recording";
 import { SyncStatusPill } from "./SyncStatusPill";
 
 /** The page header: the title and subtitle of the current path, and the sync indicator. */
@@ -10,7 +13,12 @@ export function TopBar({ path }: { path: string }) {
         <h1 className="truncate text-xl font-semibold">{header.title}</h1>
         {header.subtitle && <p className="mt-1 truncate text-sm text-muted">{header.subtitle}</p>}
       </div>
-      <SyncStatusPill />
+      <div className="flex items-center gap-3">
+        <SyncStatusPill />
+        <Button variant="accent" size="sm" onClick={() => useNewRecordingStore.getState().open()}>
+          <Mic className="h-4 w-4" aria-hidden /> New recording
+        </Button>
+      </div>
     </header>
   );
 }

@@ -11,3 +11,8 @@ export {
   type TranscriptLine,
 } from "./meetingDerived";
 export { useMeetingStore, setMeetingWorkspaceSource, type CreateMeetingOptions, type MeetingWorkspace } from "./meetingStore";
+export { MeetingsPage, type MeetingsPageSlots } from "./MeetingsPage";
+export { MeetingPage, type MeetingPageSlots } from "./MeetingPage";
+export { MeetingProcessingPage } from "./MeetingProcessingPage";
+export { MeetingMissingPage } from "./MeetingMissingPage";
+export { MeetingDetailFallback } from "./MeetingDetailFallback";

@@ -21,7 +21,7 @@ import {
   signedInUserId,
   updateMeetingRow,
 } from "./recordingBackend";
-import { beginSaving, endSaving, isSaving, recordedTranscript, settleInserts, storedRowCount } from "./transcriptRecorder";
+import { beginSaving, endSaving, endSavingAfterDrain, isSaving, recordedTranscript, settleInserts, storedRowCount } from "./transcriptRecorder";
 
 export const AEC_ENABLED_KEY = "velmor.aec_enabled";
 export const NO_RECORDING_IN_PROGRESS = "no recording in progress";
@@ -29,8 +29,6 @@ export const STOP_LIMIT_MS = 8_000;
 export const FINALIZE_LIMIT_MS = 30_000;
 /** How long pause and end let the last results of the stopped stream arrive. */
 export const DRAIN_WAIT_MS = 1_500;
-/** The native side drains a stopped stream for up to 3 s: finals still arriving are saved. */
-export const LATE_RESULTS_MS = 3_000;
 
 export interface LiveRecordingContext {
   meetingId: string;
@@ -170,8 +168,9 @@ export async function resumeRecording(context: LiveRecordingContext): Promise<vo
     Toasts.error("Couldn't resume", errorMessage(error, "Please try again."));
     return;
   }
-  store.upsertMeeting(row);
+  // Remembered first: the page's automatic start must not start this meeting a second time.
   context.setStartedMeeting(row.id);
+  store.upsertMeeting(row);
   if (await runStartSequence(context, row)) return;
   try {
     store.upsertMeeting(await updateMeetingRow(row.id, { status: "paused" }));
@@ -297,7 +296,7 @@ export async function endRecording(context: LiveRecordingContext): Promise<void>
     Toasts.error("Couldn't finalize meeting", message);
     context.dispatch({ type: "fail", message });
   } finally {
-    setTimeout(() => void endSaving(meetingId), LATE_RESULTS_MS);
+    endSavingAfterDrain(meetingId);
   }
 }
 

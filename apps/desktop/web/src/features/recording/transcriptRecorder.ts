@@ -144,6 +144,13 @@ export async function endSaving(meetingId: string): Promise<void> {
   savers.delete(meetingId);
 }
 
+/** Ends saving once the native side's drain of a stopped stream (up to 3 s) is over. */
+export const LATE_RESULTS_MS = 3_000;
+
+export function endSavingAfterDrain(meetingId: string): void {
+  setTimeout(() => void endSaving(meetingId), LATE_RESULTS_MS);
+}
+
 /** Merges rows saved earlier (by this or another run) into what the page shows. */
 export function mergeSavedRows(meetingId: string, rows: readonly TranscriptRow[]): void {
   const segments = rows.map(segmentOfRow);
