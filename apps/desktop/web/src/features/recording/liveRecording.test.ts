@@ -1,6 +1,6 @@
 // The live recording's actions end to end in the interface: a fake shell and control
 // endpoint, the real backend client against the stand-in.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { BackendStandIn } from "../../../test-support/backend-standin";
 import { useStandIn } from "../../../tests/unit/standin";
 import type { Meeting } from "../meetings";
@@ -130,6 +130,9 @@ async function until(condition: () => boolean | Promise<boolean>): Promise<void>
   for (let i = 0; i < 300 && !(await condition()); i++) await new Promise((resolve) => setTimeout(resolve, 10));
   expect(await condition()).toBe(true);
 }
+
+// Real requests and the 1.5 s drain waits: more than the default 5 s on a loaded machine.
+vi.setConfig({ testTimeout: 20_000 });
 
 describe("live recording", () => {
   it("starts with the user's settings, saves finals after the stored ones, and ends as a completed meeting", async () => {
