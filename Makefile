@@ -18,8 +18,9 @@ build-asan: deps
 	cmake -S $(DESKTOP) -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMOR_SANITIZE=ON
 	cmake --build build/asan -j $(JOBS)
 
-run: build
-	build/release/velmor
+# Builds and starts the application; without a configured backend, also the local one.
+run: deps
+	JOBS=$(JOBS) scripts/run.sh
 
 test: build-asan
 	scripts/run-tests.sh

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build, the application and the tests need on Debian 12:
-# the Debian packages listed in scripts/debian-packages.txt and the interface's
-# npm packages from its lock file. Fast when everything is already there.
+# the Debian packages listed in scripts/debian-packages.txt and the npm packages of the
+# interface and the local backend from their lock files. Fast when everything is there.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -18,12 +18,14 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-web="$root/apps/desktop/web"
-if [ -f "$web/package-lock.json" ]; then
-  stamp="$web/node_modules/.velmor-lock-stamp"
-  if [ ! -f "$stamp" ] || ! cmp -s "$web/package-lock.json" "$stamp"; then
-    echo "install-deps: npm ci in apps/desktop/web"
-    (cd "$web" && npm ci --no-audit --no-fund --loglevel=error)
-    cp "$web/package-lock.json" "$stamp"
+# Each npm package of the project installs from its own lock file; a stamp of the lock
+# it was installed from keeps the step fast when nothing changed.
+for dir in "$root/apps/desktop/web" "$root/apps/local-backend"; do
+  [ -f "$dir/package-lock.json" ] || continue
+  stamp="$dir/node_modules/.velmor-lock-stamp"
+  if [ ! -f "$stamp" ] || ! cmp -s "$dir/package-lock.json" "$stamp"; then
+    echo "install-deps: npm ci in ${dir#"$root"/}"
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+    cp "$dir/package-lock.json" "$stamp"
   fi
-fi
+done

@@ -54,7 +54,9 @@ std::span<const unsigned char> compiled_icon(std::string_view path) {
 
 std::string secure_websocket_origin(std::string_view https_origin) {
   constexpr std::string_view https = "https://";
+  constexpr std::string_view http = "http://";  // the local backend of `make run`
   if (https_origin.starts_with(https)) return "wss://" + std::string(https_origin.substr(https.size()));
+  if (https_origin.starts_with(http)) return "ws://" + std::string(https_origin.substr(http.size()));
   return std::string(https_origin);
 }
 

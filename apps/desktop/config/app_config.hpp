@@ -80,7 +80,8 @@ std::string policy_string(const std::vector<std::pair<std::string, std::vector<s
 // added to script-src.
 std::string page_security_policy(const std::vector<std::string_view>& script_hashes, std::string_view nonce);
 
-// "wss://host" for an "https://host" origin (the backend's realtime channel).
+// "wss://host" for an "https://host" origin, "ws://host" for "http://host" (the backend's
+// realtime channel).
 std::string secure_websocket_origin(std::string_view https_origin);
 
 }  // namespace velmor::config

@@ -9,7 +9,7 @@ import { SignUpPage } from "../features/auth/pages/SignUpPage";
 import { SsoPage } from "../features/auth/pages/SsoPage";
 import { VerifyEmailPage } from "../features/auth/pages/VerifyEmailPage";
 import { AppLayout } from "../features/layout/AppLayout";
-import { isMainWindow } from "../native/bridge";
+import { isMainWindow } from "../native";
 import { useAuthStore } from "../stores/authStore";
 import { MainWindowEffects } from "./startup/MainWindowEffects";
 import { MeetingRoute, MeetingsRoute } from "./meetingRoutes";

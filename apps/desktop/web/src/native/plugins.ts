@@ -1,27 +1,62 @@
-// Typed calls of the shell's plugin commands that the interface uses. Argument and result
-// shapes follow the shell's plugin contract; each function answers a fallback outside the
-// desktop shell.
-import { invokePlugin, isDesktopShell, listen, type Unlisten } from "./bridge";
+// Typed calls of the shell's own facilities (its plugins, "plugin:{plugin}|{command}"):
+// opening links, the application and OS identity, notifications, deep links and the
+// process. Argument and result shapes follow the shell's plugin contract; each function
+// answers a fallback outside the desktop shell.
+import { isHttpUrl, isWebOrMailUrl } from "../lib/links";
+import { z } from "../lib/zod";
+import { invokePlugin, isDesktopShell, type Unlisten } from "./bridge";
+import { onNativeEvent } from "./events";
 
-/** Opens a URL (web page, mail, system settings page) with the system's default handler. */
+async function shellOpen(url: string): Promise<void> {
+  await invokePlugin("shell", "open", { path: url });
+}
+
+/**
+ * Opens a web page or a mail address with the system's default handler. Anything else is
+ * refused: a link that reaches here may have come from outside and could name a program.
+ */
 export async function openExternal(url: string): Promise<void> {
+  if (!isWebOrMailUrl(url)) throw new Error("Only web and e-mail links can be opened.");
   if (!isDesktopShell()) {
     window.open(url, "_blank", "noopener,noreferrer");
     return;
   }
-  await invokePlugin("shell", "open", { path: url });
+  await shellOpen(url);
+}
+
+/** Opens a link from the backend or a model: http and https only. */
+export async function openWebLink(url: string): Promise<void> {
+  if (!isHttpUrl(url)) throw new Error("Only web links can be opened.");
+  await openExternal(url);
+}
+
+const SETTINGS_PAGE_SCHEMES = ["ms-settings:", "x-apple.systempreferences:"];
+
+/** Opens one of the system's own settings pages; nothing outside the shell. */
+export async function openSettingsPage(url: string): Promise<void> {
+  if (!SETTINGS_PAGE_SCHEMES.some((scheme) => url.startsWith(scheme))) {
+    throw new Error("Not a system settings page.");
+  }
+  if (!isDesktopShell()) return;
+  await shellOpen(url);
 }
 
 /** The application's version, or null outside the shell. */
 export async function appVersion(): Promise<string | null> {
   if (!isDesktopShell()) return null;
-  return invokePlugin<string>("app", "version");
+  return z.string().parse(await invokePlugin("app", "version"));
 }
 
 /** The OS platform name ("linux", "macos", "windows"), or null outside the shell. */
 export async function osPlatform(): Promise<string | null> {
   if (!isDesktopShell()) return null;
-  return invokePlugin<string>("os", "platform");
+  return z.string().parse(await invokePlugin("os", "platform"));
+}
+
+/** The OS version ("12" on Debian 12), or null outside the shell. */
+export async function osVersion(): Promise<string | null> {
+  if (!isDesktopShell()) return null;
+  return z.string().parse(await invokePlugin("os", "version"));
 }
 
 export const DEEP_LINK_EVENT = "deep-link://new-url";
@@ -32,30 +67,38 @@ export const DEEP_LINK_EVENT = "deep-link://new-url";
  */
 export async function currentDeepLinks(): Promise<string[]> {
   if (!isDesktopShell()) return [];
-  const urls = await invokePlugin<string[] | null>("deep-link", "get_current");
+  const urls = await invokePlugin<unknown>("deep-link", "get_current");
   return Array.isArray(urls) ? urls.filter((url): url is string => typeof url === "string") : [];
 }
 
 /** Calls `handler` with the URLs of every deep link the running program receives. */
 export function onDeepLinks(handler: (urls: string[]) => void): Unlisten {
-  return listen<unknown>(DEEP_LINK_EVENT, (payload) => {
-    const urls = Array.isArray(payload) ? payload : [payload];
-    handler(urls.filter((url): url is string => typeof url === "string"));
-  });
+  return onNativeEvent(DEEP_LINK_EVENT, handler);
 }
 
 export async function isNotificationPermissionGranted(): Promise<boolean> {
   if (!isDesktopShell()) return false;
-  return (await invokePlugin<boolean | null>("notification", "is_permission_granted")) === true;
+  return (await invokePlugin<unknown>("notification", "is_permission_granted")) === true;
 }
 
 /** Asks the user for notification permission; answers "granted", "denied" or "default". */
 export async function requestNotificationPermission(): Promise<string> {
   if (!isDesktopShell()) return "denied";
-  return invokePlugin<string>("notification", "request_permission");
+  const answer = await invokePlugin<unknown>("notification", "request_permission");
+  return typeof answer === "string" ? answer : "default";
 }
 
+/** A system notification; nothing outside the shell. */
 export async function sendNotification(title: string, body: string): Promise<void> {
   if (!isDesktopShell()) return;
   await invokePlugin("notification", "notify", { options: { title, body } });
+}
+
+/** Relaunches the application (after an installed update); reloads the page in a browser. */
+export async function restartApp(): Promise<void> {
+  if (!isDesktopShell()) {
+    window.location.reload();
+    return;
+  }
+  await invokePlugin("process", "restart");
 }

@@ -6,8 +6,7 @@ import { publicWebOrigin } from "../backend/settings";
 import { mapUserProfile, type AccountType, type UserProfile } from "../features/auth/userProfile";
 import { safeNextPath } from "../lib/safeNextPath";
 import { removeStored, writeStored } from "../lib/storage";
-import { isDesktopShell } from "../native/bridge";
-import { openExternal } from "../native/plugins";
+import { isDesktopShell, openExternal } from "../native";
 
 export type AuthResult = { ok: true; needsEmailConfirmation?: boolean } | { ok: false; error: string };
 

@@ -5,7 +5,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import "vitest";
 import type { TestProject } from "vitest/node";
-import { startBackendStandIn } from "../../test-support/backend-standin";
+import { startBackendStandIn } from "../../../../local-backend/src";
 import { buildInterface } from "../../test-support/interface-build";
 import { serveInterface } from "../../test-support/interface-server";
 
@@ -14,6 +14,7 @@ export const PUBLIC_WEB_ORIGIN = "https://web.velmor.test";
 declare module "vitest" {
   export interface ProvidedContext {
     standInUrl: string;
+    standInToken: string;
     interfaceUrl: string;
   }
 }
@@ -34,6 +35,7 @@ export default async function setup(project: TestProject) {
   }
   const server = await serveInterface(outDir, standIn.url);
   project.provide("standInUrl", standIn.url);
+  project.provide("standInToken", standIn.controlToken ?? "");
   project.provide("interfaceUrl", server.url);
   return async () => {
     await server.close();

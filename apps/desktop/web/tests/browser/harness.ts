@@ -3,8 +3,8 @@
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, expect, inject } from "vitest";
 import { installFakeShell, launchChromium, watchPageFaults, type FakeShellOptions } from "../../test-support/browser";
-import { StandInClient } from "../../test-support/standin-client";
-import type { Seed } from "../../test-support/backend-standin/types";
+import { StandInClient } from "../../../../local-backend/src/client";
+import type { Seed } from "../../../../local-backend/src/types";
 
 export const PASSWORD = "correct horse battery";
 export const ADA = { id: "7d1c7a52-1b8c-4a57-9a39-7b0d3a2d0001", email: "ada@example.com", fullName: "Ada Lovelace" };
@@ -43,7 +43,7 @@ export interface OpenedPage {
 }
 
 export function useBrowser() {
-  const standIn = new StandInClient(inject("standInUrl"));
+  const standIn = new StandInClient(inject("standInUrl"), inject("standInToken"));
   const interfaceUrl = inject("interfaceUrl");
   let browser: Browser;
   const contexts: BrowserContext[] = [];

@@ -1,5 +1,5 @@
 import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import type { BackendStandIn } from "../../test-support/backend-standin";
+import type { BackendStandIn } from "../../../../local-backend/src";
 import { useStandIn } from "./standin";
 
 type AuthModule = typeof import("../../src/stores/authStore");

@@ -4,7 +4,9 @@
 import { createClient, type SupabaseClient } from "@supabase/supabase-js";
 import { beforeAll, beforeEach, describe, expect, it } from "vitest";
 import WebSocket from "ws";
-import type { BackendStandIn } from "../../test-support/backend-standin";
+import type { BackendStandIn } from "../../../../local-backend/src";
+import { StandInClient } from "../../../../local-backend/src/client";
+import { totpCode } from "../../../../local-backend/src/totp";
 import { useStandIn } from "./standin";
 
 const ME = { id: "11111111-1111-4111-8111-111111111111", email: "me@example.com", password: "my long password" };
@@ -34,10 +36,21 @@ beforeEach(async () => {
         { id: "t9", user_id: OTHER.id, title: "Their task", done: false, priority: 1, due: null },
       ],
       settings: [],
+      workspaces: [
+        { id: "w1", name: "Mine", owner_id: ME.id },
+        { id: "w2", name: "Theirs", owner_id: OTHER.id },
+      ],
+      workspace_members: [
+        { id: "m1", workspace_id: "w1", user_id: ME.id, role: "owner" },
+        { id: "m2", workspace_id: "w2", user_id: OTHER.id, role: "owner" },
+      ],
+      mfa_verified_sessions: [],
     },
     primaryKeys: { settings: ["user_id", "key"] },
+    foreignKeys: { workspace_members: { workspace_id: "workspaces.id" } },
+    readOnly: ["mfa_verified_sessions"],
     defaults: { tasks: { created_at: "$now" } },
-    ownerColumns: { tasks: "user_id", settings: "user_id" },
+    ownerColumns: { tasks: "user_id", settings: "user_id", workspace_members: "user_id", mfa_verified_sessions: "user_id" },
     users: [ME, OTHER],
     buckets: { documents: {}, releases: { public: true } },
   });
@@ -113,6 +126,34 @@ describe("tables", () => {
   });
 });
 
+describe("table rules", () => {
+  it("embeds related rows both ways, only those the caller may see", async () => {
+    const mine = await client.from("workspace_members").select("role, workspace:workspaces(id, name)");
+    expect(mine.data).toEqual([{ role: "owner", workspace: { id: "w1", name: "Mine" } }]);
+    const withMembers = await client.from("workspaces").select("name, workspace_members!inner(user_id)").order("id");
+    expect(withMembers.data).toEqual([{ name: "Mine", workspace_members: [{ user_id: ME.id }] }]);
+    const unrelated = await client.from("tasks").select("id, workspaces(id)");
+    expect(unrelated.error?.code).toBe("PGRST200");
+  });
+
+  it("ranges, negations and read-only tables", async () => {
+    const page = await client.from("tasks").select("id").neq("id", "t2").order("id").range(1, 1);
+    expect(page.data).toEqual([{ id: "t3" }]);
+    const between = await client.from("tasks").select("id").gte("priority", 2).lt("priority", 3);
+    expect(between.data).toEqual([{ id: "t1" }]);
+    const written = await client.from("mfa_verified_sessions").insert({ user_id: ME.id, session_id: "s" });
+    expect(written.error).toMatchObject({ code: "42501", message: "permission denied for table mfa_verified_sessions" });
+  });
+
+  it("fails a table as scripted, e.g. one not deployed", async () => {
+    standIn.db.failTable("settings", { status: 404, code: "42P01", message: 'relation "public.settings" does not exist', methods: ["GET"] });
+    expect((await client.from("settings").select("*")).error?.code).toBe("42P01");
+    expect((await client.from("settings").insert({ user_id: ME.id, key: "k" })).error).toBeNull();
+    standIn.db.failTable("settings", null);
+    expect((await client.from("settings").select("*")).data).toHaveLength(1);
+  });
+});
+
 describe("procedures and functions", () => {
   it("answers scripted procedures and records their arguments", async () => {
     standIn.scriptProcedure("workspace_manager_overview", { json: { members: 3 } });
@@ -134,6 +175,78 @@ describe("procedures and functions", () => {
     const ok = await client.functions.invoke("deepgram-token", { body: {} });
     expect(ok.data).toEqual({ key: "dg-key" });
     expect(standIn.functions.calls.map((call) => call.userId)).toEqual([ME.id, ME.id]);
+  });
+});
+
+describe("function answers", () => {
+  const post = (name: string) =>
+    fetch(`${standIn.url}/functions/v1/${name}`, { method: "POST", headers: { apikey: standIn.anonKey }, body: "{}" });
+
+  it("answers every error shape as scripted", async () => {
+    const cases = [
+      { script: { status: 400, json: { error: "plain message" } }, body: '{"error":"plain message"}' },
+      { script: { status: 502, json: { error: { code: "x", message: "object message" } } }, body: '{"error":{"code":"x","message":"object message"}}' },
+      { script: { status: 500, text: "gateway text" }, body: "gateway text" },
+      { script: { status: 503, text: "" }, body: "" },
+      { script: { status: 412, json: { error: { code: "precondition_failed", message: "reconnect" } } }, body: '{"error":{"code":"precondition_failed","message":"reconnect"}}' },
+    ];
+    for (const { script, body } of cases) {
+      standIn.scriptFunction("f", script);
+      const answer = await post("f");
+      expect([answer.status, await answer.text()]).toEqual([script.status, body]);
+    }
+  });
+
+  it("streams events in pieces, with headers the page may read", async () => {
+    standIn.scriptFunction("meeting-assistant", {
+      headers: { "x-request-id": "r1" },
+      chunks: ['data: {"type":"a"}\n', '\ndata: [DONE]\n\n'],
+      chunkDelayMs: 5,
+    });
+    const answer = await post("meeting-assistant");
+    expect(answer.headers.get("content-type")).toBe("text/event-stream");
+    expect(answer.headers.get("access-control-expose-headers")).toContain("x-request-id");
+    expect(await answer.text()).toBe('data: {"type":"a"}\n\ndata: [DONE]\n\n');
+  });
+});
+
+describe("two-step verification", () => {
+  const claims = (token: string) => JSON.parse(Buffer.from(token.split(".")[1], "base64url").toString());
+
+  it("enrols an authenticator, verifies its code and raises the session to aal2", async () => {
+    const enrolled = await client.auth.mfa.enroll({ factorType: "totp", friendlyName: "Authenticator app" });
+    expect(enrolled.error).toBeNull();
+    expect(enrolled.data?.totp.qr_code).toMatch(/^data:image\/svg\+xml;utf-8,<svg/);
+    const factorId = enrolled.data!.id;
+    const secret = enrolled.data!.totp.secret;
+    expect((await client.auth.mfa.listFactors()).data).toMatchObject({ totp: [], all: [{ id: factorId, status: "unverified" }] });
+
+    const challenge = await client.auth.mfa.challenge({ factorId });
+    const wrong = await client.auth.mfa.verify({ factorId, challengeId: challenge.data!.id, code: "000000" === totpCode(secret) ? "111111" : "000000" });
+    expect(wrong.error?.message).toBe("Invalid TOTP code entered");
+    const verified = await client.auth.mfa.challengeAndVerify({ factorId, code: totpCode(secret) });
+    expect(verified.error).toBeNull();
+
+    const level = await client.auth.mfa.getAuthenticatorAssuranceLevel();
+    expect(level.data).toMatchObject({ currentLevel: "aal2", nextLevel: "aal2" });
+    const session = (await client.auth.getSession()).data.session!;
+    expect(claims(session.access_token)).toMatchObject({ aal: "aal2", session_id: expect.any(String) });
+
+    // A new sign-in starts at aal1 and must verify again; a verified factor leaves only at aal2.
+    const fresh = newClient();
+    await fresh.auth.signInWithPassword({ email: ME.email, password: ME.password });
+    expect((await fresh.auth.mfa.getAuthenticatorAssuranceLevel()).data).toMatchObject({ currentLevel: "aal1", nextLevel: "aal2" });
+    expect((await fresh.auth.mfa.unenroll({ factorId })).error?.message).toBe("AAL2 required to unenroll verified factor");
+    expect((await client.auth.mfa.unenroll({ factorId })).error).toBeNull();
+  });
+});
+
+describe("control routes", () => {
+  it("answer only the holder of the control token", async () => {
+    const outsider = await fetch(`${standIn.url}/__standin/tables/tasks`);
+    expect(outsider.status).toBe(404);
+    const rows = await new StandInClient(standIn.url, standIn.controlToken!).rows("tasks");
+    expect(rows).toHaveLength(4);
   });
 });
 

@@ -1,5 +1,5 @@
 import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import type { BackendStandIn } from "../../test-support/backend-standin";
+import type { BackendStandIn } from "../../../../local-backend/src";
 import { useStandIn } from "./standin";
 
 type DeepLinks = typeof import("../../src/features/auth/deepLinks");

@@ -1,7 +1,7 @@
 // The interface's function calls against the backend stand-in: the client's own form and
 // the direct form used for event streams.
 import { beforeAll, describe, expect, it } from "vitest";
-import type { BackendStandIn } from "../../test-support/backend-standin";
+import type { BackendStandIn } from "../../../../local-backend/src";
 import { useStandIn } from "./standin";
 
 const ME = { id: "11111111-1111-4111-8111-111111111111", email: "me@example.com", password: "my long password" };

@@ -1,16 +1,20 @@
 // Points the interface's backend client at a fresh in-process stand-in. The client reads
 // its settings when its module loads, so modules that use it are imported afresh after this.
 import { afterAll, vi } from "vitest";
-import { startBackendStandIn, type BackendStandIn } from "../../test-support/backend-standin";
-import type { Seed } from "../../test-support/backend-standin/types";
+import { WebSocket as NodeWebSocket } from "ws";
+import { startBackendStandIn, type BackendStandIn } from "../../../../local-backend/src";
+import type { Seed } from "../../../../local-backend/src/types";
 
 export async function useStandIn(seed: Seed = {}): Promise<BackendStandIn> {
   const standIn = await startBackendStandIn(seed);
+  // jsdom's page cannot take the events of Node's own WebSocket; realtime gets the ws package's.
+  vi.stubGlobal("WebSocket", NodeWebSocket);
   vi.stubEnv("VITE_BACKEND_URL", standIn.url);
   vi.stubEnv("VITE_BACKEND_ANON_KEY", standIn.anonKey);
   vi.resetModules();
   afterAll(async () => {
     vi.unstubAllEnvs();
+    vi.unstubAllGlobals();
     await standIn.stop();
   });
   return standIn;

@@ -1,11 +1,11 @@
 import { useEffect } from "react";
 import { readStored, writeStored } from "../../lib/storage";
-import { listen } from "../../native/bridge";
 import {
   isNotificationPermissionGranted,
+  onNativeEvent,
   requestNotificationPermission,
   sendNotification,
-} from "../../native/plugins";
+} from "../../native";
 
 export const FIRST_HIDE_SHOWN_KEY = "velmor.first-hide-to-tray.shown";
 
@@ -24,5 +24,5 @@ export async function showFirstHideNotice(): Promise<void> {
 }
 
 export function useFirstHideNotice(): void {
-  useEffect(() => listen("first_hide_to_tray", () => void showFirstHideNotice()), []);
+  useEffect(() => onNativeEvent("first_hide_to_tray", () => void showFirstHideNotice()), []);
 }

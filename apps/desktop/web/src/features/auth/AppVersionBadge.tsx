@@ -1,6 +1,5 @@
 import { useEffect, useState } from "react";
-import { isDesktopShell } from "../../native/bridge";
-import { appVersion } from "../../native/plugins";
+import { appVersion, isDesktopShell } from "../../native";
 
 /** "v{version}" of the desktop app, "dev" in a browser, nothing when reading fails. */
 export function AppVersionBadge() {

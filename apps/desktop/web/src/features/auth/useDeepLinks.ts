@@ -1,7 +1,6 @@
 import { useEffect } from "react";
 import { useNavigate } from "react-router";
-import { isDesktopShell } from "../../native/bridge";
-import { currentDeepLinks, onDeepLinks } from "../../native/plugins";
+import { currentDeepLinks, isDesktopShell, onDeepLinks } from "../../native";
 import { routeDeepLink } from "./deepLinks";
 
 /** The launch URLs are routed once per page, however often the hook mounts. */

@@ -1,5 +1,5 @@
 import { Link, useNavigate } from "react-router";
-import { openExternal } from "../../../native/plugins";
+import { openExternal } from "../../../native";
 import { Button } from "../../../ui";
 import { AuthLayout } from "../AuthLayout";
 

@@ -1,28 +1,60 @@
 // The authentication protocol: accounts, password and PKCE sign-in, sessions with
-// refreshable tokens, sign-out, password recovery and confirmation mails, and an OAuth
-// provider that signs in a chosen account at once.
-import { createHash, randomBytes, randomUUID } from "node:crypto";
+// refreshable tokens, sign-out, password recovery and confirmation mails, an OAuth
+// provider that signs in a chosen account at once, and authenticator-app (TOTP) factors
+// whose verification raises a session's assurance level ("aal" claim) to "aal2".
+import { createHash, randomBytes, randomUUID, scryptSync, timingSafeEqual } from "node:crypto";
 import type { IncomingMessage, ServerResponse } from "node:http";
 import { bearerToken, parseJson, readBody, send } from "./http";
 import { signJwt, verifyJwt } from "./tokens";
+import { newTotpSecret, otpauthUri, qrSvg, totpMatches } from "./totp";
 import type { AuthSettings, SeedUser, SentMail } from "./types";
 
 export interface User {
   id: string;
   email: string;
-  password: string;
+  /** "scrypt$<salt>$<hash>", never the password itself. */
+  passwordHash: string;
   confirmedAt: string | null;
   userMetadata: Record<string, unknown>;
   createdAt: string;
   updatedAt: string;
   lastSignInAt: string | null;
+  factors: Factor[];
 }
 
-interface Session {
+export interface Factor {
+  id: string;
+  friendlyName: string | null;
+  secret: string;
+  status: "verified" | "unverified";
+  createdAt: string;
+  updatedAt: string;
+}
+
+interface AuthMethod {
+  method: string;
+  timestamp: number;
+}
+
+export interface Session {
   id: string;
   userId: string;
   refreshToken: string;
   revoked: boolean;
+  aal: "aal1" | "aal2";
+  amr: AuthMethod[];
+}
+
+interface Challenge {
+  factorId: string;
+  userId: string;
+  expiresAt: number;
+}
+
+/** What the local backend keeps of the accounts between runs. */
+export interface AuthSnapshot {
+  users: User[];
+  sessions: Session[];
 }
 
 interface AuthCode {
@@ -34,7 +66,26 @@ interface AuthCode {
 }
 
 const ACCESS_TOKEN_SECONDS = 3600;
+const CHALLENGE_SECONDS = 300;
+const TOTP_ISSUER = "Velmor";
 const API_VERSION_HEADER = { "x-supabase-api-version": "2024-01-01" };
+
+// A modest scrypt cost: the local backend answers on loopback only, and tests create
+// accounts by the dozen.
+const SCRYPT_COST = { N: 4096, r: 8, p: 1 };
+
+function hashPassword(password: string): string {
+  const salt = randomBytes(16);
+  return `scrypt$${salt.toString("base64")}$${scryptSync(password, salt, 32, SCRYPT_COST).toString("base64")}`;
+}
+
+function passwordMatches(stored: string, password: string): boolean {
+  const [scheme, salt, hash] = stored.split("$");
+  if (scheme !== "scrypt" || !salt || !hash) return false;
+  const expected = Buffer.from(hash, "base64");
+  const given = scryptSync(password, Buffer.from(salt, "base64"), expected.length, SCRYPT_COST);
+  return timingSafeEqual(given, expected);
+}
 
 export class AuthError extends Error {
   constructor(
@@ -47,27 +98,41 @@ export class AuthError extends Error {
 }
 
 export class AuthService {
-  readonly secret = randomBytes(32).toString("hex");
   readonly anonKey: string;
   private users = new Map<string, User>();
   private sessions = new Map<string, Session>();
   private codes = new Map<string, AuthCode>();
+  private challenges = new Map<string, Challenge>();
   private settings: AuthSettings = {};
   readonly mails: SentMail[] = [];
   /** Called for every new account (the database creates its rows). */
   onUserCreated: (user: User) => void = () => {};
+  /** Called for every mail "sent" (the local backend shows its link). */
+  onMailSent: (mail: SentMail) => void = () => {};
 
-  constructor() {
-    this.anonKey = signJwt({ iss: "backend-standin", role: "anon", iat: Math.floor(Date.now() / 1000) }, this.secret);
+  /** `secret` signs every token; a persistent backend keeps it so its tokens outlive it. */
+  constructor(readonly secret = randomBytes(32).toString("hex")) {
+    // No issue time: the key is the same for as long as the secret is (the build keeps it).
+    this.anonKey = signJwt({ iss: "backend-standin", role: "anon" }, this.secret);
   }
 
   reset(settings: AuthSettings = {}, users: SeedUser[] = []): void {
     this.users.clear();
     this.sessions.clear();
     this.codes.clear();
+    this.challenges.clear();
     this.mails.length = 0;
     this.settings = { ...settings };
     for (const seed of users) this.addUser(seed, false);
+  }
+
+  snapshot(): AuthSnapshot {
+    return structuredClone({ users: [...this.users.values()], sessions: [...this.sessions.values()].filter((s) => !s.revoked) });
+  }
+
+  restore(snapshot: AuthSnapshot): void {
+    for (const user of snapshot.users) this.users.set(user.id, { ...user, factors: user.factors ?? [] });
+    for (const session of snapshot.sessions) this.sessions.set(session.id, session);
   }
 
   addUser(seed: SeedUser, runTriggers = true): User {
@@ -75,12 +140,13 @@ export class AuthService {
     const user: User = {
       id: seed.id ?? randomUUID(),
       email: seed.email.toLowerCase(),
-      password: seed.password,
+      passwordHash: hashPassword(seed.password),
       confirmedAt: seed.confirmed === false ? null : now,
       userMetadata: { ...(seed.user_metadata ?? {}) },
       createdAt: now,
       updatedAt: now,
       lastSignInAt: null,
+      factors: [],
     };
     this.users.set(user.id, user);
     if (runTriggers) this.onUserCreated(user);
@@ -125,18 +191,28 @@ export class AuthService {
       app_metadata: { provider: "email", providers: ["email"] },
       user_metadata: user.userMetadata,
       identities: [],
+      factors: user.factors.map((factor) => ({
+        id: factor.id,
+        friendly_name: factor.friendlyName ?? undefined,
+        factor_type: "totp",
+        status: factor.status,
+        created_at: factor.createdAt,
+        updated_at: factor.updatedAt,
+      })),
       created_at: user.createdAt,
       updated_at: user.updatedAt,
       is_anonymous: false,
     };
   }
 
-  private issueSession(user: User): Record<string, unknown> {
+  private issueSession(user: User, method = "password"): Record<string, unknown> {
     const session: Session = {
       id: randomUUID(),
       userId: user.id,
       refreshToken: randomBytes(16).toString("hex"),
       revoked: false,
+      aal: "aal1",
+      amr: [{ method, timestamp: Math.floor(Date.now() / 1000) }],
     };
     this.sessions.set(session.id, session);
     user.lastSignInAt = new Date().toISOString();
@@ -152,6 +228,8 @@ export class AuthService {
         role: "authenticated",
         aud: "authenticated",
         session_id: session.id,
+        aal: session.aal,
+        amr: session.amr,
         iat: now,
         exp: now + ACCESS_TOKEN_SECONDS,
       },
@@ -234,6 +312,7 @@ export class AuthService {
       this.authorize(url, res);
       return "handled";
     }
+    if (path === "/factors" || path.startsWith("/factors/")) return this.factors(method, path, body, req);
     throw new AuthError(404, "not_found", `no auth route ${method} ${path}`);
   }
 
@@ -267,7 +346,7 @@ export class AuthService {
   private token(grant: string | null, body: Record<string, unknown>): Record<string, unknown> {
     if (grant === "password") {
       const user = this.userByEmail(String(body.email ?? ""));
-      if (!user || user.password !== body.password) {
+      if (!user || !passwordMatches(user.passwordHash, String(body.password ?? ""))) {
         throw new AuthError(400, "invalid_credentials", "Invalid login credentials");
       }
       if (!user.confirmedAt) throw new AuthError(400, "email_not_confirmed", "Email not confirmed");
@@ -296,9 +375,79 @@ export class AuthService {
       const user = this.users.get(code.userId);
       if (!user) throw new AuthError(404, "user_not_found", "User not found");
       if (code.confirms && !user.confirmedAt) user.confirmedAt = new Date().toISOString();
-      return this.issueSession(user);
+      return this.issueSession(user, code.confirms ? "otp" : "oauth");
     }
     throw new AuthError(400, "validation_failed", `unsupported grant_type ${grant}`);
+  }
+
+  private requireSession(req: IncomingMessage): { user: User; session: Session } {
+    const token = bearerToken(req);
+    const payload = token ? verifyJwt(token, this.secret) : null;
+    const session = payload ? this.sessions.get(String(payload.session_id)) : undefined;
+    const user = session && !session.revoked ? this.users.get(session.userId) : undefined;
+    if (!session || !user) throw new AuthError(403, "session_not_found", "Session from session_id claim in JWT does not exist");
+    return { user, session };
+  }
+
+  /** Enrolment, challenge, verification and removal of authenticator-app factors. */
+  private factors(method: string, path: string, body: Record<string, unknown>, req: IncomingMessage): Record<string, unknown> {
+    const { user, session } = this.requireSession(req);
+    const [, , factorId, action] = path.split("/");
+    const hasVerified = user.factors.some((factor) => factor.status === "verified");
+    if (method === "POST" && !factorId) {
+      if (body.factor_type !== "totp") throw new AuthError(422, "mfa_factor_type_not_supported", "Only TOTP factors are supported");
+      if (hasVerified && session.aal !== "aal2") throw new AuthError(403, "insufficient_aal", "AAL2 required to enroll a new factor");
+      const friendlyName = typeof body.friendly_name === "string" && body.friendly_name ? body.friendly_name : null;
+      if (friendlyName && user.factors.some((factor) => factor.friendlyName === friendlyName)) {
+        throw new AuthError(
+          422,
+          "mfa_factor_name_conflict",
+          `A factor with the friendly name "${friendlyName}" for this user already exists`,
+        );
+      }
+      const now = new Date().toISOString();
+      const factor: Factor = { id: randomUUID(), friendlyName, secret: newTotpSecret(), status: "unverified", createdAt: now, updatedAt: now };
+      user.factors.push(factor);
+      const issuer = typeof body.issuer === "string" && body.issuer ? body.issuer : TOTP_ISSUER;
+      const uri = otpauthUri(factor.secret, issuer, user.email);
+      return { id: factor.id, type: "totp", friendly_name: friendlyName ?? "", totp: { qr_code: qrSvg(uri), secret: factor.secret, uri } };
+    }
+    const factor = user.factors.find((candidate) => candidate.id === factorId);
+    if (!factor) throw new AuthError(404, "mfa_factor_not_found", "Factor not found");
+    if (method === "POST" && action === "challenge") {
+      const id = randomUUID();
+      const expiresAt = Math.floor(Date.now() / 1000) + CHALLENGE_SECONDS;
+      this.challenges.set(id, { factorId: factor.id, userId: user.id, expiresAt });
+      return { id, type: "totp", expires_at: expiresAt };
+    }
+    if (method === "POST" && action === "verify") {
+      const challenge = this.challenges.get(String(body.challenge_id ?? ""));
+      if (!challenge || challenge.factorId !== factor.id || challenge.userId !== user.id) {
+        throw new AuthError(404, "mfa_challenge_not_found", "Challenge not found");
+      }
+      if (challenge.expiresAt * 1000 < Date.now()) {
+        this.challenges.delete(String(body.challenge_id));
+        throw new AuthError(422, "mfa_challenge_expired", "Challenge has expired, verify against another challenge");
+      }
+      if (!totpMatches(factor.secret, String(body.code ?? ""))) {
+        throw new AuthError(422, "mfa_verification_failed", "Invalid TOTP code entered");
+      }
+      this.challenges.delete(String(body.challenge_id));
+      factor.status = "verified";
+      factor.updatedAt = new Date().toISOString();
+      session.aal = "aal2";
+      session.amr.push({ method: "totp", timestamp: Math.floor(Date.now() / 1000) });
+      session.refreshToken = randomBytes(16).toString("hex");
+      return this.sessionJson(user, session);
+    }
+    if (method === "DELETE" && !action) {
+      if (factor.status === "verified" && session.aal !== "aal2") {
+        throw new AuthError(403, "insufficient_aal", "AAL2 required to unenroll verified factor");
+      }
+      user.factors = user.factors.filter((candidate) => candidate !== factor);
+      return { id: factor.id };
+    }
+    throw new AuthError(404, "not_found", `no auth route ${method} ${path}`);
   }
 
   private requireUser(req: IncomingMessage): User {
@@ -311,10 +460,10 @@ export class AuthService {
   private updateUser(user: User, body: Record<string, unknown>): Record<string, unknown> {
     if (typeof body.password === "string") {
       this.checkPassword(body.password);
-      if (body.password === user.password) {
+      if (passwordMatches(user.passwordHash, body.password)) {
         throw new AuthError(422, "same_password", "New password should be different from the old password.");
       }
-      user.password = body.password;
+      user.passwordHash = hashPassword(body.password);
     }
     if (body.data && typeof body.data === "object") user.userMetadata = { ...user.userMetadata, ...(body.data as object) };
     user.updatedAt = new Date().toISOString();
@@ -341,7 +490,9 @@ export class AuthService {
     const challenge = typeof body.code_challenge === "string" ? body.code_challenge : null;
     const method = typeof body.code_challenge_method === "string" ? body.code_challenge_method.toLowerCase() : "s256";
     const link = challenge ? this.linkWithCode(redirectTo, this.newCode(user.id, challenge, method, type === "signup")) : null;
-    this.mails.push({ type, email: user.email, redirectTo, link });
+    const mail: SentMail = { type, email: user.email, redirectTo, link };
+    this.mails.push(mail);
+    this.onMailSent(mail);
   }
 
   private authorize(url: URL, res: ServerResponse): void {

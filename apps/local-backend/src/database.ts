@@ -2,7 +2,7 @@
 // a change feed for the realtime protocol.
 import { randomUUID } from "node:crypto";
 import { EventEmitter } from "node:events";
-import type { Row, Seed } from "./types";
+import type { Row, Seed, TableFailure } from "./types";
 
 export type ChangeType = "INSERT" | "UPDATE" | "DELETE";
 
@@ -15,6 +15,13 @@ export interface RowChange {
 }
 
 /** Who asks: a signed-in user, the anonymous key, or the test itself (sees everything). */
+/** A relation between two tables: `column` of the table equals `targetColumn` of the target. */
+export interface Relation {
+  kind: "one" | "many";
+  column: string;
+  targetColumn: string;
+}
+
 export type Caller = { kind: "user"; userId: string } | { kind: "anon" } | { kind: "service" };
 
 export class DatabaseError extends Error {
@@ -37,6 +44,11 @@ export class Database {
   private primaryKeys: Record<string, string[]> = {};
   private defaults: Record<string, Row> = {};
   private ownerColumns: Record<string, string> = {};
+  private readOnly = new Set<string>();
+  private foreignKeys: Record<string, Record<string, string>> = {};
+  private failures = new Map<string, TableFailure>();
+  private anyTable = false;
+  private signedInOnly = false;
   readonly changes = new EventEmitter();
 
   reset(seed: Seed): void {
@@ -44,13 +56,57 @@ export class Database {
     this.primaryKeys = { ...(seed.primaryKeys ?? {}) };
     this.defaults = { ...(seed.defaults ?? {}) };
     this.ownerColumns = { ...(seed.ownerColumns ?? {}) };
+    this.readOnly = new Set(seed.readOnly ?? []);
+    this.foreignKeys = structuredClone(seed.foreignKeys ?? {});
+    this.failures = new Map(Object.entries(seed.tableFailures ?? {}));
+    this.anyTable = Boolean(seed.anyTable);
+    this.signedInOnly = seed.unownedTables === "signed-in";
     for (const [name, rows] of Object.entries(seed.tables ?? {})) {
       for (const row of rows) this.tableRows(name).push(this.withDefaults(name, clone(row)));
     }
   }
 
   hasTable(name: string): boolean {
-    return this.tables.has(name);
+    return this.anyTable || this.tables.has(name);
+  }
+
+  /** Every table's rows (copies), e.g. to keep them in a file. */
+  snapshot(): Record<string, Row[]> {
+    return Object.fromEntries([...this.tables].map(([name, rows]) => [name, clone(rows)]));
+  }
+
+  /** From now on, requests of `method` (every method when absent) on `table` fail so. */
+  failTable(table: string, failure: TableFailure | null): void {
+    if (failure) this.failures.set(table, failure);
+    else this.failures.delete(table);
+  }
+
+  /** The scripted failure for a client's request, if any. */
+  failureFor(table: string, method: string): TableFailure | undefined {
+    const failure = this.failures.get(table);
+    if (!failure) return undefined;
+    return !failure.methods || failure.methods.includes(method) ? failure : undefined;
+  }
+
+  /** Clients may only read this table (the backend itself writes it). */
+  isReadOnly(table: string): boolean {
+    return this.readOnly.has(table);
+  }
+
+  /**
+   * How `table` reaches `target` for an embedded select: its own column pointing at the
+   * target (one row), or the target's column pointing back at it (a list of rows).
+   */
+  relation(table: string, target: string, hint?: string): Relation | null {
+    const outgoing = Object.entries(this.foreignKeys[table] ?? {}).find(
+      ([column, ref]) => ref.split(".")[0] === target && (!hint || hint === column),
+    );
+    if (outgoing) return { kind: "one", column: outgoing[0], targetColumn: outgoing[1].split(".")[1] ?? "id" };
+    const incoming = Object.entries(this.foreignKeys[target] ?? {}).find(
+      ([column, ref]) => ref.split(".")[0] === table && (!hint || hint === column),
+    );
+    if (incoming) return { kind: "many", column: incoming[1].split(".")[1] ?? "id", targetColumn: incoming[0] };
+    return null;
   }
 
   /** A table's rows as the test sees them (copies). */
@@ -65,7 +121,8 @@ export class Database {
   /** Whether `caller` may see `row` of `table`. */
   visible(table: string, row: Row, caller: Caller): boolean {
     const column = this.ownerColumns[table];
-    if (!column || caller.kind === "service") return true;
+    if (caller.kind === "service") return true;
+    if (!column) return !this.signedInOnly || caller.kind === "user";
     if (caller.kind === "anon") return false;
     return row[column] === caller.userId;
   }
@@ -84,7 +141,7 @@ export class Database {
     const key = options.onConflict?.length ? options.onConflict : this.primaryKey(table);
     const written: Row[] = [];
     for (const raw of input) {
-      const candidate = this.withDefaults(table, clone(raw));
+      const candidate = this.withDefaults(table, clone(raw), caller);
       this.checkOwner(table, candidate, caller);
       const existingIndex = rows.findIndex((row) => key.every((column) => row[column] === candidate[column]));
       if (existingIndex >= 0) {
@@ -140,7 +197,8 @@ export class Database {
   }
 
   private tableRows(name: string): Row[] {
-    const rows = this.tables.get(name);
+    let rows = this.tables.get(name);
+    if (!rows && this.anyTable) this.tables.set(name, (rows = []));
     if (!rows) {
       throw new DatabaseError(404, "PGRST205", `Could not find the table 'public.${name}' in the schema cache`);
     }
@@ -151,18 +209,29 @@ export class Database {
     return this.primaryKeys[table] ?? ["id"];
   }
 
-  private withDefaults(table: string, row: Row): Row {
-    const defaults: Row = { ...(this.primaryKey(table).join() === "id" ? { id: "$uuid" } : {}), ...this.defaults[table] };
+  private withDefaults(table: string, row: Row, caller?: Caller): Row {
+    const defaults: Row = {
+      ...(this.primaryKey(table).join() === "id" ? { id: "$uuid" } : {}),
+      ...this.defaults["*"],
+      ...this.defaults[table],
+    };
     for (const [column, value] of Object.entries(defaults)) {
       if (row[column] !== undefined) continue;
-      row[column] = value === "$uuid" ? randomUUID() : value === "$now" ? new Date().toISOString() : clone(value);
+      if (value === "$uuid") row[column] = randomUUID();
+      else if (value === "$now") row[column] = new Date().toISOString();
+      else if (value === "$auth.uid") row[column] = caller?.kind === "user" ? caller.userId : null;
+      else row[column] = clone(value);
     }
     return row;
   }
 
   private checkOwner(table: string, row: Row, caller: Caller): void {
     const column = this.ownerColumns[table];
-    if (!column || caller.kind === "service") return;
+    if (caller.kind === "service") return;
+    if (!column) {
+      if (this.signedInOnly && caller.kind !== "user") throw this.ownerViolation(table);
+      return;
+    }
     if (caller.kind === "anon" || row[column] !== caller.userId) throw this.ownerViolation(table);
   }
 

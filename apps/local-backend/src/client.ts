@@ -1,13 +1,20 @@
-// Drives a backend stand-in that runs in another process, through its control routes.
-import type { Row, ScriptedCall, ScriptedResponse, Seed, SeedUser, SentMail } from "./backend-standin/types";
+// Drives a backend stand-in that runs in another process, through its control routes
+// (which answer only with the stand-in's control token).
+import type { Row, ScriptedCall, ScriptedResponse, Seed, SeedUser, SentMail, TableFailure } from "./types";
 
 export class StandInClient {
-  constructor(readonly url: string) {}
+  constructor(
+    readonly url: string,
+    private readonly controlToken: string,
+  ) {}
 
   private async call<T>(method: string, path: string, body?: unknown): Promise<T> {
     const response = await fetch(`${this.url}/__standin${path}`, {
       method,
-      headers: body === undefined ? undefined : { "content-type": "application/json" },
+      headers: {
+        "x-standin-token": this.controlToken,
+        ...(body === undefined ? {} : { "content-type": "application/json" }),
+      },
       body: body === undefined ? undefined : JSON.stringify(body),
     });
     const text = await response.text();
@@ -45,5 +52,10 @@ export class StandInClient {
 
   mails(): Promise<SentMail[]> {
     return this.call("GET", "/mails");
+  }
+
+  /** Makes requests on `table` fail as given from now on; null ends it. */
+  failTable(table: string, failure: TableFailure | null): Promise<unknown> {
+    return this.call("POST", `/failures/${encodeURIComponent(table)}`, failure);
   }
 }

@@ -2,7 +2,10 @@
 // the parts of the auth, table (REST and procedures), functions, storage and realtime
 // protocols the interface's backend client uses, over in-memory data seeded per test.
 // Tests in the same process drive it through this class; tests in another process (the
-// browser tests) through its control routes under /__standin/ (see standin-client.ts).
+// browser tests, the application's end-to-end tests) through its control routes under
+// /__standin/ (see client.ts), which answer only requests that carry the control token
+// in the header "x-standin-token", so that no web page can read or change its data.
+import { randomBytes, timingSafeEqual } from "node:crypto";
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from "node:http";
 import type { AddressInfo } from "node:net";
 import { AuthService, type User } from "./auth";
@@ -12,7 +15,7 @@ import { RealtimeService } from "./realtime";
 import { RestService } from "./rest";
 import { callOf, ScriptBook, writeScripted } from "./scripts";
 import { StorageService } from "./storage";
-import type { Row, Script, Seed, SeedUser } from "./types";
+import type { Row, Script, Seed, SeedUser, TableFailure } from "./types";
 
 export type * from "./types";
 
@@ -28,9 +31,25 @@ function fillTemplate(template: Row, user: User): Row {
   return row;
 }
 
+export interface StandInOptions {
+  /** Signs the tokens (random when absent); a persistent backend keeps it between runs. */
+  secret?: string;
+  /** Opens the control routes; without it they do not exist. */
+  controlToken?: string;
+  /** Called after every request that may have changed data (not after reads). */
+  onChange?: () => void;
+}
+
+function sameToken(given: string | undefined, expected: string): boolean {
+  const a = Buffer.from(given ?? "");
+  const b = Buffer.from(expected);
+  return a.length === b.length && timingSafeEqual(a, b);
+}
+
 export class BackendStandIn {
   readonly db = new Database();
-  readonly auth = new AuthService();
+  readonly auth: AuthService;
+  readonly controlToken: string | null;
   readonly functions = new ScriptBook();
   readonly procedures = new ScriptBook();
   readonly storage = new StorageService();
@@ -38,9 +57,13 @@ export class BackendStandIn {
   private readonly realtime: RealtimeService;
   private server: Server | null = null;
   private seed: Seed = {};
+  private readonly onChange: () => void;
   url = "";
 
-  constructor() {
+  constructor(options: StandInOptions = {}) {
+    this.auth = new AuthService(options.secret);
+    this.controlToken = options.controlToken ?? null;
+    this.onChange = options.onChange ?? (() => {});
     this.rest = new RestService(this.db, (name, args, req, res) => this.callProcedure(name, args, req, res));
     this.realtime = new RealtimeService(this.db, (token) => this.callerOf(token));
     this.auth.onUserCreated = (user) => {
@@ -58,7 +81,11 @@ export class BackendStandIn {
 
   /** Starts listening on loopback (an ephemeral port unless one is given). */
   async start(port = 0): Promise<this> {
-    const server = createServer((req, res) => void this.dispatch(req, res));
+    const server = createServer((req, res) => {
+      void this.dispatch(req, res).finally(() => {
+        if (!["GET", "HEAD", "OPTIONS"].includes(req.method ?? "GET")) this.onChange();
+      });
+    });
     server.on("upgrade", (req, socket, head) => {
       const url = new URL(req.url ?? "/", "http://127.0.0.1");
       if (url.pathname === "/realtime/v1/websocket") this.realtime.upgrade(req, socket, head, url);
@@ -110,7 +137,12 @@ export class BackendStandIn {
     const url = new URL(req.url ?? "/", "http://127.0.0.1");
     try {
       if (req.method === "OPTIONS") return send(res, 204);
-      if (url.pathname.startsWith("/__standin/")) return await this.control(req, res, url);
+      if (url.pathname.startsWith("/__standin/")) {
+        if (!this.controlToken || !sameToken(req.headers["x-standin-token"] as string | undefined, this.controlToken)) {
+          return send(res, 404, { message: `no route ${req.method} ${url.pathname}` });
+        }
+        return await this.control(req, res, url);
+      }
       if (url.pathname.startsWith("/auth/v1/")) return await this.auth.handle(req, res, url);
 
       // Everything else needs the project's key (as a header, or in the query for links).
@@ -202,6 +234,10 @@ export class BackendStandIn {
         if (req.method === "PATCH") return send(res, 200, this.db.update(table, service, matches, (body?.set ?? {}) as Row));
         if (req.method === "DELETE") return send(res, 200, this.db.delete(table, service, matches));
       }
+      if ((match = /^\/failures\/([^/]+)$/.exec(path)) && req.method === "POST") {
+        this.db.failTable(decodeURIComponent(match[1]), (body as TableFailure | null) ?? null);
+        return send(res, 200, { ok: true });
+      }
       if ((match = /^\/storage\/([^/]+)$/.exec(path)) && req.method === "GET") {
         const objects = this.storage.objects(decodeURIComponent(match[1]));
         return send(
@@ -223,8 +259,9 @@ export class BackendStandIn {
   }
 }
 
+/** A stand-in for tests, seeded, on loopback, with its control routes open to `controlToken`. */
 export async function startBackendStandIn(seed: Seed = {}, port = 0): Promise<BackendStandIn> {
-  const standIn = new BackendStandIn();
+  const standIn = new BackendStandIn({ controlToken: randomBytes(16).toString("hex") });
   standIn.reset(seed);
   return standIn.start(port);
 }

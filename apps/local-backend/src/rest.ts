@@ -2,7 +2,7 @@
 // answers; insert, upsert, update and delete returning rows; counts; procedures via /rpc.
 import type { IncomingMessage, ServerResponse } from "node:http";
 import { DatabaseError, type Caller, type Database } from "./database";
-import { applyOrder, project, queryPredicate } from "./filters";
+import { applyOrder, parseSelect, queryPredicate } from "./filters";
 import { parseJson, readBody, send } from "./http";
 import type { Row } from "./types";
 
@@ -45,8 +45,17 @@ export class RestService {
         await this.callProcedure(name.slice(4), args, req, res);
         return;
       }
+      const failure = this.db.failureFor(name, req.method === "HEAD" ? "GET" : (req.method ?? "GET"));
+      if (failure) {
+        postgrestError(res, failure.status ?? 400, failure.code, failure.message ?? `request on ${name} failed`);
+        return;
+      }
       if (!this.db.hasTable(name)) {
         postgrestError(res, 404, "PGRST205", `Could not find the table 'public.${name}' in the schema cache`);
+        return;
+      }
+      if (req.method !== "GET" && req.method !== "HEAD" && this.db.isReadOnly(name)) {
+        postgrestError(res, 403, "42501", `permission denied for table ${name}`);
         return;
       }
       switch (req.method) {
@@ -74,11 +83,11 @@ export class RestService {
 
   private select(req: IncomingMessage, res: ServerResponse, url: URL, table: string, caller: Caller): void {
     const params = url.searchParams;
-    const matching = applyOrder(this.db.select(table, caller, queryPredicate(params)), params.get("order"));
+    const ordered = applyOrder(this.db.select(table, caller, queryPredicate(params)), params.get("order"));
+    const matching = this.shape(table, ordered, params.get("select"), caller);
     const offset = Number(params.get("offset") ?? 0);
     const limit = params.has("limit") ? Number(params.get("limit")) : undefined;
-    const page = matching.slice(offset, limit === undefined ? undefined : offset + limit);
-    const rows = page.map((row) => project(row, params.get("select")));
+    const rows = matching.slice(offset, limit === undefined ? undefined : offset + limit);
     const total = preferences(req).has("count=exact") ? String(matching.length) : "*";
     const range = rows.length ? `${offset}-${offset + rows.length - 1}/${total}` : `*/${total}`;
     this.answerRows(req, res, 200, rows, { "content-range": range }, true);
@@ -99,7 +108,7 @@ export class RestService {
         : undefined;
     const onConflict = url.searchParams.get("on_conflict")?.split(",").map((column) => column.trim());
     const written = this.db.insert(table, caller, input, { upsert, onConflict });
-    this.answerWrite(req, res, url, 201, written);
+    this.answerWrite(req, res, url, table, caller, 201, written);
   }
 
   private async update(req: IncomingMessage, res: ServerResponse, url: URL, table: string, caller: Caller): Promise<void> {
@@ -109,20 +118,53 @@ export class RestService {
       return;
     }
     const written = this.db.update(table, caller, queryPredicate(url.searchParams), body as Row);
-    this.answerWrite(req, res, url, 200, written);
+    this.answerWrite(req, res, url, table, caller, 200, written);
   }
 
   private remove(req: IncomingMessage, res: ServerResponse, url: URL, table: string, caller: Caller): void {
     const removed = this.db.delete(table, caller, queryPredicate(url.searchParams));
-    this.answerWrite(req, res, url, 200, removed);
+    this.answerWrite(req, res, url, table, caller, 200, removed);
   }
 
-  private answerWrite(req: IncomingMessage, res: ServerResponse, url: URL, status: number, rows: Row[]): void {
+  /**
+   * Applies a select to rows of `table`: its columns, and embedded rows of related tables
+   * the caller may see. A parent whose "!inner" embedding finds nothing is left out.
+   */
+  private shape(table: string, rows: Row[], select: string | null, caller: Caller): Row[] {
+    const items = parseSelect(select);
+    const shaped: Row[] = [];
+    for (const row of rows) {
+      const out: Row = {};
+      let keep = true;
+      for (const item of items) {
+        if (item.kind === "all") Object.assign(out, row);
+        else if (item.kind === "column") out[item.name] = row[item.column] ?? null;
+        else {
+          const relation = this.db.relation(table, item.table, item.hint);
+          if (!relation) {
+            throw new DatabaseError(
+              400,
+              "PGRST200",
+              `Could not find a relationship between '${table}' and '${item.table}' in the schema cache`,
+            );
+          }
+          const related = this.db.select(item.table, caller, (other) => other[relation.targetColumn] === row[relation.column]);
+          const embedded = this.shape(item.table, related, item.select, caller);
+          out[item.name] = relation.kind === "one" ? (embedded[0] ?? null) : embedded;
+          if (item.inner && embedded.length === 0) keep = false;
+        }
+      }
+      if (keep) shaped.push(out);
+    }
+    return shaped;
+  }
+
+  private answerWrite(req: IncomingMessage, res: ServerResponse, url: URL, table: string, caller: Caller, status: number, rows: Row[]): void {
     if (!preferences(req).has("return=representation")) {
       send(res, status === 201 ? 201 : 204, undefined, { "content-range": `*/${rows.length}` });
       return;
     }
-    const projected = applyOrder(rows, url.searchParams.get("order")).map((row) => project(row, url.searchParams.get("select")));
+    const projected = this.shape(table, applyOrder(rows, url.searchParams.get("order")), url.searchParams.get("select"), caller);
     this.answerRows(req, res, status, projected, { "content-range": `*/${rows.length}` }, false);
   }
 

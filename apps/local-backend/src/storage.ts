@@ -12,6 +12,11 @@ export interface StoredObject {
   updatedAt: string;
 }
 
+export type StorageSnapshot = Record<
+  string,
+  { public: boolean; objects: Record<string, Omit<StoredObject, "data"> & { data: string }> }
+>;
+
 interface Bucket {
   public: boolean;
   objects: Map<string, StoredObject>;
@@ -30,6 +35,30 @@ export class StorageService {
       Object.entries(buckets).map(([name, options]) => [name, { public: Boolean(options.public), objects: new Map() }]),
     );
     this.signedTokens.clear();
+  }
+
+  /** Every bucket and object, the data as base64, e.g. to keep them in a file. */
+  snapshot(): StorageSnapshot {
+    return Object.fromEntries(
+      [...this.buckets].map(([name, bucket]) => [
+        name,
+        {
+          public: bucket.public,
+          objects: Object.fromEntries(
+            [...bucket.objects].map(([path, object]) => [path, { ...object, data: object.data.toString("base64") }]),
+          ),
+        },
+      ]),
+    );
+  }
+
+  restore(snapshot: StorageSnapshot): void {
+    for (const [name, bucket] of Object.entries(snapshot)) {
+      const objects = new Map(
+        Object.entries(bucket.objects).map(([path, object]) => [path, { ...object, data: Buffer.from(object.data, "base64") }]),
+      );
+      this.buckets.set(name, { public: bucket.public, objects });
+    }
   }
 
   objects(bucket: string): Record<string, StoredObject> {

@@ -1,13 +1,15 @@
 // Scripted backend functions and procedures: each name answers what the test scripted
 // (JSON, text or a stream of server-sent events), and every call is recorded.
 import type { IncomingMessage, ServerResponse } from "node:http";
-import { CORS_HEADERS, headerMap, send, sleep } from "./http";
-import type { Script, ScriptedCall, ScriptedResponse } from "./types";
+import { CORS_HEADERS, exposing, headerMap, send, sleep } from "./http";
+import type { Script, ScriptedCall, ScriptedResponse, ScriptHandler } from "./types";
 
 export class ScriptBook {
   private scripts = new Map<string, Script>();
   private served = new Map<string, number>();
   readonly calls: ScriptedCall[] = [];
+  /** Answers names without a script of their own (none: they do not exist). */
+  fallback: ScriptHandler | null = null;
 
   reset(scripts: Record<string, Script> = {}): void {
     this.scripts = new Map(Object.entries(scripts));
@@ -27,7 +29,7 @@ export class ScriptBook {
   /** The answer for a call: a list is served in order, its last entry repeating. */
   async answerFor(call: ScriptedCall): Promise<ScriptedResponse | undefined> {
     this.calls.push(call);
-    const script = this.scripts.get(call.name);
+    const script = this.scripts.get(call.name) ?? this.fallback ?? undefined;
     if (script === undefined) return undefined;
     if (typeof script === "function") return script(call);
     if (!Array.isArray(script)) return script;
@@ -44,17 +46,18 @@ export function callOf(name: string, req: IncomingMessage, body: unknown, userId
 export async function writeScripted(res: ServerResponse, answer: ScriptedResponse): Promise<void> {
   if (answer.delayMs) await sleep(answer.delayMs);
   const status = answer.status ?? 200;
-  const headers = { ...answer.headers };
-  if (answer.sse) {
+  const headers = exposing({ ...answer.headers });
+  const stream = answer.chunks ?? answer.sse?.map((data) => `data: ${data}\n\n`);
+  if (stream) {
     res.writeHead(status, {
       ...CORS_HEADERS,
       "content-type": "text/event-stream",
       "cache-control": "no-cache",
       ...headers,
     });
-    for (const [index, data] of answer.sse.entries()) {
+    for (const [index, piece] of stream.entries()) {
       if (index > 0 && answer.chunkDelayMs) await sleep(answer.chunkDelayMs);
-      res.write(`data: ${data}\n\n`);
+      res.write(piece);
     }
     res.end();
     return;
@@ -63,5 +66,7 @@ export async function writeScripted(res: ServerResponse, answer: ScriptedRespons
     send(res, status, answer.text, headers);
     return;
   }
-  send(res, status, answer.json ?? null, headers);
+  // JSON even when the value is a bare string (a procedure answering an id).
+  res.writeHead(status, { ...CORS_HEADERS, "content-type": "application/json; charset=utf-8", ...headers });
+  res.end(JSON.stringify(answer.json ?? null));
 }

@@ -15,10 +15,13 @@ export interface SeedUser {
 export interface ScriptedResponse {
   status?: number;
   json?: unknown;
+  /** A text body ("" for an empty one). */
   text?: string;
   /** Server-sent events: each entry is sent as one "data: …" event. */
   sse?: string[];
-  /** Pause between server-sent events. */
+  /** An event stream written exactly as given, piece by piece (framing left to the test). */
+  chunks?: string[];
+  /** Pause between server-sent events or chunks. */
   chunkDelayMs?: number;
   headers?: Record<string, string>;
   /** Pause before answering. */
@@ -55,18 +58,43 @@ export interface Seed {
   tables?: Record<string, Row[]>;
   /** Primary key columns by table (default ["id"]). */
   primaryKeys?: Record<string, string[]>;
-  /** Column defaults by table: a value, or "$uuid" / "$now". */
+  /**
+   * Column defaults by table ("*": every table): a value, or "$uuid" / "$now" / "$auth.uid"
+   * (the caller's user id).
+   */
   defaults?: Record<string, Row>;
   /**
    * Row-level ownership by table: a signed-in caller sees and writes only rows whose column
    * holds their user id; an anonymous caller sees none. Tables without an entry are open.
    */
   ownerColumns?: Record<string, string>;
+  /** Every table name exists, empty until written (a backend whose schema is not listed). */
+  anyTable?: boolean;
+  /** Who may use tables without an owner column: anyone with the key (default) or signed-in users. */
+  unownedTables?: "open" | "signed-in";
+  /** Tables clients may only read; their writes fail as the database refuses them ("42501"). */
+  readOnly?: string[];
+  /**
+   * Foreign keys by table, column → "other_table.column", for embedded selects
+   * ("select=*,workspaces(name)").
+   */
+  foreignKeys?: Record<string, Record<string, string>>;
+  /** Tables whose requests fail as scripted (e.g. code "42P01", a table not deployed). */
+  tableFailures?: Record<string, TableFailure>;
   users?: SeedUser[];
   auth?: AuthSettings;
   functions?: Record<string, ScriptedResponse | ScriptedResponse[]>;
   rpc?: Record<string, ScriptedResponse | ScriptedResponse[]>;
   buckets?: Record<string, { public?: boolean }>;
+}
+
+/** A table request that fails: the HTTP status (default 400) and the database's error. */
+export interface TableFailure {
+  status?: number;
+  code: string;
+  message?: string;
+  /** Only these HTTP methods fail (GET, POST, PATCH, DELETE); all when absent. */
+  methods?: string[];
 }
 
 export interface SentMail {

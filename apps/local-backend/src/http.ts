@@ -8,6 +8,14 @@ export const CORS_HEADERS: Record<string, string> = {
   "access-control-max-age": "600",
 };
 
+/** `headers` plus the CORS header that lets the page read each of them. */
+export function exposing(headers: Record<string, string>): Record<string, string> {
+  const names = Object.keys(headers).filter((name) => !name.toLowerCase().startsWith("access-control-"));
+  if (names.length === 0) return headers;
+  const exposed = `${CORS_HEADERS["access-control-expose-headers"]}, ${names.join(", ")}`;
+  return { ...headers, "access-control-expose-headers": exposed };
+}
+
 export async function readBody(req: IncomingMessage): Promise<Buffer> {
   const chunks: Buffer[] = [];
   for await (const chunk of req) chunks.push(chunk as Buffer);

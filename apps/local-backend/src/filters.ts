@@ -190,22 +190,33 @@ export function applyOrder(rows: Row[], order: string | null): Row[] {
   });
 }
 
-/** Applies "select=a,b,alias:c" to a row; embedded resources are left out. */
-export function project(row: Row, select: string | null): Row {
-  if (!select || select.trim() === "*") return { ...row };
-  const out: Row = {};
-  for (const raw of splitTopLevel(select)) {
+export type SelectItem =
+  | { kind: "all" }
+  | { kind: "column"; name: string; column: string }
+  | { kind: "embed"; name: string; table: string; hint?: string; inner: boolean; select: string };
+
+/** "a,alias:b,c::text,owner:profiles!owner_id!inner(name)" as a list of items. */
+export function parseSelect(select: string | null): SelectItem[] {
+  if (!select || select.trim() === "") return [{ kind: "all" }];
+  return splitTopLevel(select).map((raw): SelectItem => {
     const item = raw.trim();
-    if (item === "*") {
-      Object.assign(out, row);
-      continue;
+    if (item === "*") return { kind: "all" };
+    const embed = /^(?:([\w-]+):)?([\w-]+)((?:![\w-]+)*)\((.*)\)$/s.exec(item);
+    if (embed) {
+      const modifiers = embed[3].split("!").filter(Boolean);
+      return {
+        kind: "embed",
+        name: embed[1] ?? embed[2],
+        table: embed[2],
+        hint: modifiers.find((modifier) => modifier !== "inner" && modifier !== "left"),
+        inner: modifiers.includes("inner"),
+        select: embed[4],
+      };
     }
-    if (item.includes("(")) continue;
     const uncast = item.replace(/::[\w ]+$/, "");
     const colon = uncast.indexOf(":");
     const name = colon >= 0 ? uncast.slice(0, colon) : uncast;
     const column = colon >= 0 ? uncast.slice(colon + 1) : uncast;
-    out[name] = row[column] ?? null;
-  }
-  return out;
+    return { kind: "column", name, column: column.replace(/::[\w ]+$/, "") };
+  });
 }

@@ -1,0 +1,54 @@
+// What the local backend knows of the hosted backend's schema: every table exists (empty
+// until written); tables that belong to one user are visible only to that user, through
+// the column that names them, and the rest only to signed-in users.
+import type { Seed } from "../types";
+
+/** Per-user tables and the column that names their user. */
+const OWNER_COLUMNS: Record<string, string> = {
+  profiles: "id",
+  workspaces: "owner_id",
+  workspace_members: "user_id",
+  meetings: "owner_id",
+  tasks: "owner_id",
+  calendar_events: "owner_id",
+  documents: "owner_id",
+  meeting_field_captures: "owner_id",
+  meeting_shares: "owner_id",
+  notifications: "user_id",
+  email_ingest_prefs: "user_id",
+  user_digest_prefs: "user_id",
+  legal_acceptances: "user_id",
+  consent_attestations: "user_id",
+  mfa_phone_factors: "user_id",
+  mfa_verified_sessions: "user_id",
+  audit_log: "actor_user_id",
+};
+
+export const LOCAL_SCHEMA: Seed = {
+  anyTable: true,
+  unownedTables: "signed-in",
+  ownerColumns: OWNER_COLUMNS,
+  defaults: {
+    "*": { created_at: "$now" },
+    legal_acceptances: { accepted_at: "$now" },
+    meetings: { owner_id: "$auth.uid", source: "local" },
+    tasks: { owner_id: "$auth.uid" },
+  },
+  foreignKeys: {
+    workspace_members: { workspace_id: "workspaces.id", user_id: "profiles.id" },
+    transcripts: { meeting_id: "meetings.id" },
+    meeting_shares: { meeting_id: "meetings.id" },
+    summaries: { meeting_id: "meetings.id" },
+    documents: { meeting_id: "meetings.id" },
+  },
+  // Written only by backend functions, which the local backend does not run.
+  readOnly: ["mfa_verified_sessions"],
+  buckets: { documents: {} },
+  auth: {
+    autoconfirm: true,
+    minPasswordLength: 12,
+    newUserRows: [
+      { table: "profiles", row: { id: "$user.id", email: "$user.email", full_name: "$user.user_metadata.full_name" } },
+    ],
+  },
+};
