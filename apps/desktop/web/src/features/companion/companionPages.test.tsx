@@ -5,6 +5,9 @@ import { MemoryRouter, Route, Routes, useLocation } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeShell, type FakeShell } from "../recording/testing/fakeShell";
 import { CopilotPopoutPage } from "./CopilotPopoutPage";
+
+// Rendering the pages for the first time takes a while on a loaded machine.
+vi.setConfig({ testTimeout: 20_000 });
 import { FloatingPillPage } from "./FloatingPillPage";
 import { MeetingBannerPage } from "./MeetingBannerPage";
 

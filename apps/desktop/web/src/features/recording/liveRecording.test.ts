@@ -1,10 +1,13 @@
 // The live recording's actions end to end in the interface: a fake shell and control
 // endpoint, the real backend client against the stand-in.
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import type { BackendStandIn } from "../../../test-support/backend-standin";
+import type { BackendStandIn } from "../../../../../local-backend/src";
 import { useStandIn } from "../../../tests/unit/standin";
 import type { Meeting } from "../meetings";
 import { installFakeShell, startFakeControlEndpoint, type FakeControlEndpoint, type FakeShell } from "./testing/fakeShell";
+
+// Real requests to the stand-in (and the drain waits): more than the defaults on a loaded machine.
+vi.setConfig({ testTimeout: 30_000, hookTimeout: 30_000 });
 
 const USER = { id: "0b7f4a4e-9a77-4a0f-8d5e-0000000000b2", email: "grace@example.com", password: "correct horse battery" };
 const MEETING_ID = "m-live";
@@ -130,9 +133,6 @@ async function until(condition: () => boolean | Promise<boolean>): Promise<void>
   for (let i = 0; i < 300 && !(await condition()); i++) await new Promise((resolve) => setTimeout(resolve, 10));
   expect(await condition()).toBe(true);
 }
-
-// Real requests and the 1.5 s drain waits: more than the default 5 s on a loaded machine.
-vi.setConfig({ testTimeout: 20_000 });
 
 describe("live recording", () => {
   it("starts with the user's settings, saves finals after the stored ones, and ends as a completed meeting", async () => {

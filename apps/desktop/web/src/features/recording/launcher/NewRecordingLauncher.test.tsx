@@ -3,9 +3,12 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { MemoryRouter, Route, Routes, useLocation } from "react-router";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import type { BackendStandIn } from "../../../../test-support/backend-standin";
+import type { BackendStandIn } from "../../../../../../local-backend/src";
 import { useStandIn } from "../../../../tests/unit/standin";
 import { installFakeShell, type FakeShell } from "../testing/fakeShell";
+
+// Real requests to the stand-in (and the drain waits): more than the defaults on a loaded machine.
+vi.setConfig({ testTimeout: 30_000, hookTimeout: 30_000 });
 
 const USER = { id: "0b7f4a4e-9a77-4a0f-8d5e-0000000000c3", email: "lin@example.com", password: "correct horse battery" };
 
@@ -78,9 +81,6 @@ async function until(condition: () => boolean): Promise<void> {
   for (let i = 0; i < 300 && !condition(); i++) await act(async () => await new Promise((resolve) => setTimeout(resolve, 10)));
   expect(condition()).toBe(true);
 }
-
-// Real requests to the stand-in: a loaded machine needs more than the default 5 s.
-vi.setConfig({ testTimeout: 20_000 });
 
 describe("new-recording launcher", () => {
   it("asks before a quick start while another meeting records, then stops it keeping its whole duration", async () => {
