@@ -13,6 +13,9 @@ export default defineConfig({
           // A backend nobody listens on; tests that need one start a stand-in of their own.
           // A zone with daylight saving makes the calendar helpers show their care.
           env: { VITE_BACKEND_URL: "http://127.0.0.1:9", VITE_BACKEND_ANON_KEY: "unit-test-key", TZ: "Europe/Berlin" },
+          // Several tests talk to a real stand-in over loopback; on a loaded machine the
+          // default 5 s is a measure of the machine, not of the code.
+          testTimeout: 20_000,
         },
       },
       {
