@@ -16,3 +16,4 @@ export { MeetingPage, type MeetingPageSlots } from "./MeetingPage";
 export { MeetingProcessingPage } from "./MeetingProcessingPage";
 export { MeetingMissingPage } from "./MeetingMissingPage";
 export { MeetingDetailFallback } from "./MeetingDetailFallback";
+export { MeetingVisibilityToggle, setMeetingVisibility } from "./MeetingVisibilityToggle";

@@ -14,10 +14,17 @@ export interface MeetingWorkspace {
   defaultVisibility: MeetingVisibility | null;
   /** Whether the active workspace is among the user's workspaces. */
   isMember: boolean;
+  /** How many workspaces the user has (the visibility switch needs more than one). */
+  workspaceCount: number;
 }
 
-const NO_WORKSPACE: MeetingWorkspace = { activeId: null, defaultVisibility: null, isMember: false };
+const NO_WORKSPACE: MeetingWorkspace = { activeId: null, defaultVisibility: null, isMember: false, workspaceCount: 0 };
 let workspaceSource: () => MeetingWorkspace = () => NO_WORKSPACE;
+
+/** The workspace the meetings area works in now. */
+export function meetingWorkspace(): MeetingWorkspace {
+  return workspaceSource();
+}
 
 /** The workspace area tells the store which workspace is active (the app wires this). */
 export function setMeetingWorkspaceSource(source: (() => MeetingWorkspace) | null): void {
