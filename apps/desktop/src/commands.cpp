@@ -6,12 +6,12 @@
 #include "config/app_config.hpp"
 #include "shell/command_args.hpp"
 #include "shell/panic.hpp"
-#include "src/audio.hpp"
-#include "src/copilot_popout_window.hpp"
-#include "src/hw_probe.hpp"
-#include "src/meeting_banner_window.hpp"
-#include "src/oauth_loopback.hpp"
-#include "src/pill_window.hpp"
+#include "src/recording/audio.hpp"
+#include "src/companion/copilot_popout_window.hpp"
+#include "src/recording/hw_probe.hpp"
+#include "src/companion/meeting_banner_window.hpp"
+#include "src/endpoints/oauth_loopback.hpp"
+#include "src/companion/pill_window.hpp"
 #include "src/transcriber/deepgram.hpp"
 
 namespace velmor {

@@ -9,12 +9,12 @@
 
 #include "shell/log.hpp"
 #include "shell/panic.hpp"
-#include "src/audio.hpp"
-#include "src/copilot_popout_window.hpp"
+#include "src/recording/audio.hpp"
+#include "src/companion/copilot_popout_window.hpp"
 #include "src/lib.hpp"
-#include "src/meeting_banner_window.hpp"
-#include "src/mic_monitor.hpp"
-#include "src/pill_window.hpp"
+#include "src/companion/meeting_banner_window.hpp"
+#include "src/recording/mic_monitor.hpp"
+#include "src/companion/pill_window.hpp"
 
 namespace velmor {
 

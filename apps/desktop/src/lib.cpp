@@ -25,13 +25,13 @@
 #include "shell/plugins.hpp"
 #include "shell/runtime.hpp"
 #include "shell/single_instance.hpp"
-#include "src/audio.hpp"
+#include "src/recording/audio.hpp"
 #include "src/commands.hpp"
-#include "src/copilot_popout_window.hpp"
+#include "src/companion/copilot_popout_window.hpp"
 #include "src/exit.hpp"
-#include "src/meeting_banner_window.hpp"
-#include "src/mic_monitor.hpp"
-#include "src/pill_window.hpp"
+#include "src/companion/meeting_banner_window.hpp"
+#include "src/recording/mic_monitor.hpp"
+#include "src/companion/pill_window.hpp"
 
 namespace velmor {
 

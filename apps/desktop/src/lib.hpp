@@ -15,7 +15,7 @@
 #include "shell/result.hpp"
 #include "shell/tray.hpp"
 #include "shell/window.hpp"
-#include "src/control_server.hpp"
+#include "src/endpoints/control_server.hpp"
 
 namespace velmor {
 

@@ -14,7 +14,7 @@
 #include "shell/json.hpp"
 #include "shell/result.hpp"
 #include "shell/runtime.hpp"
-#include "src/frame_queue.hpp"
+#include "src/recording/frame_queue.hpp"
 #include "src/transcriber/transcriber.hpp"
 
 namespace velmor::transcriber::deepgram {

@@ -10,7 +10,7 @@
 #include "shell/app_handle.hpp"
 #include "shell/json.hpp"
 #include "shell/result.hpp"
-#include "src/frame_queue.hpp"
+#include "src/recording/frame_queue.hpp"
 
 namespace velmor::transcriber {
 

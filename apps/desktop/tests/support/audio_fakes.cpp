@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "src/audio.hpp"
+#include "src/recording/audio.hpp"
 
 namespace velmor::testing {
 

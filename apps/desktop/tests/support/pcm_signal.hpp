@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "src/frame_queue.hpp"
+#include "src/recording/frame_queue.hpp"
 
 namespace velmor::testing {
 

@@ -12,7 +12,7 @@
 #include "shell/plugins.hpp"
 #include "src/commands.hpp"
 #include "src/exit.hpp"
-#include "src/pill_window.hpp"
+#include "src/companion/pill_window.hpp"
 #include "support/sanitizer_options.hpp"
 #include "support/private_desktop.hpp"
 

@@ -1,7 +1,10 @@
-// The meeting routes, composed from the meetings and recording areas: the pages of one area
-// fill the slots the other offers.
-import { MeetingDetailFallback, MeetingPage, MeetingsPage } from "../features/meetings";
-import { LiveMeetingPage, useNewRecordingStore } from "../features/recording";
+// The meeting routes and the main window's meeting work, composed from the meetings,
+// recording and companion areas: the pages of one area fill the slots another offers.
+import { CopilotPopoutPage } from "../features/companion";
+import { MeetingDetailFallback, MeetingPage, MeetingsPage, useMeetingStore } from "../features/meetings";
+import { LiveMeetingPage, resetTranscriptRecorder, useNewRecordingStore } from "../features/recording";
+import { onNativeEvent, openWebLink } from "../native";
+import type { StartupWork, UserScopedWork } from "./lifecycle";
 
 export function MeetingRoute() {
   const quickStart = useNewRecordingStore((state) => state.quickStart);
@@ -17,3 +20,32 @@ export function MeetingRoute() {
 export function MeetingsRoute() {
   return <MeetingsPage />;
 }
+
+export function CopilotPopoutRoute() {
+  return <CopilotPopoutPage />;
+}
+
+/** The user's meetings are loaded at sign-in and forgotten at sign-out. */
+export const meetingLifecycle: UserScopedWork = {
+  clear: () => {
+    useMeetingStore.getState().clear();
+    resetTranscriptRecorder();
+  },
+  start: () => {
+    void useMeetingStore.getState().loadMeetings();
+  },
+};
+
+/**
+ * "meeting_action" from the meeting banner, which the native side hands to the main
+ * window: open the meeting's link and/or start recording it.
+ */
+export const meetingActionWork: StartupWork = {
+  start: () =>
+    onNativeEvent("meeting_action", ({ action, title, meetingUrl }) => {
+      if ((action === "join" || action === "join_record") && meetingUrl) {
+        openWebLink(meetingUrl).catch((error: unknown) => console.warn("meeting link not opened", error));
+      }
+      if (action === "record" || action === "join_record") useNewRecordingStore.getState().quickStart(title || null);
+    }),
+};

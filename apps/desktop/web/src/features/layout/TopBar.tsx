@@ -1,8 +1,12 @@
-import { pageHeaderFor } from "./pageHeaders";
 import { Mic } from "lucide-react";
 import { Button } from "../../ui";
-import { useNewRecordingStore } from "../recording";
+import { pageHeaderFor } from "./pageHeaders";
 import { SyncStatusPill } from "./SyncStatusPill";
+
+/** Opens the new-recording launcher; the recording area loads on first use, not with the frame. */
+function openNewRecording(): void {
+  void import("../recording").then((recording) => recording.useNewRecordingStore.getState().open());
+}
 
 /** The page header: the title and subtitle of the current path, and the sync indicator. */
 export function TopBar({ path }: { path: string }) {
@@ -15,7 +19,7 @@ export function TopBar({ path }: { path: string }) {
       </div>
       <div className="flex items-center gap-3">
         <SyncStatusPill />
-        <Button variant="accent" size="sm" onClick={() => useNewRecordingStore.getState().open()}>
+        <Button variant="accent" size="sm" onClick={openNewRecording}>
           <Mic className="h-4 w-4" aria-hidden /> New recording
         </Button>
       </div>
