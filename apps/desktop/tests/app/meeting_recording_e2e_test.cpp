@@ -61,8 +61,9 @@ TEST(MeetingRecording, StartLeaveComeBackPauseResumeAndEndSavesEveryFinal) {
   road.screenshot("live-page-recording");
 
   // Leave for the meetings page: the chip leads back; the final spoken meanwhile is saved.
-  ASSERT_TRUE(road.page("document.querySelector('[role=dialog] button:last-child')?.click();"
-                        " document.querySelector('a[href=\"/meetings\"]').click(); return true;"));
+  ASSERT_TRUE(road.page("click('Close'); return click('Dashboard');"));
+  ASSERT_TRUE(road.page_until("return location.pathname === '/' && !!document.querySelector('a[href=\"/meetings\"]');"));
+  ASSERT_TRUE(road.page("document.querySelector('a[href=\"/meetings\"]').click(); return true;"));
   ASSERT_TRUE(road.page_until("return location.pathname === '/meetings';"));
   ASSERT_TRUE(road.page_until("return !!document.querySelector('[data-testid=active-recording-chip]');"));
   for (int i = 0; i < 100 && road.rows("transcripts").size() < 2; ++i) std::this_thread::sleep_for(100ms);
@@ -82,7 +83,7 @@ TEST(MeetingRecording, StartLeaveComeBackPauseResumeAndEndSavesEveryFinal) {
                               " return t.includes('good morning everyone') && t.includes('while you were away');"));
 
   // Pause (the stream drains one more final), resume, end.
-  ASSERT_TRUE(road.page("document.querySelector('[role=dialog] button:last-child')?.click(); return click('Pause');"));
+  ASSERT_TRUE(road.page("click('Close'); return click('Pause');"));
   ASSERT_TRUE(road.page_until("return phase() === 'paused';", 20s));
   EXPECT_EQ(road.rows("meetings").at(0).value("status", ""), "paused");
   ASSERT_TRUE(road.page("return click('Resume');"));
