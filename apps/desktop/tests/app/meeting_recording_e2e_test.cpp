@@ -5,6 +5,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <thread>
+
 #include "support/recording_road.hpp"
 
 namespace velmor {
@@ -21,6 +24,14 @@ constexpr const char* kSpeech =
     "the budget for the next quarter, and who follows up with the customers. Let us start with the launch: "
     "the beta goes out on Monday, the documentation is nearly done, and support is ready for the first questions. "
     "Next, the budget. We keep the same numbers as last quarter and review them again in four weeks.";
+
+// The stand-in's transcript rows by chunk index.
+Json transcripts_in_order(RecordingRoad& road) {
+  auto rows = road.rows("transcripts");
+  std::sort(rows.begin(), rows.end(),
+            [](const Json& a, const Json& b) { return a.value("chunk_index", 0) < b.value("chunk_index", 0); });
+  return rows;
+}
 
 Json column(const Json& rows, const std::string& name) {
   Json values = Json::array();
@@ -109,9 +120,7 @@ TEST(MeetingRecording, StartLeaveComeBackPauseResumeAndEndSavesEveryFinal) {
   EXPECT_TRUE(road.page("return window.__velmorToasts.includes('Meeting saved');").value() == true);
 
   // Every final, in order, once, with its chunk index, source and speaker.
-  auto transcripts = road.rows("transcripts");
-  std::sort(transcripts.begin(), transcripts.end(),
-            [](const Json& a, const Json& b) { return a.value("chunk_index", 0) < b.value("chunk_index", 0); });
+  auto transcripts = transcripts_in_order(road);
   EXPECT_EQ(column(transcripts, "text"),
             Json::parse(R"(["good morning everyone", "while you were away", "just before the pause", "after the pause"])"));
   EXPECT_EQ(column(transcripts, "chunk_index"), Json::parse("[0, 1, 2, 3]"));
@@ -144,9 +153,7 @@ TEST(MeetingRecording, ADroppedConnectionReconnectsAndLosesNoFinal) {
   ASSERT_TRUE(road.page("return click('End & summarize');"));
   ASSERT_TRUE(road.page_until("return document.querySelector('[data-testid=meeting-detail]')?.dataset.status === 'completed';", 30s));
 
-  auto transcripts = road.rows("transcripts");
-  std::sort(transcripts.begin(), transcripts.end(),
-            [](const Json& a, const Json& b) { return a.value("chunk_index", 0) < b.value("chunk_index", 0); });
+  auto transcripts = transcripts_in_order(road);
   EXPECT_EQ(column(transcripts, "text"), Json::parse(R"(["before the drop", "after the drop"])"));
   EXPECT_EQ(column(transcripts, "chunk_index"), Json::parse("[0, 1]"));
   EXPECT_EQ(road.service().connections().size(), 2u);
