@@ -27,6 +27,7 @@ type Load<T> = () => Promise<T>;
 
 export const userScopedWork: Load<UserScopedWork>[] = [
   // Meetings: loadMeetings
+  () => import("./meetingRoutes").then((meetings) => meetings.meetingLifecycle),
 
   // Sharing: loadShares
 
@@ -49,4 +50,5 @@ export const startupWork: Load<StartupWork>[] = [
   () => import("../features/reminders").then((reminders) => reminders.reminderStartup),
 
   // Meetings: "meeting_action" (quickStart of NewRecordingStore; opening the link with openMeetingLink)
+  () => import("./meetingRoutes").then((meetings) => meetings.meetingActionWork),
 ];
