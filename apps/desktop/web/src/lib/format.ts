@@ -1,6 +1,9 @@
 // Date, time and name formatters shared by the pages.
 import { dayDifference } from "./dates";
 
+// Kept here too for the pages that already import it from this module.
+export { dayDifference };
+
 /** Whole seconds of `ms` as "h:mm:ss" from one hour on, else "m:ss". */
 export function formatClock(ms: number): string {
   const totalSeconds = Math.max(0, Math.floor(ms / 1000));

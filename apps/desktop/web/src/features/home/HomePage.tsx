@@ -1,5 +1,5 @@
 import { Pause, Play, TriangleAlert } from "lucide-react";
-import { useEffect, useState, type ReactNode } from "react";
+import { useEffect, useState } from "react";
 import { Link, useNavigate } from "react-router";
 import { formatTime, relativeDayLabel } from "../../lib/format";
 import { Button, Card, CardContent, CardDescription, CardHeader, CardTitle } from "../../ui";
@@ -11,19 +11,12 @@ const OPEN_ITEMS_SHOWN = 6;
 const RECENT_SHOWN = 4;
 const RECENT_STATUSES = new Set(["completed", "failed", "paused"]);
 
-export interface HomePageSlots {
-  /** Shown above everything (the pending profile facts). */
-  banner?: ReactNode;
-  /** Closes the upcoming panel (the voice memo card). */
-  upcomingFooter?: ReactNode;
-}
-
 /** Whole minutes of a recording, at least one. */
 export function recordedMinutes(durationSeconds: number): number {
   return Math.max(1, Math.round(durationSeconds / 60));
 }
 
-export function HomePage({ banner, upcomingFooter }: HomePageSlots) {
+export function HomePage() {
   const [items, setItems] = useState<ActionItem[]>([]);
   const [loading, setLoading] = useState(true);
   const meetings = useMeetingStore((state) => state.meetings);
@@ -40,8 +33,7 @@ export function HomePage({ banner, upcomingFooter }: HomePageSlots) {
 
   return (
     <div className="flex flex-col gap-6" data-testid="home-page">
-      {banner}
-      <UpcomingPanel footer={upcomingFooter} />
+      <UpcomingPanel />
       <OpenActionItems items={items} loading={loading} />
       <Card>
         <CardHeader className="flex flex-row items-center justify-between">

@@ -1,14 +1,14 @@
 import { Link2, ShieldCheck } from "lucide-react";
-import { useState, type ReactNode } from "react";
+import { useState } from "react";
 import { Link } from "react-router";
 import { formatTime, relativeDayLabel } from "../../lib/format";
 import { Badge, Button, Card, CardContent, Skeleton, Tooltip } from "../../ui";
 import { meetingLinkHostLabel, MeetingPrepDialog, SOURCE_LABELS, useCalendarStore, useOpenAndRecord, type CalendarEvent } from "../calendar";
-import { useNewRecordingStore } from "../recording";
+import { useNewRecordingStore, VoiceMemoCard } from "../recording";
 import { eventMinutes, UPCOMING_DAYS, upcomingMeetings } from "./upcoming";
 
-/** The next week's online meetings with one-tap recording. */
-export function UpcomingPanel({ footer }: { footer?: ReactNode }) {
+/** The next week's online meetings with one-tap recording, then the voice memo card. */
+export function UpcomingPanel() {
   const events = useCalendarStore((state) => state.events);
   const isLoading = useCalendarStore((state) => state.isLoading);
   const [prepFor, setPrepFor] = useState<{ id: string; title: string } | null>(null);
@@ -47,7 +47,7 @@ export function UpcomingPanel({ footer }: { footer?: ReactNode }) {
             ))}
           </ul>
         )}
-        {footer}
+        <VoiceMemoCard />
       </CardContent>
       <MeetingPrepDialog event={prepFor} onClose={() => setPrepFor(null)} />
     </Card>

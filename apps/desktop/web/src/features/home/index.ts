@@ -1,3 +1,3 @@
 // The dashboard.
-export { HomePage, type HomePageSlots } from "./HomePage";
+export { HomePage } from "./HomePage";
 export { UpcomingPanel } from "./UpcomingPanel";
