@@ -140,6 +140,17 @@ describe("home page", () => {
     await expect(panel.getByText("Standup").count()).resolves.toBe(0); // its link is refused and no service is named
     await page.getByText("Book the follow-up").waitFor();
     await page.getByText("Pricing review").first().waitFor();
+
+    // The brief of who the call is with, fetched once per opening and again on "Refresh".
+    await standIn.scriptFunction("meeting-prep", {
+      json: { brief: { headline: "Renewal is due in May", people: [{ name: "Bob Stone", known: true }], sections: [] } },
+    });
+    await panel.getByRole("button", { name: "Prep" }).click();
+    await page.getByText("Renewal is due in May").waitFor();
+    await page.getByRole("button", { name: "Refresh" }).click();
+    await page.waitForTimeout(500);
+    const prepCalls = (await standIn.calls()).functions.filter((call) => call.name === "meeting-prep").map((call) => call.body);
+    expect(prepCalls).toEqual([{ calendar_event_id: "zoom" }, { calendar_event_id: "zoom", force: true }]);
   });
 });
 

@@ -1,5 +1,5 @@
 import { RefreshCw } from "lucide-react";
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { Toasts } from "../../stores/toastStore";
 import { Badge, Button, Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle, Spinner, Tooltip } from "../../ui";
 import { fetchMeetingPrep, type MeetingPrep } from "./calendarBackend";
@@ -14,6 +14,9 @@ export function MeetingPrepDialog({
 }) {
   const [prep, setPrep] = useState<MeetingPrep | null>(null);
   const [loading, setLoading] = useState(false);
+  // Callers pass a fresh closing function on every render; a refetch must not follow each.
+  const close = useRef(onClose);
+  close.current = onClose;
 
   const load = useCallback(
     async (id: string, force: boolean) => {
@@ -22,12 +25,12 @@ export function MeetingPrepDialog({
         setPrep(await fetchMeetingPrep(id, force));
       } catch (error) {
         Toasts.error("Couldn't prep this meeting", error instanceof Error ? error.message : String(error));
-        onClose();
+        close.current();
       } finally {
         setLoading(false);
       }
     },
-    [onClose],
+    [],
   );
 
   useEffect(() => {
