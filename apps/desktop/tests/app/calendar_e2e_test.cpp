@@ -104,8 +104,10 @@ TEST(RealAppCalendar, AReminderRaisesTheMeetingBannerAndTheWeekDrawsOverlaps) {
                              " && [...document.querySelectorAll('button')].some(b => b.textContent === '+2 more');"));
   EXPECT_EQ(app.run("return [...document.querySelectorAll('[data-block-key^=\"event:o\"]')].map(b => b.style.width);").value(),
             Json::parse(R"JSON(["calc(25% - 4px)", "calc(25% - 4px)", "calc(25% - 4px)"])JSON"));
-  const char* shots = std::getenv("VELMOR_SCREENSHOT_DIR");
-  auto shot = (shots ? std::filesystem::path(shots) : dir.path()) / "calendar-week.png";
+  // Kept for a look when VELMOR_E2E_SCREENSHOTS names a folder.
+  const char* shots = std::getenv("VELMOR_E2E_SCREENSHOTS");
+  auto shot = (shots && *shots ? std::filesystem::path(shots) : dir.path()) / "calendar-week.png";
+  std::filesystem::create_directories(shot.parent_path());
   auto saved = app.save_screenshot(shot.string());
   EXPECT_TRUE(saved) << saved.error();
   EXPECT_GT(std::filesystem::file_size(shot), 10'000u);
