@@ -103,6 +103,7 @@ describe("onboarding", () => {
     await waitForPath(page, "/onboarding");
     await page.getByRole("button", { name: "Let's go" }).click();
     await page.getByRole("button", { name: "Continue" }).click();
+    await page.getByText("Step 2 of 7").waitFor();
     for (const box of await page.getByRole("checkbox").all()) await box.click();
     await page.getByRole("button", { name: "Agree and continue" }).click();
     await page.getByRole("radio", { name: /Standard/ }).click();

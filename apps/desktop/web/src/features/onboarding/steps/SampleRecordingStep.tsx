@@ -2,12 +2,11 @@ import { Mic } from "lucide-react";
 import { useRef, useState } from "react";
 import { useNavigate } from "react-router";
 import { errorMessage } from "../../../backend/errors";
-import { useAuthStore } from "../../../stores/authStore";
 import { Toasts } from "../../../stores/toastStore";
 import { Button, Spinner } from "../../../ui";
+import { useMeetingStore } from "../../meetings";
 import { OnboardingStepHeader } from "../OnboardingStepHeader";
 import { stepBadge } from "../onboardingSteps";
-import { createSampleMeeting } from "../sampleMeeting";
 
 export function SampleRecordingStep({ next, complete }: { next: () => void; complete: () => Promise<void> }) {
   const navigate = useNavigate();
@@ -21,10 +20,8 @@ export function SampleRecordingStep({ next, complete }: { next: () => void; comp
     try {
       // The stamp first: the user has seen enough of onboarding even if the meeting fails.
       await complete();
-      const user = useAuthStore.getState().user;
-      if (!user) throw new Error("Not signed in");
-      const meetingId = await createSampleMeeting(user.id);
-      navigate(`/meeting/${meetingId}`);
+      const meeting = await useMeetingStore.getState().createMeeting({ title: "Sample recording" });
+      navigate(`/meeting/${meeting.id}`);
     } catch (error) {
       Toasts.warning("Couldn't start the recording", errorMessage(error));
       busyRef.current = false;
