@@ -68,7 +68,9 @@ describe("Ask Velmor", () => {
     await review.getByText("ana@acme.com, bo@acme.com").waitFor();
     expect(await review.getByText("Send invites").locator("xpath=following-sibling::dd[1]").textContent()).toBe("yes");
     expect(await review.getByTestId("intent-card").count()).toBe(2);
-    expect((await standIn.calls()).functions.map((call) => call.name)).toEqual(["velmor-agent"]);
+    // Start-up work of other areas (calendar sync, embeddings) calls functions of its own.
+    const askCalls = (await standIn.calls()).functions.filter((call) => call.name === "velmor-agent");
+    expect(askCalls).toHaveLength(1);
 
     if (process.env.VELMOR_SCREENSHOTS) await page.screenshot({ path: `${process.env.VELMOR_SCREENSHOTS}/ask-review.png` });
     await review.getByRole("button", { name: "Run 2 actions" }).click();
@@ -82,7 +84,8 @@ describe("Ask Velmor", () => {
     await rows.first().getByText("undone").waitFor();
     await page.getByText("Undone", { exact: true }).waitFor();
 
-    const calls = (await standIn.calls()).functions;
+    const asked = new Set(["velmor-agent", "dispatch-actions", "undo-integration-write"]);
+    const calls = (await standIn.calls()).functions.filter((call) => asked.has(call.name));
     expect(calls.map((call) => call.name)).toEqual(["velmor-agent", "dispatch-actions", "undo-integration-write"]);
     expect(calls[0].body).toEqual({ question: "What happened with Acme?", messages: [] });
     expect(calls[1].body).toEqual({ intents: [SLACK, MEETING], confirm_external: true });
