@@ -55,7 +55,7 @@ TEST(MeetingRecording, StartLeaveComeBackPauseResumeAndEndSavesEveryFinal) {
           {stt::wait_for_binary_frames(3), stt::send_text(stt_result("after the pause", 0.4, true)),
            stt::wait_for_text(close_stream), stt::send_text(stt_metadata("run-2", 2.0)), stt::close(1000, "")},
       },
-      kSpeech);
+      std::string(kSpeech) + " " + kSpeech);
   ASSERT_TRUE(road.ready()) << road.error();
   ASSERT_TRUE(road.sign_in());
   auto meeting_id = road.start_recording();
@@ -139,7 +139,7 @@ TEST(MeetingRecording, ADroppedConnectionReconnectsAndLosesNoFinal) {
            stt::wait_for_text(R"({"type":"CloseStream"})"), stt::send_text(stt_metadata("run-2", 2.0)),
            stt::close(1000, "")},
       },
-      kSpeech);
+      std::string(kSpeech) + " " + kSpeech);
   ASSERT_TRUE(road.ready()) << road.error();
   ASSERT_TRUE(road.sign_in());
   auto meeting_id = road.start_recording();

@@ -93,7 +93,7 @@ RecordingRoad::RecordingRoad(const std::string& binary, std::vector<SttScript> s
     error_ = "pulse: " + pulse_->error();
     return;
   }
-  player_ = pulse_->play(pulse_->make_speech(speech));
+  speech_ = pulse_->make_speech(speech);
 
   service_ = std::make_unique<FakeSttServer>(std::move(scripts));
   service_->trust_in_this_process();
@@ -161,6 +161,7 @@ bool RecordingRoad::sign_in() {
 }
 
 std::optional<std::string> RecordingRoad::start_recording() {
+  player_ = pulse_->play(speech_);
   if (!page("buttonStarting('New recording').click(); return true;")) return std::nullopt;
   if (!page_until("return !!byText('button', 'Skip — start without documents');")) return std::nullopt;
   if (!page("return click('Skip — start without documents');")) return std::nullopt;

@@ -49,7 +49,7 @@ class RecordingRoad {
   // Signs in through the sign-in page and waits for the signed-in home page.
   bool sign_in();
   // Opens the new-recording launcher, starts without documents and waits for the live page
-  // to record; the new meeting's id, or none.
+  // to record; the microphone starts speaking just before. The new meeting's id, or none.
   std::optional<std::string> start_recording();
   // Rows of a stand-in table.
   Json rows(const std::string& table);
@@ -60,6 +60,7 @@ class RecordingRoad {
   TempDir dir_;
   std::string error_;
   std::unique_ptr<PulseHarness> pulse_;
+  std::filesystem::path speech_;
   ChildProcess player_;
   std::unique_ptr<FakeSttServer> service_;
   std::unique_ptr<BackendStandIn> backend_;
