@@ -57,9 +57,9 @@ TEST(MeetingRecording, StartLeaveComeBackPauseResumeAndEndSavesEveryFinal) {
       },
       std::string(kSpeech) + " " + kSpeech);
   ASSERT_TRUE(road.ready()) << road.error();
-  ASSERT_TRUE(road.sign_in());
+  ASSERT_TRUE(road.sign_in()) << road.state();
   auto meeting_id = road.start_recording();
-  ASSERT_TRUE(meeting_id);
+  ASSERT_TRUE(meeting_id) << road.state();
 
   // The live transcript: the partial first, then its final; the level meter moves.
   ASSERT_TRUE(road.page("buttonStarting('View transcript').click(); return true;"));
@@ -141,9 +141,9 @@ TEST(MeetingRecording, ADroppedConnectionReconnectsAndLosesNoFinal) {
       },
       std::string(kSpeech) + " " + kSpeech);
   ASSERT_TRUE(road.ready()) << road.error();
-  ASSERT_TRUE(road.sign_in());
+  ASSERT_TRUE(road.sign_in()) << road.state();
   auto meeting_id = road.start_recording();
-  ASSERT_TRUE(meeting_id);
+  ASSERT_TRUE(meeting_id) << road.state();
 
   EXPECT_TRUE(road.page_until("return window.__velmorToasts.includes('Reconnecting (1/3)');"));
   // Streaming, then connecting again while it reconnects, then streaming on the new connection.

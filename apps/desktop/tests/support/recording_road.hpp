@@ -51,6 +51,8 @@ class RecordingRoad {
   // Opens the new-recording launcher, starts without documents and waits for the live page
   // to record; the microphone starts speaking just before. The new meeting's id, or none.
   std::optional<std::string> start_recording();
+  // Where the page is and what it shows (for failure messages).
+  std::string state();
   // Rows of a stand-in table.
   Json rows(const std::string& table);
   // A picture of the whole display (every window), when VELMOR_E2E_SCREENSHOTS names a folder.
