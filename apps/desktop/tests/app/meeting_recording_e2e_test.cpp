@@ -80,13 +80,6 @@ TEST(MeetingRecording, StartLeaveComeBackPauseResumeAndEndSavesEveryFinal) {
   for (int i = 0; i < 100 && road.rows("transcripts").size() < 2; ++i) std::this_thread::sleep_for(100ms);
   EXPECT_EQ(road.rows("transcripts").size(), 2u);
   EXPECT_EQ(road.page("return location.pathname;").value(), "/meetings");
-  // The pill, while the main window is out of the way.
-  if (road.app().invoke("plugin:window|minimize").ok()) {
-    std::this_thread::sleep_for(1500ms);
-    road.screenshot("pill-while-recording");
-    (void)road.app().invoke("plugin:window|unminimize");
-    (void)road.app().invoke("plugin:window|set_focus");
-  }
   ASSERT_TRUE(road.page("document.querySelector('[data-testid=active-recording-chip]').click(); return true;"));
   ASSERT_TRUE(road.page_until(fmt::format("return location.pathname === '/meeting/{}' && phase() === 'recording';", *meeting_id)));
   ASSERT_TRUE(road.page("buttonStarting('View transcript').click(); return true;"));

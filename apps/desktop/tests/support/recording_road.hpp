@@ -55,7 +55,8 @@ class RecordingRoad {
   std::string state();
   // Rows of a stand-in table.
   Json rows(const std::string& table);
-  // A picture of the whole display (every window), when VELMOR_E2E_SCREENSHOTS names a folder.
+  // A picture of the main window's page, saved as <name>.png when VELMOR_E2E_SCREENSHOTS
+  // names a folder.
   void screenshot(const std::string& name) const;
 
  private:

@@ -125,6 +125,12 @@ bool WebDriverSession::wait_until(const std::string& body, std::chrono::millisec
   return false;
 }
 
+Result<std::string> WebDriverSession::screenshot_base64() {
+  auto answer = request("GET", "/session/" + session_ + "/screenshot", nullptr);
+  if (!answer) return Err{answer.error()};
+  return answer.value().get<std::string>();
+}
+
 Result<std::string> WebDriverSession::url() {
   auto answer = request("GET", "/session/" + session_ + "/url", nullptr);
   if (!answer) return Err{answer.error()};

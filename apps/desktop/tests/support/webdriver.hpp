@@ -38,6 +38,8 @@ class WebDriverSession {
   // Repeats `body` until it answers true; false after `timeout`.
   bool wait_until(const std::string& body, std::chrono::milliseconds timeout = std::chrono::seconds(30));
   Result<std::string> url();
+  // The current window's picture (PNG bytes, base64 as the driver answers them).
+  Result<std::string> screenshot_base64();
 
  private:
   WebDriverSession(pid_t driver, std::uint16_t port) : driver_(driver), port_(port) {}
