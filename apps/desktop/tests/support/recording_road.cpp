@@ -187,14 +187,7 @@ void RecordingRoad::screenshot(const std::string& name) const {
   const char* folder = std::getenv("VELMOR_E2E_SCREENSHOTS");
   if (!folder || !*folder) return;
   std::filesystem::create_directories(folder);
-  auto save = [&](const std::string& file_name) {
-    auto picture = app_->screenshot_base64();
-    if (!picture) return;
-    auto file = std::filesystem::path(folder) / (file_name + ".png.b64");
-    std::ofstream(file) << picture.value();
-    spawn_process({"sh", "-c", "base64 -d \"$0\" > \"${0%.b64}\" && rm \"$0\"", file.string()}).wait(std::chrono::seconds(10));
-  };
-  save(name);
+  (void)app_->save_screenshot((std::filesystem::path(folder) / (name + ".png")).string());
 }
 
 }  // namespace velmor::testing

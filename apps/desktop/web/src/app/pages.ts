@@ -19,9 +19,9 @@ export const pages = {
   sharedMeeting: null as PageSlot,
 
   // Tasks, the home page and the calendar
-  dashboard: null as PageSlot,
-  tasks: null as PageSlot,
-  calendar: null as PageSlot,
+  dashboard: lazyPage(() => import("../features/home"), "HomePage"),
+  tasks: lazyPage(() => import("../features/tasks"), "TasksPage"),
+  calendar: lazyPage(() => import("../features/calendar"), "CalendarPage"),
 
   // Knowledge: people, accounts, entities, insights and the user's context
   relationships: null as PageSlot,
@@ -49,9 +49,9 @@ export const pages = {
   mfaChallenge: null as PageSlot,
 
   // Upkeep: settings, notifications and polls
-  settings: null as PageSlot,
-  notifications: null as PageSlot,
-  poll: null as PageSlot,
+  settings: lazyPage(() => import("../features/settings"), "SettingsPage") as PageSlot,
+  notifications: lazyPage(() => import("../features/notifications"), "NotificationsPage") as PageSlot,
+  poll: lazyPage(() => import("../features/notifications"), "PollPage") as PageSlot,
 };
 
 /**
