@@ -82,7 +82,7 @@ int main() {
       "new MutationObserver(() => requestAnimationFrame(() => {"
       "  const now = performance.timeOrigin + performance.now();"
       "  const text = document.querySelector('[data-testid=live-transcript]')?.textContent ?? '';"
-      "  for (const m of text.matchAll(/final number (\\d+)/g)) window.__painted[m[1]] ??= now;"
+      "  for (const m of text.matchAll(/final number (\\d+)/g)) if (!(m[1] in window.__painted)) window.__painted[m[1]] = now;"
       "})).observe(document.body, {subtree: true, childList: true, characterData: true}); return true;");
   road.page_until(fmt::format("return Object.keys(window.__painted).length >= {};", kFinals), 60s);
 

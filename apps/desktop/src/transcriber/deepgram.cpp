@@ -63,10 +63,7 @@ DeepgramEndpoint DeepgramEndpoint::parse(std::string_view host_and_port) {
 
 DeepgramEndpoint DeepgramEndpoint::from_build_settings() {
   const char* override_host = std::getenv("VELMOR_STT_HOST");
-  if (override_host && *override_host) {
-    log::info(kLogTarget, "speech-to-text service · {} (from VELMOR_STT_HOST)", override_host);
-    return parse(override_host);
-  }
+  if (override_host && *override_host) return parse(override_host);
   return parse(config::build::kSpeechToTextHost);
 }
 

@@ -55,11 +55,11 @@ TEST(MeetingRecording, StartLeaveComeBackPauseResumeAndEndSavesEveryFinal) {
           {stt::wait_for_binary_frames(3), stt::send_text(stt_result("after the pause", 0.4, true)),
            stt::wait_for_text(close_stream), stt::send_text(stt_metadata("run-2", 2.0)), stt::close(1000, "")},
       },
-      kSpeech);
+      std::string(kSpeech) + " " + kSpeech);
   ASSERT_TRUE(road.ready()) << road.error();
-  ASSERT_TRUE(road.sign_in());
+  ASSERT_TRUE(road.sign_in()) << road.state();
   auto meeting_id = road.start_recording();
-  ASSERT_TRUE(meeting_id);
+  ASSERT_TRUE(meeting_id) << road.state();
 
   // The live transcript: the partial first, then its final; the level meter moves.
   ASSERT_TRUE(road.page("buttonStarting('View transcript').click(); return true;"));
@@ -80,13 +80,6 @@ TEST(MeetingRecording, StartLeaveComeBackPauseResumeAndEndSavesEveryFinal) {
   for (int i = 0; i < 100 && road.rows("transcripts").size() < 2; ++i) std::this_thread::sleep_for(100ms);
   EXPECT_EQ(road.rows("transcripts").size(), 2u);
   EXPECT_EQ(road.page("return location.pathname;").value(), "/meetings");
-  // The pill, while the main window is out of the way.
-  if (road.app().invoke("plugin:window|minimize").ok()) {
-    std::this_thread::sleep_for(1500ms);
-    road.screenshot("pill-while-recording");
-    (void)road.app().invoke("plugin:window|unminimize");
-    (void)road.app().invoke("plugin:window|set_focus");
-  }
   ASSERT_TRUE(road.page("document.querySelector('[data-testid=active-recording-chip]').click(); return true;"));
   ASSERT_TRUE(road.page_until(fmt::format("return location.pathname === '/meeting/{}' && phase() === 'recording';", *meeting_id)));
   ASSERT_TRUE(road.page("buttonStarting('View transcript').click(); return true;"));
@@ -139,11 +132,11 @@ TEST(MeetingRecording, ADroppedConnectionReconnectsAndLosesNoFinal) {
            stt::wait_for_text(R"({"type":"CloseStream"})"), stt::send_text(stt_metadata("run-2", 2.0)),
            stt::close(1000, "")},
       },
-      kSpeech);
+      std::string(kSpeech) + " " + kSpeech);
   ASSERT_TRUE(road.ready()) << road.error();
-  ASSERT_TRUE(road.sign_in());
+  ASSERT_TRUE(road.sign_in()) << road.state();
   auto meeting_id = road.start_recording();
-  ASSERT_TRUE(meeting_id);
+  ASSERT_TRUE(meeting_id) << road.state();
 
   EXPECT_TRUE(road.page_until("return window.__velmorToasts.includes('Reconnecting (1/3)');"));
   // Streaming, then connecting again while it reconnects, then streaming on the new connection.

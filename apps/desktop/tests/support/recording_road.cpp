@@ -93,7 +93,7 @@ RecordingRoad::RecordingRoad(const std::string& binary, std::vector<SttScript> s
     error_ = "pulse: " + pulse_->error();
     return;
   }
-  player_ = pulse_->play(pulse_->make_speech(speech));
+  speech_ = pulse_->make_speech(speech);
 
   service_ = std::make_unique<FakeSttServer>(std::move(scripts));
   service_->trust_in_this_process();
@@ -117,15 +117,17 @@ RecordingRoad::RecordingRoad(const std::string& binary, std::vector<SttScript> s
     return;
   }
   app_ = std::move(session.value());
-  if (!app_->wait_until("return document.readyState === 'complete' && !!window.__VELMOR_INTERNALS__;")) {
+  if (!app_->wait_until("return document.readyState === 'complete' && location.pathname === '/sign-in';")) {
     error_ = "the page did not load";
     return;
   }
-  if (auto pointed = app_->run(backend_->use_in_page_script()); !pointed) {
+  // The old document is marked, so that the wait below sees the reloaded one.
+  if (auto pointed = app_->run("window.__beforeReload = true; " + backend_->use_in_page_script()); !pointed) {
     error_ = "pointing the page at the stand-in: " + pointed.error();
     return;
   }
-  if (!app_->wait_until("return document.readyState === 'complete' && location.pathname === '/sign-in';")) {
+  if (!app_->wait_until("return !window.__beforeReload && document.readyState === 'complete'"
+                        " && location.pathname === '/sign-in' && !!document.querySelector('form');")) {
     error_ = "the sign-in page did not show";
   }
 }
@@ -161,6 +163,7 @@ bool RecordingRoad::sign_in() {
 }
 
 std::optional<std::string> RecordingRoad::start_recording() {
+  player_ = pulse_->play(speech_);
   if (!page("buttonStarting('New recording').click(); return true;")) return std::nullopt;
   if (!page_until("return !!byText('button', 'Skip — start without documents');")) return std::nullopt;
   if (!page("return click('Skip — start without documents');")) return std::nullopt;
@@ -168,6 +171,11 @@ std::optional<std::string> RecordingRoad::start_recording() {
   auto path = page("return location.pathname;");
   if (!path) return std::nullopt;
   return path.value().get<std::string>().substr(std::string("/meeting/").size());
+}
+
+std::string RecordingRoad::state() {
+  auto shown = app_->run("return location.pathname + ' | ' + document.body.innerText.slice(0, 600);");
+  return shown ? shown.value().get<std::string>() : "(no page: " + shown.error() + ")";
 }
 
 Json RecordingRoad::rows(const std::string& table) {
@@ -179,9 +187,7 @@ void RecordingRoad::screenshot(const std::string& name) const {
   const char* folder = std::getenv("VELMOR_E2E_SCREENSHOTS");
   if (!folder || !*folder) return;
   std::filesystem::create_directories(folder);
-  auto file = std::filesystem::path(folder) / (name + ".png");
-  auto shot = spawn_process({"import", "-window", "root", file.string()});
-  shot.wait(std::chrono::seconds(20));
+  (void)app_->save_screenshot((std::filesystem::path(folder) / (name + ".png")).string());
 }
 
 }  // namespace velmor::testing

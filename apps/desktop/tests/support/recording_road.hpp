@@ -49,17 +49,21 @@ class RecordingRoad {
   // Signs in through the sign-in page and waits for the signed-in home page.
   bool sign_in();
   // Opens the new-recording launcher, starts without documents and waits for the live page
-  // to record; the new meeting's id, or none.
+  // to record; the microphone starts speaking just before. The new meeting's id, or none.
   std::optional<std::string> start_recording();
+  // Where the page is and what it shows (for failure messages).
+  std::string state();
   // Rows of a stand-in table.
   Json rows(const std::string& table);
-  // A picture of the whole display (every window), when VELMOR_E2E_SCREENSHOTS names a folder.
+  // A picture of the main window's page, saved as <name>.png when VELMOR_E2E_SCREENSHOTS
+  // names a folder.
   void screenshot(const std::string& name) const;
 
  private:
   TempDir dir_;
   std::string error_;
   std::unique_ptr<PulseHarness> pulse_;
+  std::filesystem::path speech_;
   ChildProcess player_;
   std::unique_ptr<FakeSttServer> service_;
   std::unique_ptr<BackendStandIn> backend_;

@@ -1,5 +1,5 @@
-import { useEffect } from "react";
-import { useNavigate } from "react-router";
+import { useEffect, useRef } from "react";
+import { useNavigate, type NavigateFunction } from "react-router";
 import { useAuthStore } from "../../stores/authStore";
 import { userScopedWork } from "../lifecycle";
 import { runWork } from "./runWork";
@@ -10,7 +10,11 @@ import { runWork } from "./runWork";
  * store loads and subscribes for them. Nothing of one account shows in another's session.
  */
 export function useUserLifecycle(): void {
-  const navigate = useNavigate();
+  // The router's navigate changes with every location: kept aside, so that moving between
+  // pages does not end and restart (and clear) every store of the user.
+  const currentNavigate = useNavigate();
+  const navigate = useRef(currentNavigate);
+  navigate.current = currentNavigate;
   const isInitialized = useAuthStore((state) => state.isInitialized);
   const userId = useAuthStore((state) => state.user?.id ?? null);
 
@@ -18,7 +22,9 @@ export function useUserLifecycle(): void {
     if (!isInitialized) return;
     return runWork("user start-up", userScopedWork, async (work) => {
       work.clear?.();
-      if (userId) return work.start?.(userId, { navigate });
+      const stableNavigate = ((...args: unknown[]) =>
+        (navigate.current as (...given: unknown[]) => unknown)(...args)) as NavigateFunction;
+      if (userId) return work.start?.(userId, { navigate: stableNavigate });
     });
-  }, [isInitialized, userId, navigate]);
+  }, [isInitialized, userId]);
 }
