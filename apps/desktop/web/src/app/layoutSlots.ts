@@ -13,6 +13,8 @@ export function lazySlot<M, K extends keyof M, P = object>(load: () => Promise<M
 
 export const layoutSlots: LayoutSlots = {
   // Meetings and live recording: NewRecordingLauncher, ActiveRecordingChip
+  NewRecordingLauncher: lazySlot(() => import("../features/recording"), "NewRecordingLauncher"),
+  ActiveRecordingChip: lazySlot(() => import("../features/recording"), "ActiveRecordingChip"),
 
   // Assistance: TopBar, AskDrawer, AgentCommandDialog
   // The header is part of the frame's first paint: loaded with it, not after it.

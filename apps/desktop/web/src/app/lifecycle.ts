@@ -27,6 +27,7 @@ type Load<T> = () => Promise<T>;
 
 export const userScopedWork: Load<UserScopedWork>[] = [
   // Meetings: loadMeetings
+  () => import("./meetingRoutes").then((meetings) => meetings.meetingLifecycle),
 
   // Sharing: loadShares
 
@@ -45,4 +46,5 @@ export const startupWork: Load<StartupWork>[] = [
   // Reminders: startReminderScan, startMicOnWatch, takePendingMeetingNav + resumeMicOnPrompt at mount and on focus
 
   // Meetings: "meeting_action" (quickStart of NewRecordingStore; opening the link with openMeetingLink)
+  () => import("./meetingRoutes").then((meetings) => meetings.meetingActionWork),
 ];

@@ -2,16 +2,16 @@
 // with a lazily loaded export of its index, one line each:
 //   tasks: lazyPage(() => import("../features/tasks"), "TasksPage"),
 // The routes themselves (paths, guards, redirects) live in routes.tsx.
-import type { GateSlot, PageSlot } from "./lazyPage";
+import { lazyPage, type GateSlot, type PageSlot } from "./lazyPage";
 
 export const pages = {
   // Meetings, live recording and the companion windows
-  floatingPill: null as PageSlot,
-  meetingBanner: null as PageSlot,
-  copilotPopout: null as PageSlot,
-  meetings: null as PageSlot,
+  floatingPill: lazyPage(() => import("../features/companion"), "FloatingPillPage") as PageSlot,
+  meetingBanner: lazyPage(() => import("../features/companion"), "MeetingBannerPage") as PageSlot,
+  copilotPopout: lazyPage(() => import("./meetingRoutes"), "CopilotPopoutRoute") as PageSlot,
+  meetings: lazyPage(() => import("./meetingRoutes"), "MeetingsRoute") as PageSlot,
   /** meeting/:id, the dispatcher that picks the live, processing, detail or missing page. */
-  meeting: null as PageSlot,
+  meeting: lazyPage(() => import("./meetingRoutes"), "MeetingRoute") as PageSlot,
 
   // After the meeting: transcript and sharing
   meetingTranscript: null as PageSlot,

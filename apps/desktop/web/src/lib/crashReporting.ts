@@ -2,8 +2,19 @@
 // here, and crash reporting registers itself once it is installed. Until then reports go
 // nowhere; a failing reporter never breaks its caller.
 
+/** Where a report belongs and how loud it is (default level: error). */
+export interface ReportOptions {
+  meeting_id?: string;
+  level?: "info" | "warning" | "error";
+}
+
 export interface CrashReporter {
-  reportError(source: string, error: unknown, metadata?: Record<string, unknown>): void | Promise<void>;
+  reportError(
+    source: string,
+    error: unknown,
+    metadata?: Record<string, unknown>,
+    options?: ReportOptions,
+  ): void | Promise<void>;
   reportToast(toast: { title: string; description?: string; variant: string }): void | Promise<void>;
 }
 
@@ -21,9 +32,14 @@ function guarded(run: () => void | Promise<void>): void {
   }
 }
 
-export function reportError(source: string, error: unknown, metadata?: Record<string, unknown>): void {
+export function reportError(
+  source: string,
+  error: unknown,
+  metadata?: Record<string, unknown>,
+  options?: ReportOptions,
+): void {
   const current = reporter;
-  if (current) guarded(() => current.reportError(source, error, metadata));
+  if (current) guarded(() => current.reportError(source, error, metadata, options));
 }
 
 export function reportToast(toast: { title: string; description?: string; variant: string }): void {
