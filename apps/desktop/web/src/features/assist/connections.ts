@@ -1,8 +1,9 @@
 // What the assistance surfaces need from other feature areas (the e-mail composer, the
 // connected tools, accounts, meetings, tasks, documents, knowledge, notifications, the
-// new-recording dialog). The application layer connects them at start-up, so this area
-// imports no other area directly; until an area is connected its harmless default answers.
+// new-recording dialog). The application layer connects them as those areas load, so this
+// area imports no other area directly; until an area is connected its harmless default answers.
 import type { ComponentType } from "react";
+import { create } from "zustand";
 import type { SuggestionConnector } from "./askSuggestions";
 
 export interface EmailDraft {
@@ -40,7 +41,7 @@ export interface EntityGroupEntry {
   aliases: string[];
 }
 
-/** A list another area keeps, as a hook: its items, whether it has loaded, and a loader. */
+/** A list another area keeps: its items, whether it has loaded, and its loader. */
 export interface ListSource<T> {
   items: T[];
   loaded: boolean;
@@ -53,12 +54,12 @@ export interface AssistConnections {
   /** Loads the connected-tools state (when the Ask drawer opens). */
   loadIntegrations: () => void;
   /** The connected tools in catalogue order, and whether their state has loaded. */
-  useConnectedTools: () => { loaded: boolean; connectors: SuggestionConnector[] };
+  connectedTools: { loaded: boolean; connectors: SuggestionConnector[] };
   /** The name of the user's first account, if any. */
-  useFirstAccountName: () => string | null;
-  useMeetings: () => ListSource<MeetingEntry>;
-  useTasks: () => ListSource<TaskEntry>;
-  useDocuments: () => ListSource<DocumentEntry>;
+  firstAccountName: string | null;
+  meetings: ListSource<MeetingEntry>;
+  tasks: ListSource<TaskEntry>;
+  documents: ListSource<DocumentEntry>;
   /** The knowledge entities, grouped; read once per page. */
   loadEntityGroups: () => Promise<EntityGroupEntry[]>;
   /** Opens the new-recording dialog without a default title. */
@@ -67,33 +68,37 @@ export interface AssistConnections {
   NotificationBell: ComponentType | null;
 }
 
-const emptyList = <T,>(): ListSource<T> => ({ items: [], loaded: true, load: () => {} });
+const emptyList = { items: [], loaded: true, load: () => {} };
 
 const DEFAULTS: AssistConnections = {
   openEmailDraft: null,
   loadIntegrations: () => {},
-  useConnectedTools: () => ({ loaded: false, connectors: [] }),
-  useFirstAccountName: () => null,
-  useMeetings: emptyList,
-  useTasks: emptyList,
-  useDocuments: emptyList,
+  connectedTools: { loaded: false, connectors: [] },
+  firstAccountName: null,
+  meetings: emptyList,
+  tasks: emptyList,
+  documents: emptyList,
   loadEntityGroups: async () => [],
   openNewRecording: () => {},
   NotificationBell: null,
 };
 
-let connections: AssistConnections = DEFAULTS;
+/**
+ * The connections as a store: an area connects (and keeps its lists current) whenever it
+ * loads, and the header, palette and drawer show what it gives from then on.
+ */
+export const useAssistConnections = create<AssistConnections>(() => DEFAULTS);
 
-/** Connects other areas; called by the application layer before the first render. */
+/** Connects other areas, or updates what they give (a list that changed). */
 export function connectAssist(next: Partial<AssistConnections>): void {
-  connections = { ...connections, ...next };
+  useAssistConnections.setState(next);
 }
 
 export function assistConnections(): AssistConnections {
-  return connections;
+  return useAssistConnections.getState();
 }
 
 /** Back to the defaults (tests). */
 export function disconnectAssist(): void {
-  connections = DEFAULTS;
+  useAssistConnections.setState(DEFAULTS, true);
 }

@@ -102,8 +102,8 @@ describe("CommandPalette", () => {
     const loadMeetings = vi.fn();
     const loadDocuments = vi.fn();
     connectAssist({
-      useMeetings: () => ({ items: [], loaded: false, load: loadMeetings }),
-      useDocuments: () => ({ items: [], loaded: false, load: loadDocuments }),
+      meetings: { items: [], loaded: false, load: loadMeetings },
+      documents: { items: [], loaded: false, load: loadDocuments },
     });
     render(
       <MemoryRouter>

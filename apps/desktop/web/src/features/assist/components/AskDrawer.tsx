@@ -4,14 +4,13 @@ import { useNavigate } from "react-router";
 import { Button, Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle, Input, Spinner, Tooltip } from "../../../ui";
 import { useAskDrawerStore, type AskMessage } from "../askDrawerStore";
 import { askSuggestions } from "../askSuggestions";
-import { assistConnections } from "../connections";
+import { assistConnections, useAssistConnections } from "../connections";
 import type { MeetingSource } from "../schemas";
 import { ActionReviewPanel } from "./ActionReviewPanel";
 
 function EmptyDrawer({ onAsk, busy }: { onAsk: (text: string) => void; busy: boolean }) {
-  const { useConnectedTools, useFirstAccountName } = assistConnections();
-  const tools = useConnectedTools();
-  const account = useFirstAccountName();
+  const tools = useAssistConnections((state) => state.connectedTools);
+  const account = useAssistConnections((state) => state.firstAccountName);
   const setOpen = useAskDrawerStore((state) => state.setOpen);
   const navigate = useNavigate();
   return (

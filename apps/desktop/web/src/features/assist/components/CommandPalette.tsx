@@ -4,16 +4,15 @@ import { useNavigate } from "react-router";
 import { Dialog, DialogContent, DialogTitle } from "../../../ui";
 import { useAskDrawerStore } from "../askDrawerStore";
 import { handlePaletteShortcut, useCommandPaletteStore } from "../commandPaletteStore";
-import { assistConnections } from "../connections";
+import { useAssistConnections } from "../connections";
 import { groupEntries, paletteEntries, type PaletteEntry } from "../paletteEntries";
 
 /** The Cmd+K palette: actions, navigation and a search over meetings, documents and tasks. */
 export function CommandPalette() {
   const { open, setOpen } = useCommandPaletteStore();
-  const { useMeetings, useDocuments, useTasks } = assistConnections();
-  const meetings = useMeetings();
-  const documents = useDocuments();
-  const tasks = useTasks();
+  const meetings = useAssistConnections((state) => state.meetings);
+  const documents = useAssistConnections((state) => state.documents);
+  const tasks = useAssistConnections((state) => state.tasks);
   const sendAndOpen = useAskDrawerStore((state) => state.sendAndOpen);
   const navigate = useNavigate();
   const [input, setInput] = useState("");

@@ -2,7 +2,7 @@ import { Mic, Sparkles } from "lucide-react";
 import { Button } from "../../../ui";
 import { pageHeaderFor, SyncStatusPill } from "../../layout";
 import { useAskDrawerStore } from "../askDrawerStore";
-import { assistConnections } from "../connections";
+import { assistConnections, useAssistConnections } from "../connections";
 import { TopBarSearch } from "./TopBarSearch";
 
 /**
@@ -12,7 +12,7 @@ import { TopBarSearch } from "./TopBarSearch";
 export function TopBar({ path }: { path: string }) {
   const { title, subtitle } = pageHeaderFor(path);
   const openDrawer = useAskDrawerStore((state) => state.openDrawer);
-  const { NotificationBell, openNewRecording } = assistConnections();
+  const NotificationBell = useAssistConnections((state) => state.NotificationBell);
   return (
     <header className="flex items-center justify-between gap-4 border-b border-border px-8 py-5">
       <div className="min-w-0">
@@ -32,7 +32,7 @@ export function TopBar({ path }: { path: string }) {
         <Button variant="outline" size="sm" data-tour="topbar-ask" onClick={openDrawer}>
           <Sparkles className="h-4 w-4" aria-hidden /> Ask Velmor
         </Button>
-        <Button size="sm" data-tour="topbar-record" onClick={() => openNewRecording()}>
+        <Button size="sm" data-tour="topbar-record" onClick={() => assistConnections().openNewRecording()}>
           <Mic className="h-4 w-4" aria-hidden /> Record
         </Button>
       </div>

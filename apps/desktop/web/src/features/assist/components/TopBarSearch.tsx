@@ -1,16 +1,15 @@
 import { Building2, CalendarClock, CheckSquare, Handshake, Search, User } from "lucide-react";
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import { useNavigate } from "react-router";
-import { assistConnections, type EntityGroupEntry } from "../connections";
+import { assistConnections, useAssistConnections, type EntityGroupEntry } from "../connections";
 import { searchResults, type SearchResult } from "../topBarSearch";
 
 const ICONS = { meeting: CalendarClock, task: CheckSquare, company: Building2, deal: Handshake, person: User };
 
 /** The header's instant search over meetings, tasks and knowledge. */
 export function TopBarSearch() {
-  const { useMeetings, useTasks, loadEntityGroups } = assistConnections();
-  const meetings = useMeetings();
-  const tasks = useTasks();
+  const meetings = useAssistConnections((state) => state.meetings);
+  const tasks = useAssistConnections((state) => state.tasks);
   const [entities, setEntities] = useState<EntityGroupEntry[]>([]);
   const [entitiesLoading, setEntitiesLoading] = useState(false);
   const entitiesRequested = useRef(false);
@@ -36,7 +35,8 @@ export function TopBarSearch() {
     if (entitiesRequested.current) return;
     entitiesRequested.current = true;
     setEntitiesLoading(true);
-    loadEntityGroups()
+    assistConnections()
+      .loadEntityGroups()
       .catch(() => [])
       .then((groups) => {
         setEntities(groups);
