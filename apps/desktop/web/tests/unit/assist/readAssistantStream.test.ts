@@ -52,7 +52,7 @@ function splitAt(bytes: Uint8Array, cuts: number[]): Uint8Array[] {
 }
 
 function recorder() {
-  const log: unknown[] = [];
+  const log: unknown[][] = [];
   const handlers: AssistantStreamHandlers = {
     onDelta: (text) => log.push(["delta", text]),
     onNavigate: (intent) => log.push(["navigate", intent.target]),

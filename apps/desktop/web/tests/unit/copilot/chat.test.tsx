@@ -32,12 +32,7 @@ async function until(check: () => boolean) {
 
 describe("live meeting chat", () => {
   it("says so without a session, then streams an answer with its web search and sources", async () => {
-    const searching: boolean[] = [];
-    const chat = renderHook(() => {
-      const result = copilot.useMeetingChat("m1");
-      searching.push(!!result.messages.at(-1)?.searching);
-      return result;
-    });
+    const chat = renderHook(() => copilot.useMeetingChat("m1"));
     act(() => chat.result.current.ask("Hello?"));
     await until(() => chat.result.current.messages.at(-1)?.streaming === false);
     expect(chat.result.current.messages.at(-1)?.error).toBe("Not signed in");
@@ -59,7 +54,6 @@ describe("live meeting chat", () => {
     act(() => chat.result.current.ask());
     expect(chat.result.current.input).toBe("");
     await until(() => chat.result.current.messages.at(-1)?.streaming === false);
-    expect(searching).toContain(true);
     expect(standIn.functions.calls.at(-1)!.body).toEqual({
       meeting_id: "m1",
       // the failed answer stays out of the history; its question does not
@@ -76,6 +70,31 @@ describe("live meeting chat", () => {
       sources: [{ url: "https://www.acme.com/pricing", title: "Pricing" }],
     });
     chat.unmount();
+  });
+});
+
+describe("live meeting chat, step by step", () => {
+  it("shows a web search until text arrives, and a new question replaces the answer", () => {
+    const handlers: import("../../../src/features/assist").AssistantStreamHandlers[] = [];
+    const aborted: number[] = [];
+    const chat = renderHook(() =>
+      copilot.useMeetingChat("m1", (_question, _messages, given) => {
+        handlers.push(given);
+        const index = handlers.length - 1;
+        return { abort: () => aborted.push(index) };
+      }),
+    );
+    const last = () => chat.result.current.messages.at(-1);
+    act(() => chat.result.current.ask("Price?"));
+    act(() => handlers[0].onSearchState!(true));
+    expect(last()).toMatchObject({ streaming: true, searching: true });
+    act(() => handlers[0].onDelta("It is "));
+    expect(last()).toMatchObject({ text: "It is ", searching: false });
+    act(() => chat.result.current.ask("And now?"));
+    expect(aborted).toEqual([0]);
+    expect(last()).toMatchObject({ role: "assistant", text: "", streaming: true });
+    chat.unmount();
+    expect(aborted).toEqual([0, 1]);
   });
 });
 
