@@ -1,8 +1,10 @@
 // The meeting routes and the main window's meeting work, composed from the meetings,
 // recording and companion areas: the pages of one area fill the slots another offers.
+import { connectAssist } from "../features/assist";
 import { CopilotPopoutPage } from "../features/companion";
+import { LiveAssistant, releaseCopilotOwnership } from "../features/copilot";
 import { MeetingDetailFallback, MeetingPage, MeetingsPage, useMeetingStore } from "../features/meetings";
-import { LiveMeetingPage, resetTranscriptRecorder, useNewRecordingStore } from "../features/recording";
+import { LiveMeetingPage, resetTranscriptRecorder, useNewRecordingStore, type LiveMeetingSlots } from "../features/recording";
 import { onNativeEvent, openWebLink } from "../native";
 import type { StartupWork, UserScopedWork } from "./lifecycle";
 
@@ -10,7 +12,7 @@ export function MeetingRoute() {
   const quickStart = useNewRecordingStore((state) => state.quickStart);
   return (
     <MeetingPage
-      live={() => <LiveMeetingPage />}
+      live={() => <LiveMeetingPage slots={liveSlots} />}
       detail={(meeting) => <MeetingDetailFallback meeting={meeting} />}
       startRecording={quickStart}
     />
@@ -22,7 +24,32 @@ export function MeetingsRoute() {
 }
 
 export function CopilotPopoutRoute() {
-  return <CopilotPopoutPage />;
+  return (
+    <CopilotPopoutPage
+      assistant={({ meetingId, recording, transcript }) => (
+        <LiveAssistant meetingId={meetingId} recording={recording} finalCount={transcript.count} host="popout" />
+      )}
+      beforeClose={async (meetingId) => releaseCopilotOwnership(meetingId)}
+    />
+  );
+}
+
+/** The live page's right column: the co-pilot, which mirrors the pop-out while that owns it. */
+const liveSlots: LiveMeetingSlots = {
+  assistant: ({ meeting, recording, finalCount }) => (
+    <LiveAssistant meetingId={meeting.id} recording={recording} finalCount={finalCount} host="main" />
+  ),
+};
+
+/** The header search and the palette find meetings; "Record" opens the new-recording dialog. */
+function connectMeetingsToAssist(): () => void {
+  const share = () => {
+    const { meetings, isLoading, loadMeetings } = useMeetingStore.getState();
+    connectAssist({ meetings: { items: meetings, loaded: !isLoading, load: () => void loadMeetings() } });
+  };
+  share();
+  connectAssist({ openNewRecording: () => useNewRecordingStore.getState().open() });
+  return useMeetingStore.subscribe(share);
 }
 
 /** The user's meetings are loaded at sign-in and forgotten at sign-out. */
@@ -33,6 +60,7 @@ export const meetingLifecycle: UserScopedWork = {
   },
   start: () => {
     void useMeetingStore.getState().loadMeetings();
+    return connectMeetingsToAssist();
   },
 };
 
