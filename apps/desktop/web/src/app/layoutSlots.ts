@@ -3,13 +3,16 @@
 //   AskDrawer: lazySlot(() => import("../features/assist"), "AskDrawer"),
 // Slots left out render nothing.
 import { lazy, type ComponentType } from "react";
-import { TopBar } from "../features/assist";
+import { connectAssist, TopBar } from "../features/assist";
 import type { LayoutSlots } from "../features/layout";
 
 /** A slot component loaded from a feature's index the first time the frame shows it. */
 export function lazySlot<M, K extends keyof M, P = object>(load: () => Promise<M>, name: K): ComponentType<P> {
   return lazy(async () => ({ default: (await load())[name] as ComponentType<P> }));
 }
+
+// The header's bell belongs to notifications; the header only hosts it.
+connectAssist({ NotificationBell: lazySlot(() => import("../features/notifications"), "NotificationBell") });
 
 export const layoutSlots: LayoutSlots = {
   // Meetings and live recording: NewRecordingLauncher, ActiveRecordingChip

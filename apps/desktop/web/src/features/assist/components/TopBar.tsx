@@ -1,4 +1,5 @@
 import { Mic, Sparkles } from "lucide-react";
+import { Suspense } from "react";
 import { Button } from "../../../ui";
 import { pageHeaderFor, SyncStatusPill } from "../../layout";
 import { useAskDrawerStore } from "../askDrawerStore";
@@ -26,7 +27,9 @@ export function TopBar({ path }: { path: string }) {
         <SyncStatusPill />
         {NotificationBell && (
           <span data-tour="topbar-notifications">
-            <NotificationBell />
+            <Suspense fallback={null}>
+              <NotificationBell />
+            </Suspense>
           </span>
         )}
         <Button variant="outline" size="sm" data-tour="topbar-ask" onClick={openDrawer}>
