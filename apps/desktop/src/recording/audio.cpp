@@ -14,7 +14,7 @@
 #include "shell/panic.hpp"
 #include "src/recording/aec.hpp"
 #include "src/recording/clock_util.hpp"
-#include "src/recording/macos_tap.hpp"
+#include "src/recording/system_audio_capture.hpp"
 #include "src/recording/mic_monitor.hpp"
 #include "src/recording/mixer.hpp"
 
@@ -44,7 +44,7 @@ struct Session {
   SharedRing mic_buf;
   StopFlag stop;
   std::string meeting_id;
-  std::optional<macos_tap::SystemCapture> system;
+  std::optional<system_audio_capture::SystemCapture> system;
   std::unique_ptr<audio_device::InputStream> stream;
 
   RecordingStarted started_result() const { return {sample_rate, channels, started_at_unix_ms, system_audio}; }
@@ -231,8 +231,8 @@ Result<RecordingStarted> start_recording(const shell::AppHandle& app, transcribe
   if (!built) return Err{AudioError{AudioError::Kind::BuildStream, built.error()}.text()};
   std::unique_ptr<audio_device::InputStream> stream = std::move(built.value());
 
-  std::optional<macos_tap::SystemCapture> system;
-  if (auto tap = macos_tap::start_system_capture(sys_buf, rate)) {
+  std::optional<system_audio_capture::SystemCapture> system;
+  if (auto tap = system_audio_capture::start_system_capture(sys_buf, rate)) {
     system.emplace(std::move(tap.value()));
   } else {
     log::warn(kTarget, "system-audio capture unavailable: {}", tap.error());

@@ -69,7 +69,7 @@ TEST_P(AudioSession, RecordsTheVirtualMicrophoneAtItsNativeRate) {
   EXPECT_EQ(pulse.record_stream_count("speakers.monitor"), 1u);
 
   EXPECT_TRUE(logs.contains(
-      fmt::format("[velmor_lib::macos_tap][INFO] macOS system-audio tap started · target_rate={}Hz", mic.rate)));
+      fmt::format("[velmor_lib::system_audio_capture][INFO] system-audio capture started · recording the default sink's monitor · target_rate={}Hz", mic.rate)));
   EXPECT_TRUE(logs.contains(fmt::format("audio capture · meeting=meeting-1 mic={}Hz×{} output_channels=2 system_audio=loopback",
                                         mic.rate, mic.channels)));
   EXPECT_FALSE(logs.contains("echo cancellation"));
