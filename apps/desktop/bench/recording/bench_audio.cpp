@@ -11,7 +11,7 @@
 #include "shell/app_handle.hpp"
 #include "shell/log.hpp"
 #include "src/recording/audio.hpp"
-#include "src/recording/macos_tap.hpp"
+#include "src/recording/system_audio_capture.hpp"
 #include "src/recording/mixer.hpp"
 
 namespace velmor::audio {
@@ -86,7 +86,7 @@ BENCHMARK_TEMPLATE(BM_MicCallback, float)->Arg(1)->Arg(2)->Unit(benchmark::kMicr
 // args: the speakers' rate; a stereo float buffer resampled to the microphone's 48 kHz
 void BM_TapCallback(benchmark::State& state) {
   const auto rate = static_cast<std::uint32_t>(state.range(0));
-  macos_tap::TapContext context;
+  system_audio_capture::TapContext context;
   context.sys_buf = make_ring();
   context.resampler.target_rate = kRate;
   const std::size_t frames = rate / 100;
@@ -94,7 +94,7 @@ void BM_TapCallback(benchmark::State& state) {
   PcmBlock source = noise(buffer.size(), 4);
   for (std::size_t i = 0; i < buffer.size(); ++i) buffer[i] = static_cast<float>(source[i]) / 32768.0f;
   for (auto _ : state) {
-    macos_tap::tap_audio_cb(&context, buffer.data(), static_cast<std::uint32_t>(frames), 2, rate);
+    system_audio_capture::tap_audio_cb(&context, buffer.data(), static_cast<std::uint32_t>(frames), 2, rate);
   }
   state.SetLabel(fmt::format("10 ms stereo buffer at {} Hz to 48 kHz", rate));
 }

@@ -14,7 +14,7 @@
 #include "shell/panic.hpp"
 #include "src/recording/aec.hpp"
 #include "src/recording/clock_util.hpp"
-#include "src/recording/macos_tap.hpp"
+#include "src/recording/system_audio_capture.hpp"
 #include "src/recording/mic_monitor.hpp"
 #include "src/recording/mixer.hpp"
 
@@ -44,7 +44,7 @@ struct Session {
   SharedRing mic_buf;
   StopFlag stop;
   std::string meeting_id;
-  std::optional<macos_tap::SystemCapture> system;
+  std::optional<system_audio_capture::SystemCapture> system;
   std::unique_ptr<audio_device::InputStream> stream;
 
   RecordingStarted started_result() const { return {sample_rate, channels, started_at_unix_ms, system_audio}; }
@@ -231,8 +231,8 @@ Result<RecordingStarted> start_recording(const shell::AppHandle& app, transcribe
   if (!built) return Err{AudioError{AudioError::Kind::BuildStream, built.error()}.text()};
   std::unique_ptr<audio_device::InputStream> stream = std::move(built.value());
 
-  std::optional<macos_tap::SystemCapture> system;
-  if (auto tap = macos_tap::start_system_capture(sys_buf, rate)) {
+  std::optional<system_audio_capture::SystemCapture> system;
+  if (auto tap = system_audio_capture::start_system_capture(sys_buf, rate)) {
     system.emplace(std::move(tap.value()));
   } else {
     log::warn(kTarget, "system-audio capture unavailable: {}", tap.error());
@@ -292,11 +292,13 @@ Result<RecordingStarted> start_recording(const shell::AppHandle& app, transcribe
   session.stream = std::move(stream);
   const RecordingStarted result = session.started_result();
   registry().session = std::move(session);
+  // Flag and event change under the registry lock: a stop waiting for it comes after
+  // both, so the last flag and the last "session_state" always match the registry.
+  IS_RECORDING = true;
+  emit_session_state(app, request.meeting_id);
   lock.unlock();
 
-  IS_RECORDING = true;
   if (windows.sync_pill_visibility) windows.sync_pill_visibility(app);
-  emit_session_state(app, request.meeting_id);
   return result;
 }
 
@@ -310,14 +312,14 @@ Result<StopRecordingResult> stop_recording_internal(const shell::AppHandle& app)
   fmt::print(stderr, "stop_recording · acquired CURRENT_SESSION lock after {}\n", duration_text(Clock::now() - locking));
   fmt::print(stderr, "stop_recording · acquired lock @ {}\n", duration_text(Clock::now() - entered));
   std::optional<Session> session = std::exchange(registry().session, std::nullopt);
-  lock.unlock();
   if (!session) return Err{AudioError{AudioError::Kind::NotRecording, {}}.text()};
+  set_current_level(0.0f);
+  IS_RECORDING = false;  // under the lock, as in the start
+  emit_session_state(app, std::nullopt);
+  lock.unlock();
   fmt::print(stderr, "stop_recording · took session out @ {}\n", duration_text(Clock::now() - entered));
 
   const StopRecordingResult result{seconds_f64(Clock::now() - session->started), session->channels};
-  set_current_level(0.0f);
-  IS_RECORDING = false;
-  emit_session_state(app, std::nullopt);
   rt::spawn(finalize(app, std::move(*session)));
 
   std::string returning =

@@ -1,6 +1,7 @@
 #include "src/recording/hw_probe.hpp"
 
 #include <cmath>
+#include <fmt/format.h>
 #include <vector>
 
 #include "shell/log.hpp"
@@ -58,6 +59,11 @@ HardwareProbe make_probe(std::uint64_t count, std::chrono::nanoseconds elapsed,
   return probe;
 }
 
+std::string log_line(const HardwareProbe& probe) {
+  return fmt::format("hw_probe · os={} arch={} compute_score={:.1f} whisper_realtime={:.2f}", probe.os, probe.arch,
+                     probe.compute_score, probe.whisper_realtime_estimate);
+}
+
 HardwareProbe run_hardware_probe() {
   std::vector<float> a(kLength);
   std::vector<float> b(kLength);
@@ -80,8 +86,7 @@ HardwareProbe run_hardware_probe() {
 
   HardwareProbe probe = make_probe(count, std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed),
                                    std::chrono::system_clock::now());
-  log::info(kTarget, "hw_probe · os={} arch={} compute_score={:.1} whisper_realtime={:.2}", probe.os, probe.arch,
-            probe.compute_score, probe.whisper_realtime_estimate);
+  log::info(kTarget, "{}", log_line(probe));
   return probe;
 }
 

@@ -20,6 +20,9 @@ struct HardwareProbe {
 
 Json to_json(const HardwareProbe& probe);
 
+// The log line of a probe: the score with one decimal, the estimate with two.
+std::string log_line(const HardwareProbe& probe);
+
 // Measures for one second; cannot fail.
 HardwareProbe run_hardware_probe();
 

@@ -53,7 +53,7 @@ Result<PlatformMonitor> start_platform_monitor(const shell::AppHandle& app) {
     if (text.empty()) text = "mic monitor init failed";
     return Err{std::move(text)};  // the context goes with this scope
   }
-  log::info(kPlatformTarget, "mic_monitor · macOS HAL listener started");
+  log::info(kPlatformTarget, "mic_monitor · PulseAudio source-output subscription started");
   return PlatformMonitor(std::move(ctx), handle);
 }
 

@@ -27,17 +27,25 @@ inline constexpr std::chrono::seconds kKeepAlivePeriod{5};
 // How long a stopped recording waits for the service's last results.
 inline constexpr std::chrono::seconds kDrainTimeout{3};
 
+// The time limit of each step of a connection (resolving, connecting, the TLS and the
+// WebSocket handshakes) and of each write; its expiry counts as a dropped connection.
+inline constexpr std::chrono::seconds kStepTimeout{10};
+
 // Where the streaming service listens. The program uses the build setting; tests point
 // the real client at a local fake service.
 struct DeepgramEndpoint {
   std::string host;
   std::uint16_t port = 443;
+  std::chrono::milliseconds step_timeout = kStepTimeout;
 
   // "host" or "host:port" (443 when no port is given).
   static DeepgramEndpoint parse(std::string_view host_and_port);
   // The build setting, unless the environment's VELMOR_STT_HOST names another service
   // (tests point the real program at a local fake service this way).
   static DeepgramEndpoint from_build_settings();
+  // "host" or "host:port" (443 when absent). A value that is neither stays the host, so
+  // the connection reports it as an invalid host name.
+  static DeepgramEndpoint from_setting(std::string_view setting);
 };
 
 class DeepgramTranscriber final : public Transcriber {

@@ -18,6 +18,8 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <fmt/format.h>
 #include <openssl/ssl.h>
 #include <random>
@@ -47,6 +49,9 @@ constexpr std::string_view kCloseStream = R"({"type":"CloseStream"})";
 // Bounds the wait for the service's answer to our close frame; the drain before it has
 // already collected every result we still want.
 constexpr std::chrono::seconds kCloseHandshakeTimeout{1};
+constexpr std::string_view kTimedOut = "timed out";
+// Larger than a block of 50 ms of 48 kHz stereo (9,600 bytes), with room for a backlog.
+constexpr std::size_t kWriteBufferBytes = 64 * 1024;
 
 // A string as a reader of logs and error texts should see it: quoted, with escapes.
 std::string quote_for_log(std::string_view text) {
@@ -135,6 +140,39 @@ ssl::context make_tls_context() {
   return context;
 }
 
+// A time limit on one step of the connection. When it expires before the step is done,
+// `on_expiry` runs (on the strand), which closes the connection and so ends the step
+// with an error; `expired()` then tells the step why.
+class StepDeadline {
+ public:
+  StepDeadline(Strand strand, std::chrono::milliseconds limit, std::function<void()> on_expiry)
+      : timer_(strand, limit), state_(std::make_shared<State>()) {
+    timer_.async_wait([state = state_, on_expiry = std::move(on_expiry)](boost::system::error_code error) {
+      if (error || !state->armed) return;
+      state->expired = true;
+      on_expiry();
+    });
+  }
+  ~StepDeadline() {
+    state_->armed = false;  // an expiry already queued must not reach a finished step
+    timer_.cancel();
+  }
+  StepDeadline(const StepDeadline&) = delete;
+  StepDeadline& operator=(const StepDeadline&) = delete;
+
+  bool expired() const { return state_->expired; }
+
+ private:
+  struct State {
+    bool armed = true;
+    bool expired = false;
+  };
+  asio::steady_timer timer_;
+  std::shared_ptr<State> state_;
+};
+
+using ResolveSignal = asio::experimental::channel<void(boost::system::error_code, tcp::resolver::results_type)>;
+
 // One item the reader hands the streaming loop.
 struct Incoming {
   enum class Kind { Text, Closed, Ended, Failed };
@@ -190,13 +228,15 @@ class StreamingSession {
     auto subprotocol = subprotocol_header_value(access_key_);
     if (!subprotocol) co_return Err{"subprotocol header: " + subprotocol.error()};
 
-    tcp::resolver resolver(strand_);
-    auto [resolve_error, addresses] =
-        co_await resolver.async_resolve(endpoint_.host, std::to_string(endpoint_.port), use_tuple);
-    if (resolve_error) co_return connect_failure(resolve_error);
-    auto [tcp_error, connected_to] = co_await beast::get_lowest_layer(ws_).async_connect(addresses, use_tuple);
-    if (tcp_error) co_return connect_failure(tcp_error);
-    (void)connected_to;
+    auto resolved = co_await resolve();
+    if (!resolved) co_return Err{resolved.error()};
+    {
+      StepDeadline deadline = step_deadline();
+      auto [tcp_error, connected_to] =
+          co_await beast::get_lowest_layer(ws_).async_connect(resolved.value(), use_tuple);
+      if (tcp_error) co_return connect_failure(tcp_error, deadline);
+      (void)connected_to;
+    }
     // Each block should leave at once rather than wait to be coalesced with the next.
     boost::system::error_code no_delay_unavailable;  // only a little slower without it
     beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true), no_delay_unavailable);
@@ -207,21 +247,30 @@ class StreamingSession {
     if (not_an_address) SSL_set_tlsext_host_name(tls.native_handle(), endpoint_.host.c_str());
     tls.set_verify_mode(ssl::verify_peer);
     tls.set_verify_callback(ssl::host_name_verification(endpoint_.host));
-    auto [tls_error] = co_await tls.async_handshake(ssl::stream_base::client, use_tuple);
-    if (tls_error) co_return connect_failure(tls_error);
+    {
+      StepDeadline deadline = step_deadline();
+      auto [tls_error] = co_await tls.async_handshake(ssl::stream_base::client, use_tuple);
+      if (tls_error) co_return connect_failure(tls_error, deadline);
+    }
 
+    // Each audio block leaves as one frame in one write: a client masks its frames in
+    // the write buffer, so a buffer smaller than a block would split it into several.
+    ws_.auto_fragment(false);
+    ws_.write_buffer_bytes(kWriteBufferBytes);
     ws_.set_option(websocket::stream_base::decorator([value = subprotocol.value()](websocket::request_type& request) {
       request.set(http::field::sec_websocket_protocol, value);
     }));
     std::string host_header =
         endpoint_.port == 443 ? endpoint_.host : fmt::format("{}:{}", endpoint_.host, endpoint_.port);
     websocket::response_type response;
+    StepDeadline upgrade_deadline = step_deadline();
     auto [upgrade_error] = co_await ws_.async_handshake(response, host_header, build_listen_target(config_), use_tuple);
+    if (upgrade_error && upgrade_deadline.expired()) co_return connect_failure(upgrade_error, upgrade_deadline);
     if (upgrade_error == websocket::error::upgrade_declined) {
       co_return Err{fmt::format("ws connect: HTTP {} — Deepgram said: {}", status_text(response.result_int()),
                                 describe_body(response.body()))};
     }
-    if (upgrade_error) co_return connect_failure(upgrade_error);
+    if (upgrade_error) co_return connect_failure(upgrade_error, upgrade_deadline);
 
     auto selected = response.find(http::field::sec_websocket_protocol);
     log::info(kLogTarget, "deepgram WS open · status={} subproto={} keyterm_count={} channels={} sample_rate={}",
@@ -231,13 +280,38 @@ class StreamingSession {
               config_.keyterms.size(), config_.channels, config_.sample_rate);
     (void)app_.emit("transcript_connected", Json{{"meeting_id", meeting_id_}});
 
-    // No time limit while open; only the closing handshake is bounded.
+    // No time limit on reading while open (the service may stay quiet); writes carry
+    // their own, and the closing handshake is bounded here.
     ws_.set_option(websocket::stream_base::timeout{kCloseHandshakeTimeout, websocket::stream_base::none(), false});
     co_return ok_status();
   }
 
-  static Status connect_failure(const boost::system::error_code& error) {
-    return Err{"ws connect: " + error.message()};
+  static Status connect_failure(const boost::system::error_code& error, const StepDeadline& deadline) {
+    return Err{"ws connect: " + (deadline.expired() ? std::string(kTimedOut) : error.message())};
+  }
+
+  StepDeadline step_deadline() {
+    return StepDeadline(strand_, endpoint_.step_timeout, [this] { beast::get_lowest_layer(ws_).close(); });
+  }
+
+  // The host's addresses. The lookup itself cannot be interrupted, so a lookup that
+  // outlives its time limit is left to finish on its own.
+  rt::Task<Result<tcp::resolver::results_type>> resolve() {
+    auto resolver = std::make_shared<tcp::resolver>(strand_);
+    auto resolved = std::make_shared<ResolveSignal>(strand_, 1);
+    resolver->async_resolve(endpoint_.host, std::to_string(endpoint_.port),
+                            [resolver, resolved](boost::system::error_code error, tcp::resolver::results_type results) {
+                              resolved->try_send(error, std::move(results));
+                            });
+    asio::steady_timer limit(strand_, endpoint_.step_timeout);
+    auto outcome = co_await (resolved->async_receive(use_tuple) || limit.async_wait(use_tuple));
+    if (outcome.index() == 1) {
+      resolver->cancel();
+      co_return Err{"ws connect: " + std::string(kTimedOut)};
+    }
+    auto [error, results] = std::get<0>(std::move(outcome));
+    if (error) co_return Err{"ws connect: " + error.message()};
+    co_return std::move(results);
   }
 
   // Success: the queue ended (the recording stopped). Error: the session is over.
@@ -310,6 +384,8 @@ class StreamingSession {
   // "aborted". When that is why a send failed, the reader's account is the true cause,
   // and the messages that arrived before the end are still delivered.
   rt::Task<Status> send_failure(std::string_view what, boost::system::error_code error) {
+    // A write that ran out of time closed the connection itself: that is the cause.
+    if (error == asio::error::timed_out) co_return Err{std::string(what) + std::string(kTimedOut)};
     co_await asio::post(strand_, asio::use_awaitable);  // lets a reader completion already queued run first
     bool connection_ended = std::any_of(inbox_.begin(), inbox_.end(),
                                         [](const Incoming& item) { return item.kind != Incoming::Kind::Text; });
@@ -327,7 +403,7 @@ class StreamingSession {
     ws_.binary(true);
     boost::system::error_code error;
     if constexpr (std::endian::native == std::endian::little) {
-      std::tie(error, std::ignore) = co_await ws_.async_write(asio::buffer(block.data(), length), use_tuple);
+      error = co_await write(asio::buffer(block.data(), length));
     } else {
       std::vector<unsigned char> bytes;
       bytes.reserve(length);
@@ -336,7 +412,7 @@ class StreamingSession {
         bytes.push_back(static_cast<unsigned char>(value & 0xFF));
         bytes.push_back(static_cast<unsigned char>(value >> 8));
       }
-      std::tie(error, std::ignore) = co_await ws_.async_write(asio::buffer(bytes), use_tuple);
+      error = co_await write(asio::buffer(bytes));
     }
     if (!error) {
       bytes_sent_ = bytes_sent_ > UINT64_MAX - length ? UINT64_MAX : bytes_sent_ + length;
@@ -346,8 +422,17 @@ class StreamingSession {
 
   rt::Task<boost::system::error_code> send_text(std::string_view text) {
     ws_.text(true);
-    auto [error, written] = co_await ws_.async_write(asio::buffer(text.data(), text.size()), use_tuple);
+    co_return co_await write(asio::buffer(text.data(), text.size()));
+  }
+
+  // One message, within the step time limit: a service that stops reading (or a network
+  // gone without a reset) fills the buffers and would otherwise hold the write forever.
+  // The expiry answers `timed_out`.
+  rt::Task<boost::system::error_code> write(asio::const_buffer message) {
+    StepDeadline deadline = step_deadline();
+    auto [error, written] = co_await ws_.async_write(message, use_tuple);
     (void)written;
+    if (error && deadline.expired()) co_return asio::error::timed_out;
     co_return error;
   }
 

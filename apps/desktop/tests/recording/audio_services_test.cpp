@@ -2,6 +2,8 @@
 // hardware probe's arithmetic, and the clock conversions of the stop routine.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "src/recording/audio.hpp"
 #include "src/recording/clock_util.hpp"
 #include "src/recording/hw_probe.hpp"
@@ -66,6 +68,23 @@ TEST(AudioServices, ProbeScoresAreDotProductsPerSecond) {
   EXPECT_EQ(hw_probe::to_json(probe).dump(),
             R"({"os":"linux","arch":"x86_64","compute_score":500.0,"whisper_realtime_estimate":5.0,)"
             R"("probed_at_unix_ms":1700000000123,"probe_version":1})");
+}
+
+TEST(AudioServices, ProbeLogLineHasOneAndTwoDecimals) {
+  const auto at = std::chrono::system_clock::time_point(0ns);
+  const struct {
+    std::uint64_t count;
+    std::chrono::nanoseconds elapsed;
+    std::string_view scores;
+  } cases[] = {
+      {20'000, 1s, "compute_score=20000.0 whisper_realtime=200.00"},
+      {123'457, 10s, "compute_score=12345.7 whisper_realtime=123.46"},
+      {7, 2s, "compute_score=3.5 whisper_realtime=0.04"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(hw_probe::log_line(hw_probe::make_probe(c.count, c.elapsed, at)),
+              fmt::format("hw_probe · os=linux arch=x86_64 {}", c.scores));
+  }
 }
 
 TEST(AudioServices, ProbeTakesAtLeastOneSecond) {

@@ -69,7 +69,7 @@ TEST_P(AudioSession, RecordsTheVirtualMicrophoneAtItsNativeRate) {
   EXPECT_EQ(pulse.record_stream_count("speakers.monitor"), 1u);
 
   EXPECT_TRUE(logs.contains(
-      fmt::format("[velmor_lib::macos_tap][INFO] macOS system-audio tap started · target_rate={}Hz", mic.rate)));
+      fmt::format("[velmor_lib::system_audio_capture][INFO] system-audio capture started · recording the default sink's monitor · target_rate={}Hz", mic.rate)));
   EXPECT_TRUE(logs.contains(fmt::format("audio capture · meeting=meeting-1 mic={}Hz×{} output_channels=2 system_audio=loopback",
                                         mic.rate, mic.channels)));
   EXPECT_FALSE(logs.contains("echo cancellation"));
@@ -269,6 +269,58 @@ TEST(AudioSessionRules, StopAnswersBeforeTheTeardown) {
   EXPECT_LT(*mic_dropped, *system_dropped);
   EXPECT_TRUE(pulse.wait_for_no_record_streams(30s));
   EXPECT_TRUE(engine.wait_for_end(30s));
+}
+
+// A transcriber whose start launches a stop while the start still holds the registry:
+// the stop is already waiting for the lock when the start lets go of it.
+class StopRacingTranscriber : public CapturingTranscriber {
+ public:
+  StopRacingTranscriber(const shell::AppHandle& app, testing::LogCapture& logs) : app_(app), logs_(logs) {}
+  ~StopRacingTranscriber() override {
+    if (stopper_.joinable()) stopper_.join();
+  }
+
+  Status spawn(shell::AppHandle app, std::string meeting_id, transcriber::TranscriberConfig config,
+               FrameReceiver audio) override {
+    stopper_ = std::thread([this] { stopped_ = stop_recording_internal(app_).ok(); });
+    EXPECT_TRUE(logs_.wait_for("stop_recording · entered", 10s));
+    std::this_thread::sleep_for(50ms);  // the stop is now blocked on the registry lock
+    return CapturingTranscriber::spawn(std::move(app), std::move(meeting_id), std::move(config), std::move(audio));
+  }
+
+  bool join_stop() {
+    stopper_.join();
+    return stopped_;
+  }
+
+ private:
+  shell::AppHandle app_;
+  testing::LogCapture& logs_;
+  std::thread stopper_;
+  bool stopped_ = false;
+};
+
+TEST(AudioSessionRules, StopRacingAStartLeavesTheFlagAndTheLastEventOff) {
+  PulseHarness pulse;
+  ASSERT_TRUE(pulse.ready()) << pulse.error();
+  for (int round = 0; round < 3; ++round) {
+    testing::LogCapture logs;
+    testing::RecordingApp app;
+    StopRacingTranscriber engine(app.handle, logs);
+    testing::StopRecordingAtExit cleanup{app.handle};
+
+    auto started = start_recording(app.handle, engine, {}, request_for("meeting-1"));
+    ASSERT_TRUE(started.ok()) << started.error();
+    ASSERT_TRUE(engine.join_stop()) << "the stop did not find the started session";
+
+    EXPECT_FALSE(is_recording()) << "round " << round;
+    EXPECT_EQ(current_session_meeting_id(), std::nullopt);
+    auto states = app.backend->events_named("session_state");
+    ASSERT_EQ(states.size(), 2u);
+    EXPECT_EQ(states[0].payload["active"], true);
+    EXPECT_EQ(states[1].payload.dump(), R"({"active":false,"meeting_id":null})") << "round " << round;
+    EXPECT_TRUE(pulse.wait_for_no_record_streams(30s));
+  }
 }
 
 TEST(AudioSessionRules, FailedTranscriberStartUndoesEverything) {

@@ -12,7 +12,7 @@
 
 #include "platform/linux/velmor_platform.h"
 #include "src/recording/audio.hpp"
-#include "src/recording/macos_tap.hpp"
+#include "src/recording/system_audio_capture.hpp"
 #include "support/audio_fakes.hpp"
 #include "support/pcm_signal.hpp"
 #include "support/pulse_harness.hpp"
@@ -77,7 +77,7 @@ TEST(AudioSystemTap, StartThatCannotConnectFailsCleanly) {
   velmor_system_tap_stop(nullptr);  // does nothing
   EXPECT_EQ(recorder.call_count(), 0u);
 
-  auto capture = macos_tap::start_system_capture(make_ring(), 48000);
+  auto capture = system_audio_capture::start_system_capture(make_ring(), 48000);
   ASSERT_FALSE(capture.ok());
   EXPECT_EQ(capture.error(), "pa_context_connect failed (Connection refused)");
 }

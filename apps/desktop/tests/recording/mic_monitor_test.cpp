@@ -103,7 +103,7 @@ TEST(MicMonitor, AnotherApplicationOpeningTheMicrophoneIsReportedOncePerRisingEd
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [](const std::string& line) {
                             return line.ends_with(
-                                "[velmor_lib::mic_monitor::platform][INFO] mic_monitor · macOS HAL listener started");
+                                "[velmor_lib::mic_monitor::platform][INFO] mic_monitor · PulseAudio source-output subscription started");
                           }),
             1);
   wait_until_monitor_may_speak();

@@ -55,6 +55,7 @@ std::string first_token(std::string_view list) {
 namespace stt {
 SttStep refuse(unsigned status, std::string body) { return {SttStep::Kind::Refuse, std::move(body), status}; }
 SttStep send_text(std::string message) { return {SttStep::Kind::SendText, std::move(message), 0}; }
+SttStep stop_reading() { return {SttStep::Kind::StopReading, {}, 0}; }
 SttStep wait_for_binary_frames(std::uint64_t count) { return {SttStep::Kind::WaitForBinaryFrames, {}, count}; }
 SttStep wait_for_text(std::string message) { return {SttStep::Kind::WaitForText, std::move(message), 0}; }
 SttStep pause(std::chrono::milliseconds duration) {
@@ -160,7 +161,8 @@ struct FakeSttServer::State {
     update(index, [](SttConnection& c) { c.upgraded = true; });
 
     bool reading = true;
-    asio::co_spawn(io, record_frames(ws, index), [&reading](std::exception_ptr) { reading = false; });
+    bool stop_reading = false;
+    asio::co_spawn(io, record_frames(ws, index, stop_reading), [&reading](std::exception_ptr) { reading = false; });
 
     for (; step < script.size(); ++step) {
       const SttStep& s = script[step];
@@ -195,6 +197,9 @@ struct FakeSttServer::State {
         case SttStep::Kind::Close:
           co_await ws.async_close(websocket::close_reason(static_cast<websocket::close_code>(s.number), s.text), use_tuple);
           break;
+        case SttStep::Kind::StopReading:
+          stop_reading = true;
+          break;
         case SttStep::Kind::Drop: {
           // FIN without a close frame or TLS close_notify; keep reading until the client goes.
           beast::error_code ignored;
@@ -218,8 +223,13 @@ struct FakeSttServer::State {
     }
   }
 
-  asio::awaitable<void> record_frames(WsStream& ws, std::size_t index) {
+  asio::awaitable<void> record_frames(WsStream& ws, std::size_t index, const bool& stop_reading) {
     for (;;) {
+      if (stop_reading) {
+        asio::steady_timer timer(io, std::chrono::hours(1));
+        co_await timer.async_wait(use_tuple);  // ends with the server
+        co_return;
+      }
       beast::flat_buffer buffer;
       auto [error, size] = co_await ws.async_read(buffer, use_tuple);
       (void)size;

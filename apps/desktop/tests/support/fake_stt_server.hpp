@@ -20,7 +20,7 @@ namespace velmor::testing {
 
 // One step of the fake service on one connection.
 struct SttStep {
-  enum class Kind { Refuse, SendText, WaitForBinaryFrames, WaitForText, Pause, Close, Drop };
+  enum class Kind { Refuse, SendText, WaitForBinaryFrames, WaitForText, Pause, Close, Drop, StopReading };
   Kind kind;
   std::string text;          // SendText / WaitForText: the message; Refuse: the body; Close: the reason
   std::uint64_t number = 0;  // Refuse: HTTP status; WaitForBinaryFrames: count; Pause: ms; Close: code
@@ -39,6 +39,9 @@ SttStep pause(std::chrono::milliseconds duration);
 SttStep close(std::uint16_t code, std::string reason);
 // Ends the connection without a close frame or TLS goodbye (TCP FIN), as a network drop does.
 SttStep drop();
+// Stops reading the client's frames for good (after the one being read), as a service
+// that hangs does: the client's writes then fill the buffers and stall.
+SttStep stop_reading();
 }  // namespace stt
 
 // What the service does with one connection; after the last step it stays silent and

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/use_future.hpp>
 #include <fstream>
 #include <mutex>
@@ -245,6 +246,47 @@ TEST_F(DeepgramSession, ServiceEndingTheConnectionEndsTheSessionWithTheBytesSent
     EXPECT_EQ(end.outcome.error(), c.error);
     EXPECT_EQ(end.bytes_sent, 1440u);
   }
+}
+
+// A service that accepts the TCP connection but never answers the TLS handshake (a
+// listening socket nobody accepts from: the kernel completes the connection), and one
+// that stops reading mid-stream: each stalled step ends at its time limit and counts as
+// a dropped connection, so the reconnect budget and its events apply.
+TEST_F(DeepgramSession, StalledHandshakesAndWritesEndAtTheirTimeLimitAndUseTheBudget) {
+  rt::asio::io_context unused;
+  rt::asio::ip::tcp::acceptor silent(unused, {rt::asio::ip::make_address("127.0.0.1"), 0});
+  DeepgramEndpoint stalled{"localhost", silent.local_endpoint().port(), 300ms};
+
+  auto [sender, receiver] = audio::make_frame_queue();
+  const auto began = std::chrono::steady_clock::now();
+  DeepgramTranscriber transcriber(stalled);
+  ASSERT_TRUE(transcriber.spawn(app.handle, "m1", make_config(16000, 1), std::move(receiver)).ok());
+  ASSERT_TRUE(app.backend->wait_for("transcript_error", 1, 30s));
+  EXPECT_EQ(app.backend->events_named("transcript_reconnecting").size(), 3u);
+  EXPECT_EQ(app.backend->events_named("transcript_error")[0].payload.dump(),
+            R"({"meeting_id":"m1","message":"Gave up after 3 reconnect attempts: ws connect: timed out"})");
+  // Four limits of 300 ms and the back-offs (1.75 s), not a hang.
+  EXPECT_LT(std::chrono::steady_clock::now() - began, 10s);
+
+  // The service stops reading: the writes fill the buffers, the one that stalls ends at
+  // the limit, and the next session carries on.
+  auto server = start_service({{stt::wait_for_binary_frames(1), stt::stop_reading()}, {}});
+  DeepgramEndpoint endpoint = endpoint_of(*server);
+  endpoint.step_timeout = 300ms;
+  auto [audio_out, audio_in] = audio::make_frame_queue();
+  for (int i = 0; i < 600; ++i) audio_out.send(PcmBlock(32'768, static_cast<std::int16_t>(i)));  // 39 MB
+  auto task = rt::asio::co_spawn(rt::Runtime::shared().executor(),
+                                 run_with_reconnect(endpoint, app.handle, "m2", "key", make_config(48000, 2),
+                                                    std::move(audio_in)),
+                                 rt::asio::use_future);
+  ASSERT_TRUE(logs.wait_for("deepgram WS drop (attempt 1/3): ws send: timed out", 60s));
+  ASSERT_TRUE(server->wait_until([](const auto& c) { return c.size() == 2 && c[1].upgraded; }));
+  audio_out.release();
+  ASSERT_EQ(task.wait_for(60s), std::future_status::ready);
+  task.get();
+  auto reconnecting = app.backend->events_named("transcript_reconnecting");
+  ASSERT_GE(reconnecting.size(), 4u);
+  EXPECT_EQ(reconnecting[3].payload.dump(), R"({"attempt":1,"max_attempts":3,"meeting_id":"m2"})");
 }
 
 TEST_F(DeepgramSession, KeepAliveGoesOutOnlyAfterATickPeriodWithoutAudio) {

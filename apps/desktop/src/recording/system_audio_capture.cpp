@@ -1,4 +1,4 @@
-#include "src/recording/macos_tap.hpp"
+#include "src/recording/system_audio_capture.hpp"
 
 #include <algorithm>
 #include <array>
@@ -13,10 +13,10 @@
 #include "shell/panic.hpp"
 #include "src/recording/native_text.hpp"
 
-namespace velmor::macos_tap {
+namespace velmor::system_audio_capture {
 namespace {
 
-constexpr std::string_view kTarget = "velmor_lib::macos_tap";
+constexpr std::string_view kTarget = "velmor_lib::system_audio_capture";
 constexpr std::size_t kErrorBufferSize = 256;
 
 }  // namespace
@@ -109,8 +109,8 @@ Result<SystemCapture> start_system_capture(audio::SharedRing sys_buf, std::uint3
     if (text.empty()) text = "process tap initialization failed";
     return Err{std::move(text)};  // the context goes with this scope
   }
-  log::info(kTarget, "macOS system-audio tap started · target_rate={}Hz", target_rate);
+  log::info(kTarget, "system-audio capture started · recording the default sink's monitor · target_rate={}Hz", target_rate);
   return SystemCapture(std::move(context), handle);
 }
 
-}  // namespace velmor::macos_tap
+}  // namespace velmor::system_audio_capture

@@ -4,9 +4,9 @@
 
 #include <limits>
 
-#include "src/recording/macos_tap.hpp"
+#include "src/recording/system_audio_capture.hpp"
 
-namespace velmor::macos_tap {
+namespace velmor::system_audio_capture {
 namespace {
 
 TEST(AudioTap, ResamplerInterpolatesAcrossBuffers) {
@@ -62,4 +62,4 @@ TEST(AudioTap, CallbackDownmixesResamplesAndCaps) {
 }
 
 }  // namespace
-}  // namespace velmor::macos_tap
+}  // namespace velmor::system_audio_capture

@@ -13,7 +13,7 @@
 #include "src/recording/frame_queue.hpp"
 #include "src/recording/sample_ring.hpp"
 
-namespace velmor::macos_tap {
+namespace velmor::system_audio_capture {
 
 // Linear-interpolation resampler whose position carries across buffers, so the output
 // stays continuous from one buffer to the next.
@@ -59,4 +59,4 @@ class SystemCapture {
 // side's description (or a fixed text when it gave none).
 Result<SystemCapture> start_system_capture(audio::SharedRing sys_buf, std::uint32_t target_rate);
 
-}  // namespace velmor::macos_tap
+}  // namespace velmor::system_audio_capture
