@@ -20,6 +20,7 @@ export const layoutSlots: LayoutSlots = {
   // Teams: TeamSwitcher, and effects reloading the stores when the workspace changes
 
   // Sharing: SharedBadge
+  SharedBadge: lazySlot(() => import("../features/sharing"), "SharedBadge"),
 
   // Upkeep: UpdateBanner, FeedbackWidget
 

@@ -29,6 +29,7 @@ export const userScopedWork: Load<UserScopedWork>[] = [
   // Meetings: loadMeetings
 
   // Sharing: loadShares
+  () => import("../features/sharing").then((sharing) => sharing.sharingLifecycle),
 
   // Tasks and calendar: TaskStore load + subscribe, CalendarStore load + subscribe, calendar sync every 15 minutes
 

@@ -2,7 +2,7 @@
 // with a lazily loaded export of its index, one line each:
 //   tasks: lazyPage(() => import("../features/tasks"), "TasksPage"),
 // The routes themselves (paths, guards, redirects) live in routes.tsx.
-import type { GateSlot, PageSlot } from "./lazyPage";
+import { lazyPage, type GateSlot, type PageSlot } from "./lazyPage";
 
 export const pages = {
   // Meetings, live recording and the companion windows
@@ -14,9 +14,9 @@ export const pages = {
   meeting: null as PageSlot,
 
   // After the meeting: transcript and sharing
-  meetingTranscript: null as PageSlot,
-  shared: null as PageSlot,
-  sharedMeeting: null as PageSlot,
+  meetingTranscript: lazyPage(() => import("../features/sharing"), "TranscriptPage") as PageSlot,
+  shared: lazyPage(() => import("../features/sharing"), "SharedInboxPage") as PageSlot,
+  sharedMeeting: lazyPage(() => import("../features/sharing"), "SharedMeetingPage") as PageSlot,
 
   // Tasks, the home page and the calendar
   dashboard: null as PageSlot,

@@ -43,8 +43,3 @@ export function blankEmailBody(recipientName: string | null, itemTitle: string):
   const first = recipientName?.trim().split(/\s+/)[0];
   return [first ? `Hi ${first},` : "Hi,", "", itemTitle, "", "Best,"].join("\n");
 }
-
-/** Only the string elements of a summary's list column. */
-export function stringsOf(value: unknown): string[] {
-  return Array.isArray(value) ? value.filter((v): v is string => typeof v === "string") : [];
-}

@@ -1,7 +1,7 @@
 // Every decision about due dates is taken on the local clock: these run under several zones.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { newDraft, type ActionItem } from "./actionDrafts";
-import { acceptDraft, type AcceptPorts } from "./acceptItem";
+import { newDraft, type ActionItem } from "../../../src/features/meeting-detail/actionDrafts";
+import { acceptDraft, type AcceptPorts } from "../../../src/features/meeting-detail/acceptItem";
 import {
   defaultCalendarSlot,
   dueAtToIso,
@@ -10,7 +10,7 @@ import {
   nextWeekdayNineAm,
   parseDueAt,
   toDateTimeLocalValue,
-} from "./dueDates";
+} from "../../../src/features/meeting-detail/dueDates";
 
 const ZONES = ["UTC", "America/Los_Angeles", "Asia/Kolkata", "Pacific/Auckland", "Europe/Berlin"];
 const local = (y: number, m: number, d: number, h = 0, min = 0) => new Date(y, m - 1, d, h, min);
