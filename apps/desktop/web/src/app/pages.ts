@@ -11,7 +11,7 @@ export const pages = {
   copilotPopout: null as PageSlot,
   meetings: null as PageSlot,
   /** meeting/:id, the dispatcher that picks the live, processing, detail or missing page. */
-  meeting: null as PageSlot,
+  meeting: lazyPage(() => import("../features/meeting-detail"), "MeetingDetailRoute") as PageSlot,
 
   // After the meeting: transcript and sharing
   meetingTranscript: lazyPage(() => import("../features/sharing"), "TranscriptPage") as PageSlot,
