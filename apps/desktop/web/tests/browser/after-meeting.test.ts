@@ -48,7 +48,7 @@ beforeEach(async () => {
 });
 
 describe("after the meeting", () => {
-  it("reviews a meeting, accepts an item, shares it with a recipient and revokes it", async () => {
+  it("reviews a completed meeting and accepts an item into a task and a calendar block", async () => {
     const owner = await openPage("/sign-in");
     await signIn(owner.page);
     await waitForPath(owner.page, "/");
@@ -68,6 +68,23 @@ describe("after the meeting", () => {
     expect(tasks.map((t) => [t.title, t.source_action_item_id])).toEqual([["Send the pricing deck", "i1"]]);
     expect(events.map((e) => [e.starts_at, e.source_action_item_id])).toEqual([[due.toISOString(), "i1"]]);
     expect((await standIn.rows("action_items")).find((r) => r.id === "i1")?.task_id).toBe(tasks[0].id);
+
+    // The transcript: one line per turn, searched literally.
+    await owner.page.getByRole("button", { name: "View transcript" }).click();
+    await waitForPath(owner.page, `/meeting/${MEETING_ID}/transcript`);
+    await expect.poll(() => owner.page.getByTestId("transcript-line").count()).toBe(2);
+    await owner.page.getByPlaceholder("Search within transcript…").fill("pricing.");
+    await expect.poll(() => owner.page.getByTestId("transcript-line").count()).toBe(1);
+    await owner.page.getByRole("button", { name: "Back" }).click();
+    await owner.page.getByText("1 accepted · 1 pending").waitFor();
+  });
+
+  it("shares the meeting, opens it as the recipient and revokes it", async () => {
+    const owner = await openPage("/sign-in");
+    await signIn(owner.page);
+    await waitForPath(owner.page, "/");
+    await owner.page.goto(owner.page.url().replace(/\/$/, "") + `/meeting/${MEETING_ID}`);
+    await owner.page.getByText("Share this meeting").waitFor();
 
     // Share with Bob: the function answers the share it made.
     const share = {

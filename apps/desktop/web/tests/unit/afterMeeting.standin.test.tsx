@@ -51,7 +51,8 @@ beforeAll(async () => {
   backend = await import("../../src/backend/client");
   detail = await import("../../src/features/meeting-detail");
   sharing = await import("../../src/features/sharing");
-});
+  // Loading the pages' modules takes a while on a busy machine.
+}, 60_000);
 
 beforeEach(async () => {
   seed();
