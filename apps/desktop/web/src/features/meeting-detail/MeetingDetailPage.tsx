@@ -1,4 +1,4 @@
-import { AlertTriangle, ArrowLeft, FileText, Loader2, Mail, CalendarPlus, Share2 } from "lucide-react";
+import { AlertTriangle, FileText, Loader2, Mail, CalendarPlus, Share2 } from "lucide-react";
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 import { errorMessage } from "../../backend/errors";
@@ -7,7 +7,7 @@ import { stringsOf } from "../../lib/strings";
 import { Toasts } from "../../stores/toastStore";
 import { Badge, BrandMark, Button, Card, CardContent, CardHeader, CardTitle, Skeleton, Spinner } from "../../ui";
 import { CrmPanel } from "../crm";
-import { ShareDialog, SharePanel, useBackTo } from "../sharing";
+import { BackButton, ShareDialog, SharePanel } from "../sharing";
 import { draftCounts, isEmailItem, isPending, syncDrafts, type ActionItemDraft } from "./actionDrafts";
 import { acceptDraft, autoApplyVoiceMemo, conflictText, voiceMemoToastText, type AcceptPorts, type CreatedLedger } from "./acceptItem";
 import { ActionItemRow } from "./ActionItemRow";
@@ -45,7 +45,6 @@ export interface MeetingDetailPageProps {
 /** The review page of a meeting that is no longer being recorded. */
 export function MeetingDetailPage({ meeting: given, services, slots = {}, userId = null }: MeetingDetailPageProps) {
   const navigate = useNavigate();
-  const back = useBackTo("/meetings");
   const [meeting, setMeeting] = useState(given);
   const [loading, setLoading] = useState(true);
   const [summary, setSummary] = useState<SummaryRow | null>(null);
@@ -233,9 +232,7 @@ export function MeetingDetailPage({ meeting: given, services, slots = {}, userId
   return (
     <div className="flex h-screen flex-col" data-testid="meeting-detail-page">
       <header className="flex items-center gap-3 border-b border-border px-4 py-2">
-        <Button variant="ghost" size="sm" onClick={back}>
-          <ArrowLeft className="h-4 w-4" aria-hidden /> Back
-        </Button>
+        <BackButton fallback="/meetings" />
         <BrandMark size={20} />
         <span className="truncate font-medium">{title}</span>
         <Badge variant="secondary">Review</Badge>

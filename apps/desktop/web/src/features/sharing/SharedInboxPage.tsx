@@ -1,9 +1,9 @@
-import { Search } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
 import { useNavigate } from "react-router";
 import { formatTime, relativeDayLabel } from "../../lib/format";
 import { mergeClasses } from "../../lib/mergeClasses";
-import { Avatar, Badge, EmptyState, Input, Tabs, TabsList, TabsTrigger } from "../../ui";
+import { Avatar, Badge, EmptyState, Tabs, TabsList, TabsTrigger } from "../../ui";
+import { SearchField } from "./PageBits";
 import { meetingTitleOf } from "./seams";
 import { useShareStore } from "./shareStore";
 import { groupByAge, inboxCounts, isRevoked, isUnread, matchesInboxSearch, type MeetingShare } from "./shareText";
@@ -37,10 +37,7 @@ export function SharedInboxPage() {
             <TabsTrigger value="unread">Unread · {counts.unread}</TabsTrigger>
           </TabsList>
         </Tabs>
-        <div className="relative w-64">
-          <Search className="absolute left-2 top-2.5 h-4 w-4 text-muted" aria-hidden />
-          <Input className="pl-8" placeholder="Search by sender or message" value={query} onChange={(e) => setQuery(e.target.value)} />
-        </div>
+        <SearchField placeholder="Search by sender or message" value={query} onChange={setQuery} />
       </div>
       {isLoading && incoming.length === 0 ? (
         <p className="text-sm text-muted">Loading shares…</p>

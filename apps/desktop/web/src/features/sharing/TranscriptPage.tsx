@@ -1,4 +1,4 @@
-import { ArrowLeft, Copy, Mic, MonitorSpeaker, Search, Sparkles } from "lucide-react";
+import { Copy, Mic, MonitorSpeaker, Sparkles } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
 import { useNavigate, useParams } from "react-router";
 import { BackendClient } from "../../backend/client";
@@ -6,8 +6,9 @@ import { formatClock, formatTime, relativeDayLabel } from "../../lib/format";
 import { mergeClasses } from "../../lib/mergeClasses";
 import { useAuthStore } from "../../stores/authStore";
 import { Toasts } from "../../stores/toastStore";
-import { Avatar, Button, Input, Spinner } from "../../ui";
-import { transcriptAsk, useBackTo } from "./seams";
+import { Avatar, Button, Spinner } from "../../ui";
+import { BackButton, SearchField } from "./PageBits";
+import { transcriptAsk } from "./seams";
 import { chunkToLine, copyAllText, markMatches, mergeLines, searchLines, speakerInitials, transcriptLength, type Line, type TranscriptChunk } from "./transcript";
 
 interface MeetingHead {
@@ -49,7 +50,6 @@ const EMPTY_TEXT: Record<string, string> = {
 export function TranscriptPage() {
   const { id = "" } = useParams();
   const navigate = useNavigate();
-  const back = useBackTo(`/meeting/${id}`);
   const fullName = useAuthStore((s) => s.profile?.fullName ?? null);
   const firstName = fullName?.trim().split(" ")[0] || "You";
   const [state, setState] = useState<Loaded>({ kind: "loading" });
@@ -88,9 +88,7 @@ export function TranscriptPage() {
   return (
     <div className="flex h-screen flex-col" data-testid="transcript-page">
       <header className="flex flex-wrap items-center gap-3 border-b border-border px-4 py-3">
-        <Button variant="ghost" size="sm" onClick={back}>
-          <ArrowLeft className="h-4 w-4" aria-hidden /> Back
-        </Button>
+        <BackButton fallback={`/meeting/${id}`} />
         <div className="min-w-0 flex-1">
           <h1 className="truncate font-semibold">{title}</h1>
           <p className="text-xs text-muted">
@@ -98,10 +96,7 @@ export function TranscriptPage() {
             {length ? ` · ${length}` : ""}
           </p>
         </div>
-        <div className="relative w-64">
-          <Search className="absolute left-2 top-2.5 h-4 w-4 text-muted" aria-hidden />
-          <Input className="pl-8" placeholder="Search within transcript…" value={query} onChange={(e) => setQuery(e.target.value)} />
-        </div>
+        <SearchField placeholder="Search within transcript…" value={query} onChange={setQuery} />
         {ask && (
           <Button variant="outline" size="sm" onClick={() => ask(`Summarize the "${title}" transcript in 5 bullets`)}>
             <Sparkles className="h-4 w-4" aria-hidden /> Ask about this

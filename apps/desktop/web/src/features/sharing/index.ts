@@ -11,3 +11,4 @@ export { TranscriptPage } from "./TranscriptPage";
 export { SharedBadge } from "./SharedBadge";
 export { sharingLifecycle } from "./sharingLifecycle";
 export { connectTranscriptAsk, connectMeetingTitles, useBackTo } from "./seams";
+export { BackButton } from "./PageBits";
