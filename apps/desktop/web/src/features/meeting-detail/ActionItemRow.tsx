@@ -13,6 +13,8 @@ export interface ActionItemRowProps {
   draft: ActionItemDraft;
   recipientAddress: string | null;
   drafting: boolean;
+  /** False while no e-mail composer is plugged in: an e-mail item cannot be sent then. */
+  canSend: boolean;
   onChange: (draft: ActionItemDraft) => void;
   onAccept: () => void;
   onSend: () => void;
@@ -24,7 +26,7 @@ function blockTime(due: Date): Date {
   return hasTimeOfDay(due) ? due : defaultCalendarSlot(due);
 }
 
-export function ActionItemRow({ draft, recipientAddress, drafting, onChange, onAccept, onSend, onDismiss, DueDatePicker }: ActionItemRowProps) {
+export function ActionItemRow({ draft, recipientAddress, drafting, canSend, onChange, onAccept, onSend, onDismiss, DueDatePicker }: ActionItemRowProps) {
   const [optionsOpen, setOptionsOpen] = useState(false);
   const { item } = draft;
   const email = isEmailItem(item);
@@ -64,7 +66,7 @@ export function ActionItemRow({ draft, recipientAddress, drafting, onChange, onA
                 <SlidersHorizontal className="h-4 w-4" aria-hidden />
               </Button>
             )}
-            <Button size="sm" disabled={drafting} onClick={email ? onSend : onAccept}>
+            <Button size="sm" disabled={drafting || (email && !canSend)} onClick={email ? onSend : onAccept}>
               {drafting && <Loader2 className="h-3 w-3 animate-spin" aria-hidden />}
               {email ? (drafting ? "Drafting…" : "Send") : "Accept"}
             </Button>

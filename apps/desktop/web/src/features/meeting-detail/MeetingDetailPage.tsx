@@ -351,6 +351,7 @@ export function MeetingDetailPage({ meeting: given, services, slots = {}, userId
                           draft={draft}
                           recipientAddress={resolveRecipientEmail(meeting.participants, draft.item.recipient_name)}
                           drafting={draftingId === draft.item.id}
+                          canSend={!!slots.openEmailComposer}
                           DueDatePicker={slots.DueDatePicker}
                           onChange={(next) => setDraft(draft.item.id, () => next)}
                           onAccept={() => void accept(draft)}

@@ -34,14 +34,23 @@ export function ResearchPanel({ meetingId, openQuestions }: { meetingId: string;
     loadFindings(meetingId)
       .then((rows) => live && setFindings(rows))
       .catch((error) => console.warn("research findings failed to load", error));
-    const channel = BackendClient.channel(`research:${meetingId}`)
-      .on("postgres_changes", { event: "*", schema: "public", table: "research_findings", filter: `meeting_id=eq.${meetingId}` }, (payload) => {
+    const channel = BackendClient.channel(`research:${meetingId}`).on(
+      "postgres_changes",
+      { event: "*", schema: "public", table: "research_findings", filter: `meeting_id=eq.${meetingId}` },
+      (payload) => {
         if (live) setFindings((list) => applyFindingChange(list, payload as unknown as FindingChange));
-      })
-      .subscribe();
+      },
+    );
+    try {
+      channel.subscribe();
+    } catch (error) {
+      // A socket the page may not open (a policy refusing it) leaves the panel without live
+      // answers; it must not take the whole page down.
+      console.warn("research findings: no live updates", error);
+    }
     return () => {
       live = false;
-      void BackendClient.removeChannel(channel);
+      void BackendClient.removeChannel(channel).catch(() => undefined);
     };
   }, [meetingId]);
 
