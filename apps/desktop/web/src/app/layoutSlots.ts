@@ -3,6 +3,7 @@
 //   AskDrawer: lazySlot(() => import("../features/assist"), "AskDrawer"),
 // Slots left out render nothing.
 import { lazy, type ComponentType } from "react";
+import { TopBar } from "../features/assist";
 import type { LayoutSlots } from "../features/layout";
 
 /** A slot component loaded from a feature's index the first time the frame shows it. */
@@ -14,6 +15,10 @@ export const layoutSlots: LayoutSlots = {
   // Meetings and live recording: NewRecordingLauncher, ActiveRecordingChip
 
   // Assistance: TopBar, AskDrawer, AgentCommandDialog
+  // The header is part of the frame's first paint: loaded with it, not after it.
+  TopBar,
+  AskDrawer: lazySlot(() => import("../features/assist"), "AskDrawer"),
+  AgentCommandDialog: lazySlot(() => import("../features/assist"), "ConfirmActionsDialog"),
 
   // E-mail: EmailComposer
 
@@ -23,6 +28,8 @@ export const layoutSlots: LayoutSlots = {
   SharedBadge: lazySlot(() => import("../features/sharing"), "SharedBadge"),
 
   // Upkeep: UpdateBanner, FeedbackWidget
+  UpdateBanner: lazySlot(() => import("../features/updates"), "UpdateBanner"),
+  FeedbackWidget: lazySlot(() => import("../features/feedback"), "FeedbackSlot"),
 
   // Tours: BetaWelcomeDialog, SidebarFooterActions
 
@@ -35,8 +42,10 @@ export const layoutSlots: LayoutSlots = {
  */
 export const rootSlots: ComponentType[] = [
   // CommandPalette
+  lazySlot(() => import("../features/assist"), "CommandPalette"),
 
   // TourOverlay
 
   // UpdateProgressCard
+  lazySlot(() => import("../features/updates"), "UpdateProgressCard"),
 ];
