@@ -95,9 +95,9 @@ TEST(MeetingRecording, StartLeaveComeBackPauseResumeAndEndSavesEveryFinal) {
   for (int i = 0; i < 100 && road.rows("transcripts").size() < 4; ++i) std::this_thread::sleep_for(100ms);
   ASSERT_TRUE(road.page("return click('End & summarize');"));
 
-  // The meeting page shows the completed meeting with its duration.
+  // The meeting page shows the completed meeting for review; its duration is stored.
   ASSERT_TRUE(road.page_until(fmt::format("return location.pathname === '/meeting/{}'"
-                                          " && document.querySelector('[data-testid=meeting-detail]')?.dataset.status === 'completed';",
+                                          " && document.querySelector('[data-testid=meeting-detail-page]')?.dataset.status === 'completed';",
                                           *meeting_id),
                               30s));
   auto meetings = road.rows("meetings");
@@ -106,8 +106,6 @@ TEST(MeetingRecording, StartLeaveComeBackPauseResumeAndEndSavesEveryFinal) {
   EXPECT_EQ(meeting.value("status", ""), "completed");
   const int duration = meeting.value("duration_seconds", 0);
   EXPECT_GE(duration, 3);
-  EXPECT_EQ(road.page("return document.querySelector('[data-testid=meeting-duration]')?.textContent;").value(),
-            fmt::format("{}:{:02}", duration / 60, duration % 60));
   EXPECT_EQ(meeting["metadata"]["deepgram_request_id"], "run-2");
   EXPECT_EQ(meeting["metadata"]["deepgram_segments"].size(), 2u);
   EXPECT_TRUE(road.page("return window.__velmorToasts.includes('Meeting saved');").value() == true);
@@ -144,7 +142,7 @@ TEST(MeetingRecording, ADroppedConnectionReconnectsAndLosesNoFinal) {
                               " return i >= 0 && j > i && s.lastIndexOf('streaming') > j;"));
   for (int i = 0; i < 100 && road.rows("transcripts").size() < 2; ++i) std::this_thread::sleep_for(100ms);
   ASSERT_TRUE(road.page("return click('End & summarize');"));
-  ASSERT_TRUE(road.page_until("return document.querySelector('[data-testid=meeting-detail]')?.dataset.status === 'completed';", 30s));
+  ASSERT_TRUE(road.page_until("return document.querySelector('[data-testid=meeting-detail-page]')?.dataset.status === 'completed';", 30s));
 
   auto transcripts = transcripts_in_order(road);
   EXPECT_EQ(column(transcripts, "text"), Json::parse(R"(["before the drop", "after the drop"])"));

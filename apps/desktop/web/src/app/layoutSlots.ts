@@ -30,6 +30,7 @@ export const layoutSlots: LayoutSlots = {
   // Teams: TeamSwitcher, and effects reloading the stores when the workspace changes
 
   // Sharing: SharedBadge
+  SharedBadge: lazySlot(() => import("../features/sharing"), "SharedBadge"),
 
   // Upkeep: UpdateBanner, FeedbackWidget
   UpdateBanner: lazySlot(() => import("../features/updates"), "UpdateBanner"),

@@ -30,6 +30,7 @@ export const userScopedWork: Load<UserScopedWork>[] = [
   () => import("./meetingRoutes").then((meetings) => meetings.meetingLifecycle),
 
   // Sharing: loadShares
+  () => import("../features/sharing").then((sharing) => sharing.sharingLifecycle),
 
   // Tasks and calendar: TaskStore load + subscribe, CalendarStore load + subscribe, calendar sync every 15 minutes
   () => import("../features/tasks").then((tasks) => tasks.taskLifecycle),

@@ -3,7 +3,8 @@
 import { connectAssist } from "../features/assist";
 import { CopilotPopoutPage } from "../features/companion";
 import { LiveAssistant, releaseCopilotOwnership } from "../features/copilot";
-import { MeetingDetailFallback, MeetingPage, MeetingsPage, useMeetingStore } from "../features/meetings";
+import { MeetingDetailRoute } from "../features/meeting-detail";
+import { MeetingPage, MeetingsPage, useMeetingStore } from "../features/meetings";
 import { LiveMeetingPage, resetTranscriptRecorder, useNewRecordingStore, type LiveMeetingSlots } from "../features/recording";
 import { onNativeEvent, openWebLink } from "../native";
 import type { StartupWork, UserScopedWork } from "./lifecycle";
@@ -13,7 +14,7 @@ export function MeetingRoute() {
   return (
     <MeetingPage
       live={() => <LiveMeetingPage slots={liveSlots} />}
-      detail={(meeting) => <MeetingDetailFallback meeting={meeting} />}
+      detail={() => <MeetingDetailRoute />}
       startRecording={quickStart}
     />
   );

@@ -14,9 +14,9 @@ export const pages = {
   meeting: lazyPage(() => import("./meetingRoutes"), "MeetingRoute") as PageSlot,
 
   // After the meeting: transcript and sharing
-  meetingTranscript: null as PageSlot,
-  shared: null as PageSlot,
-  sharedMeeting: null as PageSlot,
+  meetingTranscript: lazyPage(() => import("../features/sharing"), "TranscriptPage") as PageSlot,
+  shared: lazyPage(() => import("../features/sharing"), "SharedInboxPage") as PageSlot,
+  sharedMeeting: lazyPage(() => import("../features/sharing"), "SharedMeetingPage") as PageSlot,
 
   // Tasks, the home page and the calendar
   dashboard: lazyPage(() => import("../features/home"), "HomePage"),

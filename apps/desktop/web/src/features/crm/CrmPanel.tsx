@@ -1,0 +1,234 @@
+import { AlertTriangle, Check, Loader2 } from "lucide-react";
+import { useEffect, useRef, useState } from "react";
+import { errorMessage } from "../../backend/errors";
+import { isHttpUrl } from "../../lib/links";
+import { openWebLink } from "../../native";
+import { Toasts } from "../../stores/toastStore";
+import { Badge, Button, Card, CardContent, CardHeader, CardTitle } from "../../ui";
+import { applyCrmActions, connectedCrms, connectorLabel, CRM_CONNECTORS, listMeetingWrites, proposeCrmActions, undoCrmWrite, type CrmConnector } from "./crmBackend";
+import {
+  applyToast,
+  dropCachedProposal,
+  intentLabel,
+  isUndoable,
+  proposalCountText,
+  proposalDescription,
+  readCachedProposal,
+  writeCachedProposal,
+  type CrmProposal,
+  type IntegrationWrite,
+} from "./crmLogic";
+
+const FOOTNOTE = "Confirming writes all of the above to your CRM, each with a 5-minute undo. Concise summaries only, never the raw transcript.";
+
+export interface CrmPanelProps {
+  meetingId: string;
+  /** True when the meeting has a summary. */
+  ready: boolean;
+  /** Starts the connect flow of a CRM (the connected-accounts area); the panel re-reads afterwards. */
+  connect?: (connectorId: string) => Promise<void>;
+  /** The clock the undo window is read on. */
+  now?: () => Date;
+}
+
+/** Proposes, confirms and lists the CRM updates a meeting warrants, with a short undo. */
+export function CrmPanel({ meetingId, ready, connect, now = () => new Date() }: CrmPanelProps) {
+  const [checked, setChecked] = useState(false);
+  const [crms, setCrms] = useState<CrmConnector[]>([]);
+  const [writes, setWrites] = useState<IntegrationWrite[]>([]);
+  const [proposal, setProposal] = useState<CrmProposal | null>(null);
+  const [proposing, setProposing] = useState(false);
+  const [applying, setApplying] = useState(false);
+  const [undoing, setUndoing] = useState<string | null>(null);
+  const attempted = useRef<string | null>(null);
+  const current = useRef(meetingId);
+  current.current = meetingId;
+
+  async function refresh(id: string) {
+    const connected = await connectedCrms();
+    const rows = connected.length > 0 ? await listMeetingWrites(id) : [];
+    if (current.current !== id) return;
+    setCrms(connected);
+    setWrites(rows);
+    setChecked(true);
+  }
+
+  useEffect(() => {
+    setChecked(false);
+    setProposal(null);
+    setWrites([]);
+    void refresh(meetingId);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [meetingId]);
+
+  useEffect(() => {
+    if (!checked || !ready || crms.length === 0 || writes.length > 0 || attempted.current === meetingId) return;
+    attempted.current = meetingId;
+    const cached = readCachedProposal(localStorage, meetingId);
+    if (cached) {
+      setProposal(cached);
+      return;
+    }
+    const id = meetingId;
+    setProposing(true);
+    proposeCrmActions(id)
+      .then(async (reply) => {
+        if (current.current !== id) return;
+        if (reply.already_applied) {
+          setWrites(await listMeetingWrites(id));
+          setProposal({ proposed: [], intents: [] });
+        } else {
+          setProposal({ proposed: reply.proposed, intents: reply.intents });
+          writeCachedProposal(localStorage, id, { proposed: reply.proposed, intents: reply.intents });
+        }
+      })
+      .catch((error) => {
+        console.warn("crm propose failed", error);
+        if (current.current === id) setProposal({ proposed: [], intents: [] });
+      })
+      .finally(() => current.current === id && setProposing(false));
+  }, [checked, ready, crms, writes, meetingId]);
+
+  async function apply() {
+    if (!proposal) return;
+    setApplying(true);
+    try {
+      const { results } = await applyCrmActions(meetingId, proposal.intents);
+      setWrites(await listMeetingWrites(meetingId));
+      dropCachedProposal(localStorage, meetingId);
+      setProposal(null);
+      const toast = applyToast(results as Parameters<typeof applyToast>[0]);
+      Toasts[toast.variant](toast.title, toast.description);
+    } catch (error) {
+      Toasts.error("Couldn't update CRM", errorMessage(error));
+    } finally {
+      setApplying(false);
+    }
+  }
+
+  async function undo(write: IntegrationWrite) {
+    if (undoing) return;
+    setUndoing(write.id);
+    try {
+      await undoCrmWrite(write.id);
+      setWrites(await listMeetingWrites(meetingId));
+      Toasts.success("Undone", `Reverted the ${intentLabel(write.intent_kind)} in ${connectorLabel(write.connector_id)}.`);
+    } catch (error) {
+      Toasts.error("Couldn't undo", errorMessage(error));
+    } finally {
+      setUndoing(null);
+    }
+  }
+
+  if (!checked) return null;
+
+  if (crms.length === 0) {
+    return (
+      <Card data-testid="crm-panel">
+        <CardHeader>
+          <CardTitle>Log this meeting to your CRM</CardTitle>
+        </CardHeader>
+        <CardContent className="flex flex-col gap-3">
+          <p className="text-sm text-muted">
+            Connect a CRM and Velmor will propose the contact, activity, and deal updates from each meeting for you to review and confirm — with a 5-minute undo.
+            Concise summaries only, never the raw transcript.
+          </p>
+          {connect &&
+            CRM_CONNECTORS.map((c) => (
+              <Button
+                key={c.id}
+                variant="outline"
+                onClick={async () => {
+                  await connect(c.id);
+                  await refresh(meetingId);
+                }}
+              >
+                Connect {c.label}
+              </Button>
+            ))}
+        </CardContent>
+      </Card>
+    );
+  }
+
+  const clock = now();
+  return (
+    <Card data-testid="crm-panel">
+      <CardHeader className="flex flex-row items-center gap-2">
+        <CardTitle>CRM</CardTitle>
+        {crms.map((c) => (
+          <Badge key={c.id} variant="secondary">
+            {c.label}
+          </Badge>
+        ))}
+      </CardHeader>
+      <CardContent className="flex flex-col gap-3 text-sm">
+        {writes.length > 0 ? (
+          <ul className="flex flex-col gap-2">
+            {writes.map((w) => (
+              <li key={w.id} className="flex items-center gap-2" data-testid="crm-write">
+                {w.status === "failed" ? <AlertTriangle className="h-4 w-4 text-warning" aria-label="Failed" /> : <Check className="h-4 w-4 text-success" aria-hidden />}
+                <span className="flex-1">
+                  {connectorLabel(w.connector_id)} · {intentLabel(w.intent_kind)}
+                  {w.status === "undone" && <span className="ml-1 text-xs text-muted">undone</span>}
+                </span>
+                {w.external_url && isHttpUrl(w.external_url) && (
+                  <a
+                    href={w.external_url}
+                    rel="noopener noreferrer"
+                    className="text-xs text-accent underline"
+                    onClick={(event) => {
+                      event.preventDefault();
+                      void openWebLink(w.external_url!);
+                    }}
+                  >
+                    View record{" "}
+                  </a>
+                )}
+                {isUndoable(w, clock) && (
+                  <Button variant="ghost" size="sm" disabled={undoing !== null} onClick={() => void undo(w)}>
+                    Undo
+                  </Button>
+                )}
+              </li>
+            ))}
+          </ul>
+        ) : proposing ? (
+          <p className="flex items-center gap-2 text-muted">
+            <Loader2 className="h-4 w-4 animate-spin" aria-hidden /> Reviewing this meeting for CRM updates…
+          </p>
+        ) : proposal && proposal.proposed.length > 0 ? (
+          <>
+            <p>{proposalCountText(proposal.proposed.length)}</p>
+            <ul className="list-disc pl-5">
+              {proposal.proposed.map((p, i) => (
+                <li key={i}>{proposalDescription(p)}</li>
+              ))}
+            </ul>
+            <div className="flex gap-2">
+              <Button size="sm" disabled={applying} onClick={() => void apply()}>
+                {applying && <Loader2 className="h-3 w-3 animate-spin" aria-hidden />}
+                Confirm & update CRM
+              </Button>
+              <Button
+                size="sm"
+                variant="ghost"
+                onClick={() => {
+                  dropCachedProposal(localStorage, meetingId);
+                  setProposal({ proposed: [], intents: [] });
+                }}
+              >
+                Dismiss
+              </Button>
+            </div>
+            <p className="text-xs text-muted">{FOOTNOTE}</p>
+          </>
+        ) : proposal ? (
+          <p className="text-muted">No CRM updates from this meeting.</p>
+        ) : (
+          <p className="text-muted">CRM updates will be ready once this meeting's summary is.</p>
+        )}
+      </CardContent>
+    </Card>
+  );
+}

@@ -1,0 +1,64 @@
+// The backend calls of the CRM panel.
+import { BackendClient } from "../../backend/client";
+import { parseFunctionError } from "../../backend/functions";
+import type { CrmProposal, IntegrationWrite } from "./crmLogic";
+
+async function invoke<T>(name: string, body: Record<string, unknown>): Promise<T> {
+  const { data, error } = await BackendClient.functions.invoke(name, { body });
+  if (error) throw new Error((await parseFunctionError(error)).message);
+  return (data ?? {}) as T;
+}
+
+export interface ProposeReply extends CrmProposal {
+  already_applied: boolean;
+}
+
+export async function proposeCrmActions(meetingId: string): Promise<ProposeReply> {
+  const reply = await invoke<Partial<ProposeReply>>("apply-meeting-actions", { meeting_id: meetingId, mode: "propose" });
+  return {
+    already_applied: reply.already_applied === true,
+    proposed: Array.isArray(reply.proposed) ? reply.proposed : [],
+    intents: Array.isArray(reply.intents) ? reply.intents : [],
+  };
+}
+
+export async function applyCrmActions(meetingId: string, intents: unknown[]): Promise<{ results: { status?: unknown }[] }> {
+  const reply = await invoke<{ results?: unknown }>("apply-meeting-actions", { meeting_id: meetingId, mode: "apply", intents });
+  return { results: Array.isArray(reply.results) ? (reply.results as { status?: unknown }[]) : [] };
+}
+
+export async function undoCrmWrite(writeId: string): Promise<void> {
+  await invoke("undo-integration-write", { write_id: writeId });
+}
+
+/** The meeting's writes, newest first; [] when they cannot be read. */
+export async function listMeetingWrites(meetingId: string): Promise<IntegrationWrite[]> {
+  const { data, error } = await BackendClient.from("integration_writes_public")
+    .select("id, connector_id, intent_kind, status, external_url, reversible, undo_expires_at, created_at")
+    .eq("source_meeting_id", meetingId)
+    .order("created_at", { ascending: false });
+  if (error || !data) return [];
+  return data as unknown as IntegrationWrite[];
+}
+
+export interface CrmConnector {
+  id: string;
+  label: string;
+}
+
+// Seam: the connected-accounts area owns the connector catalogue (`crmConnectors`) and the
+// connect flows; until it is on main the panel knows the two CRMs by id and label.
+export const CRM_CONNECTORS: CrmConnector[] = [
+  { id: "hubspot", label: "HubSpot" },
+  { id: "salesforce", label: "Salesforce" },
+];
+
+export const connectorLabel = (id: string) => CRM_CONNECTORS.find((c) => c.id === id)?.label ?? id;
+
+/** The CRM connectors with a connection, in catalogue order; [] when they cannot be read. */
+export async function connectedCrms(): Promise<CrmConnector[]> {
+  const { data, error } = await BackendClient.from("integration_connections_public").select("connector_id");
+  if (error || !data) return [];
+  const ids = new Set((data as { connector_id: unknown }[]).map((row) => row.connector_id));
+  return CRM_CONNECTORS.filter((c) => ids.has(c.id));
+}

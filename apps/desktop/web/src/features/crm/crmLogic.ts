@@ -1,0 +1,95 @@
+// The CRM panel's rules: the cached proposal, the undo window, labels and the apply toast.
+
+export interface IntegrationWrite {
+  id: string;
+  connector_id: string;
+  intent_kind: string;
+  status: "applied" | "failed" | "undone" | string;
+  external_url: string | null;
+  reversible: boolean;
+  undo_expires_at: string | null;
+  created_at: string;
+}
+
+export interface CrmProposal {
+  proposed: { description?: unknown }[];
+  intents: unknown[];
+}
+
+export const proposalCacheKey = (meetingId: string) => `velmor.crm_proposal.${meetingId}`;
+
+/** A cached proposal counts only when both lists are arrays. */
+export function readCachedProposal(storage: Pick<Storage, "getItem">, meetingId: string): CrmProposal | null {
+  try {
+    const raw = storage.getItem(proposalCacheKey(meetingId));
+    if (!raw) return null;
+    const value = JSON.parse(raw) as Partial<CrmProposal> | null;
+    if (!value || !Array.isArray(value.proposed) || !Array.isArray(value.intents)) return null;
+    return { proposed: value.proposed, intents: value.intents };
+  } catch {
+    return null;
+  }
+}
+
+export function writeCachedProposal(storage: Pick<Storage, "setItem">, meetingId: string, proposal: CrmProposal): void {
+  try {
+    storage.setItem(proposalCacheKey(meetingId), JSON.stringify(proposal));
+  } catch {
+    // a full or unavailable storage only costs a new proposal next time
+  }
+}
+
+export function dropCachedProposal(storage: Pick<Storage, "removeItem">, meetingId: string): void {
+  try {
+    storage.removeItem(proposalCacheKey(meetingId));
+  } catch {
+    // nothing to undo
+  }
+}
+
+export function isUndoable(write: IntegrationWrite, now: Date = new Date()): boolean {
+  if (write.status !== "applied" || !write.reversible || !write.undo_expires_at) return false;
+  return new Date(write.undo_expires_at).getTime() > now.getTime();
+}
+
+const INTENT_LABELS: Record<string, string> = {
+  log_activity: "Logged activity",
+  upsert_contact: "Saved contact",
+  upsert_company: "Saved company",
+  update_deal: "Updated deal",
+  create_deal: "Created deal",
+};
+export const intentLabel = (kind: string) => INTENT_LABELS[kind] ?? kind;
+
+export const proposalDescription = (item: { description?: unknown }) =>
+  typeof item.description === "string" ? item.description : "";
+
+const updates = (n: number) => `${n} ${n === 1 ? "update" : "updates"}`;
+
+/**
+ * The toast after confirming: success only when some write applied; when none did, it
+ * names the failures instead of claiming the CRM was updated.
+ */
+export function applyToast(results: { status?: unknown; error?: unknown; intent_kind?: unknown }[]): {
+  variant: "success" | "warning" | "error";
+  title: string;
+  description: string;
+} {
+  const applied = results.filter((r) => r.status === "applied").length;
+  const failed = results.length - applied;
+  if (applied > 0) {
+    const failures = failed > 0 ? `, ${failed} failed` : "";
+    return { variant: "success", title: "CRM updated", description: `${updates(applied)} applied${failures}. Undo within 5 minutes below.` };
+  }
+  if (results.length === 0) return { variant: "warning", title: "Nothing was written to your CRM", description: "The CRM answered without any update." };
+  const reasons = results
+    .map((r) => {
+      const what = typeof r.intent_kind === "string" ? intentLabel(r.intent_kind) : "Update";
+      return typeof r.error === "string" && r.error ? `${what}: ${r.error}` : what;
+    })
+    .join(" · ");
+  return { variant: "error", title: `${updates(failed)} failed`, description: `Nothing was written to your CRM. ${reasons}` };
+}
+
+export const proposalCountText = (n: number) =>
+  `${updates(n)} from this meeting, ready for your review. Nothing is written until you confirm.`;

@@ -1,0 +1,442 @@
+import { AlertTriangle, FileText, Loader2, Mail, CalendarPlus, Share2 } from "lucide-react";
+import { useCallback, useEffect, useRef, useState } from "react";
+import { useNavigate } from "react-router";
+import { errorMessage } from "../../backend/errors";
+import { formatTime, relativeDayLabel } from "../../lib/format";
+import { stringsOf } from "../../lib/strings";
+import { Toasts } from "../../stores/toastStore";
+import { Badge, BrandMark, Button, Card, CardContent, CardHeader, CardTitle, Skeleton, Spinner } from "../../ui";
+import { CrmPanel } from "../crm";
+import { BackButton, ShareDialog, SharePanel } from "../sharing";
+import { draftCounts, isEmailItem, isPending, syncDrafts, type ActionItemDraft } from "./actionDrafts";
+import { acceptDraft, autoApplyVoiceMemo, conflictText, voiceMemoToastText, type AcceptPorts, type CreatedLedger } from "./acceptItem";
+import { ActionItemRow } from "./ActionItemRow";
+import {
+  draftEmail,
+  embedTranscripts,
+  findCreatedFor,
+  loadActionItems,
+  loadChunks,
+  loadSummary,
+  markEmailSent,
+  markItemAccepted,
+  markItemDismissed,
+  reportFunctionError,
+  summarizeMeeting,
+  type ChunkText,
+  type SummaryRow,
+} from "./detailBackend";
+import { blankEmailBody, buildFollowUpText } from "./followUp";
+import { lengthMinutes, meetingStart, oneSidedText, peopleCount, wordCount } from "./meetingDerived";
+import { MeetingTitleEditor } from "./MeetingTitleEditor";
+import { resolveRecipientEmail } from "./recipients";
+import { ResearchPanel } from "./ResearchPanel";
+import { ScheduleFollowUpDialog } from "./ScheduleFollowUpDialog";
+import type { DetailMeeting, MeetingDetailServices, MeetingDetailSlots } from "./services";
+
+export interface MeetingDetailPageProps {
+  meeting: DetailMeeting;
+  services: MeetingDetailServices;
+  slots?: MeetingDetailSlots;
+  /** The signed-in user's id, to tell the owner from a viewer. */
+  userId?: string | null;
+}
+
+/** The review page of a meeting that is no longer being recorded. */
+export function MeetingDetailPage({ meeting: given, services, slots = {}, userId = null }: MeetingDetailPageProps) {
+  const navigate = useNavigate();
+  const [meeting, setMeeting] = useState(given);
+  const [loading, setLoading] = useState(true);
+  const [summary, setSummary] = useState<SummaryRow | null>(null);
+  const [drafts, setDrafts] = useState<ActionItemDraft[]>([]);
+  const [chunks, setChunks] = useState<ChunkText[]>([]);
+  const [generating, setGenerating] = useState(false);
+  const [draftingId, setDraftingId] = useState<string | null>(null);
+  const [shareOpen, setShareOpen] = useState(false);
+  const [scheduleOpen, setScheduleOpen] = useState(false);
+  const summaryAttemptFor = useRef<string | null>(null);
+  const autoApplyFor = useRef<string | null>(null);
+  const ledger = useRef<CreatedLedger>(new Map());
+  const run = useRef(0);
+  /** The meeting on screen: a generation for it finishes even when a reload of it started meanwhile. */
+  const shownId = useRef(given.id);
+
+  const ports: AcceptPorts = {
+    addTask: services.addTask,
+    addEvent: services.addEvent,
+    eventsOverlapping: services.eventsOverlapping,
+    findCreated: findCreatedFor,
+    markAccepted: markItemAccepted,
+  };
+
+  const reloadItems = useCallback(async (id: string) => {
+    const items = await loadActionItems(id);
+    setDrafts((previous) => syncDrafts(previous, items));
+  }, []);
+
+  // Loads again when the route's meeting or its record in the store changes.
+  useEffect(() => {
+    const mine = ++run.current;
+    const id = given.id;
+    setMeeting(given);
+    if (shownId.current !== id) setGenerating(false);
+    shownId.current = id;
+    setLoading(true);
+    (async () => {
+      try {
+        const [summaryRow, items, chunkRows] = await Promise.all([loadSummary(id), loadActionItems(id), loadChunks(id)]);
+        if (mine !== run.current) return;
+        setSummary(summaryRow);
+        setDrafts((previous) => syncDrafts(previous.filter((d) => d.item.meeting_id === id), items));
+        setChunks(chunkRows);
+        setLoading(false);
+        const canGenerate = given.status === "completed" || given.status === "processing";
+        if (summaryRow?.generated_at || chunkRows.length === 0 || !canGenerate || summaryAttemptFor.current === id) return;
+        summaryAttemptFor.current = id;
+        setGenerating(true);
+        try {
+          const generated = await summarizeMeeting(id);
+          if (shownId.current !== id) return;
+          setSummary(generated.summary);
+          if (generated.meetingTitle) {
+            const renamed = { ...given, title: generated.meetingTitle };
+            setMeeting(renamed);
+            services.upsertMeeting(renamed);
+          }
+          await reloadItems(id);
+          embedTranscripts(id);
+        } catch (error) {
+          await reportFunctionError("Couldn't generate summary", error);
+          summaryAttemptFor.current = null;
+        } finally {
+          if (shownId.current === id) setGenerating(false);
+        }
+      } catch (error) {
+        if (mine !== run.current) return;
+        Toasts.error("Couldn't load meeting", errorMessage(error));
+        setLoading(false);
+      }
+    })();
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [given]);
+
+  // Voice memos: their action items become tasks without asking, once per meeting.
+  useEffect(() => {
+    if (meeting.kind !== "solo" || generating || drafts.length === 0 || autoApplyFor.current === meeting.id) return;
+    autoApplyFor.current = meeting.id;
+    void autoApplyVoiceMemo(ports, ledger.current, drafts, { id: meeting.id, title: meeting.title ?? "Voice memo" }).then((outcome) => {
+      if (!outcome) return;
+      setDrafts((list) =>
+        list.map((d) => {
+          const applied = outcome.applied.get(d.item.id);
+          return applied ? { ...d, applied: true, destinations: { task: true, calendar: applied.calendar } } : d;
+        }),
+      );
+      if (outcome.tasks + outcome.reminders > 0) Toasts.success("Voice memo captured", voiceMemoToastText(outcome.tasks, outcome.reminders));
+    });
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [meeting.id, meeting.kind, generating, drafts.length]);
+
+  const setDraft = (id: string, change: (d: ActionItemDraft) => ActionItemDraft) =>
+    setDrafts((list) => list.map((d) => (d.item.id === id ? change(d) : d)));
+
+  async function accept(draft: ActionItemDraft) {
+    if (!isPending(draft) || isEmailItem(draft.item)) return;
+    const id = draft.item.id;
+    setDraft(id, (d) => ({ ...d, applied: true }));
+    try {
+      const result = await acceptDraft(ports, ledger.current, draft, { id: meeting.id, title: meeting.title ?? "Meeting" });
+      if (result.conflicts.length > 0) Toasts.warning("Calendar conflict", conflictText(result.conflicts));
+      if (!result.ok) {
+        setDraft(id, (d) => ({ ...d, applied: false }));
+        Toasts.error("Couldn't save action item", result.saveError || "Try again in a moment.");
+      }
+    } catch (error) {
+      console.warn("accepting the action item failed", error);
+      setDraft(id, (d) => ({ ...d, applied: false }));
+    }
+  }
+
+  async function dismiss(draft: ActionItemDraft) {
+    const id = draft.item.id;
+    setDraft(id, (d) => ({ ...d, dismissed: true }));
+    const { error } = await markItemDismissed(id);
+    if (error) {
+      setDraft(id, (d) => ({ ...d, dismissed: false }));
+      Toasts.error("Couldn't dismiss action item", error || "Try again in a moment.");
+    }
+  }
+
+  async function send(draft: ActionItemDraft) {
+    const { item } = draft;
+    const to = item.recipient_email || resolveRecipientEmail(meeting.participants, item.recipient_name) || "";
+    setDraftingId(item.id);
+    let subject = `Re: ${meeting.title ?? "Meeting"}`;
+    let body = "";
+    try {
+      const drafted = await draftEmail({ meetingId: meeting.id, actionItemId: item.id, recipientName: item.recipient_name, itemTitle: item.title });
+      subject = drafted.subject ?? subject;
+      body = drafted.body ?? body;
+    } catch (error) {
+      await reportFunctionError("Couldn't draft the email — opening a blank one", error);
+      body = blankEmailBody(item.recipient_name, item.title);
+    }
+    setDraftingId(null);
+    slots.openEmailComposer?.({
+      to,
+      subject,
+      body,
+      source: meeting.title ?? "Meeting",
+      meetingId: meeting.id,
+      actionItemId: item.id,
+      onSent: async () => {
+        setDraft(item.id, (d) => ({ ...d, applied: true }));
+        const { error } = await markEmailSent(item.id);
+        if (error) {
+          setDraft(item.id, (d) => ({ ...d, applied: false }));
+          Toasts.error("Couldn't mark the email done", error || "It sent — but may show as pending on reload.");
+        }
+      },
+    });
+  }
+
+  if (loading && drafts.length === 0 && !summary) {
+    return (
+      <div className="flex h-screen items-center justify-center">
+        <Spinner />
+      </div>
+    );
+  }
+
+  const decisions = stringsOf(summary?.decisions);
+  const openQuestions = stringsOf(summary?.open_questions);
+  const followUpText = buildFollowUpText({
+    summaryText: summary?.summary_text ?? null,
+    decisions,
+    drafts: drafts.map((d) => ({ title: d.item.title, proposedOwner: d.item.proposed_owner, dueAt: d.dueAt, dismissed: d.dismissed })),
+    openQuestions,
+  });
+  const counts = draftCounts(drafts);
+  const start = meetingStart(meeting);
+  const minutes = lengthMinutes(meeting);
+  const people = peopleCount(meeting.participants);
+  const oneSided = oneSidedText(meeting);
+  const words = wordCount(chunks);
+  const title = meeting.title || "Untitled meeting";
+  const transcriptPath = `/meeting/${meeting.id}/transcript`;
+  const summaryReady = !!summary?.generated_at;
+  const Crm = slots.Crm ?? CrmPanel;
+  const { Skills, PeopleAndCompanies, MeetingDocuments, VisibilityToggle, RecordedBy, AskBox } = slots;
+  const isOwner = userId !== null && userId === meeting.owner_id;
+
+  return (
+    <div className="flex h-screen flex-col" data-testid="meeting-detail-page" data-status={meeting.status}>
+      <header className="flex items-center gap-3 border-b border-border px-4 py-2">
+        <BackButton fallback="/meetings" />
+        <BrandMark size={20} />
+        <span className="truncate font-medium">{title}</span>
+        <Badge variant="secondary">Review</Badge>
+        <span className="flex-1" />
+        <Button variant="outline" size="sm" disabled={chunks.length === 0} onClick={() => navigate(transcriptPath)}>
+          <FileText className="h-4 w-4" aria-hidden /> View transcript
+        </Button>
+        <Button size="sm" onClick={() => setShareOpen(true)}>
+          <Share2 className="h-4 w-4" aria-hidden /> Share
+        </Button>
+      </header>
+
+      <main className="flex-1 overflow-auto">
+        <div className="mx-auto flex max-w-6xl flex-col gap-5 p-6">
+          {oneSided && (
+            <div className="flex gap-3 rounded-md border border-warning/40 bg-warning/10 p-3 text-sm" role="note">
+              <AlertTriangle className="h-4 w-4 shrink-0 text-warning" aria-hidden />
+              <div>
+                <p className="font-medium">Recorded one-sided — speakers aren't separated</p>
+                <p className="text-muted">{oneSided}</p>
+              </div>
+            </div>
+          )}
+
+          <div className="flex flex-col gap-1">
+            <div className="flex flex-wrap items-center gap-2 text-xs text-muted">
+              {start && (
+                <span>
+                  {relativeDayLabel(start)} {formatTime(start)}
+                </span>
+              )}
+              {minutes && <span>· {minutes}m</span>}
+              <span>
+                · {people} {people === 1 ? "person" : "people"}
+              </span>
+              {VisibilityToggle && <VisibilityToggle meeting={meeting} editable={isOwner} />}
+              {RecordedBy && !isOwner && <RecordedBy meeting={meeting} />}
+            </div>
+            <MeetingTitleEditor
+              title={meeting.title}
+              onRename={(next) => {
+                setMeeting({ ...meeting, title: next });
+                void services.renameMeeting(meeting.id, next);
+              }}
+            />
+          </div>
+
+          {chunks.length > 0 && AskBox && <AskBox meetingId={meeting.id} />}
+
+          {generating && (
+            <Card className="flex items-center gap-3 p-4">
+              <Loader2 className="h-4 w-4 animate-spin" aria-hidden />
+              <div>
+                <p className="font-medium">Generating summary + action items…</p>
+                <p className="text-sm text-muted">Velmor is reading the transcript. Usually 5–15 seconds.</p>
+              </div>
+            </Card>
+          )}
+          {!generating && meeting.status === "failed" && (
+            <Card className="p-4">
+              <p className="font-medium">This meeting didn't finish saving</p>
+              <p className="text-sm text-muted">
+                The live transcription connection was lost before the meeting ended, or the app closed mid-recording. Velmor only persists transcripts (no
+                audio file fallback), so anything that wasn't already transcribed is gone. Try a fresh recording — if it keeps failing, ping the Velmor team.
+              </p>
+            </Card>
+          )}
+
+          <div className="grid gap-5 lg:grid-cols-3">
+            <div className="flex flex-col gap-5 lg:col-span-2">
+              <Card data-testid="summary-card">
+                <CardHeader className="flex flex-row items-center justify-between">
+                  <CardTitle>Summary</CardTitle>
+                  {generating && <span className="text-xs text-muted">Generating…</span>}
+                </CardHeader>
+                <CardContent className="flex flex-col gap-4">
+                  {summary?.summary_text ? (
+                    <p className="whitespace-pre-line text-sm">{summary.summary_text}</p>
+                  ) : generating ? (
+                    <div className="flex flex-col gap-2">
+                      <Skeleton className="h-3 w-full" />
+                      <Skeleton className="h-3 w-5/6" />
+                      <Skeleton className="h-3 w-2/3" />
+                    </div>
+                  ) : (
+                    <p className="text-sm text-muted">Summary will appear once it's generated for this meeting.</p>
+                  )}
+                  <div className="grid grid-cols-3 gap-2 text-center">
+                    <Figure label="Decisions" value={decisions.length} />
+                    <Figure label="Action items" value={drafts.length} />
+                    <Figure label="Open questions" value={openQuestions.length} />
+                  </div>
+                </CardContent>
+              </Card>
+
+              <Card data-testid="action-items-card">
+                <CardHeader className="flex flex-row items-center justify-between">
+                  <div>
+                    <CardTitle>Action items</CardTitle>
+                    <p className="text-xs text-muted">
+                      {counts.accepted} accepted · {counts.pending} pending
+                    </p>
+                  </div>
+                  <Button size="sm" variant="outline" disabled={counts.pending === 0} onClick={() => drafts.forEach((d) => void accept(d))}>
+                    Accept all
+                  </Button>
+                </CardHeader>
+                <CardContent>
+                  {drafts.length === 0 ? (
+                    <p className="text-sm text-muted">Action items will appear here once the meeting summary is generated.</p>
+                  ) : (
+                    <ul className="flex flex-col gap-2">
+                      {drafts.map((draft) => (
+                        <ActionItemRow
+                          key={draft.item.id}
+                          draft={draft}
+                          recipientAddress={resolveRecipientEmail(meeting.participants, draft.item.recipient_name)}
+                          drafting={draftingId === draft.item.id}
+                          canSend={!!slots.openEmailComposer}
+                          DueDatePicker={slots.DueDatePicker}
+                          onChange={(next) => setDraft(draft.item.id, () => next)}
+                          onAccept={() => void accept(draft)}
+                          onSend={() => void send(draft)}
+                          onDismiss={() => void dismiss(draft)}
+                        />
+                      ))}
+                    </ul>
+                  )}
+                </CardContent>
+              </Card>
+            </div>
+
+            <aside className="flex flex-col gap-5">
+              {Skills && <Skills meetingId={meeting.id} summaryReady={summaryReady} />}
+              <Crm meetingId={meeting.id} ready={summary !== null} />
+              {PeopleAndCompanies && <PeopleAndCompanies meetingId={meeting.id} />}
+              <ResearchPanel meetingId={meeting.id} openQuestions={openQuestions} />
+              {MeetingDocuments && <MeetingDocuments meetingId={meeting.id} summaryReady={summaryReady} />}
+              <SharePanel meetingId={meeting.id} onShare={() => setShareOpen(true)} />
+              <Card data-testid="transcript-card">
+                <CardContent className="flex items-center gap-3 p-4">
+                  <div className="flex-1">
+                    {chunks.length === 0 ? (
+                      <>
+                        <p className="font-medium">Transcript not available</p>
+                        <p className="text-xs text-muted">Once transcription completes it'll appear here.</p>
+                      </>
+                    ) : (
+                      <>
+                        <p className="font-medium">Full transcript available</p>
+                        <p className="text-xs text-muted">
+                          {chunks.length} chunks · {words.toLocaleString()} words · searchable
+                        </p>
+                      </>
+                    )}
+                  </div>
+                  <Button variant="outline" size="sm" disabled={chunks.length === 0} onClick={() => navigate(transcriptPath)}>
+                    View
+                  </Button>
+                </CardContent>
+              </Card>
+              <Button
+                variant="outline"
+                disabled={!slots.openEmailComposer}
+                onClick={() =>
+                  slots.openEmailComposer?.({
+                    to: "",
+                    subject: `Recap: ${title}`,
+                    body: followUpText,
+                    source: title,
+                    meetingId: meeting.id,
+                    actionItemId: null,
+                    onSent: () => {},
+                  })
+                }
+              >
+                <Mail className="h-4 w-4" aria-hidden /> Send follow-up email
+              </Button>
+              <Button variant="outline" onClick={() => setScheduleOpen(true)}>
+                <CalendarPlus className="h-4 w-4" aria-hidden /> Schedule follow-up
+              </Button>
+            </aside>
+          </div>
+        </div>
+      </main>
+
+      <ScheduleFollowUpDialog
+        open={scheduleOpen}
+        onOpenChange={setScheduleOpen}
+        meetingId={meeting.id}
+        defaultTitle={`Follow-up: ${title}`}
+        defaultNotes={followUpText}
+        services={services}
+      />
+      <ShareDialog open={shareOpen} onOpenChange={setShareOpen} meetingId={meeting.id} meetingTitle={title} />
+    </div>
+  );
+}
+
+function Figure({ label, value }: { label: string; value: number }) {
+  return (
+    <div className="rounded-md bg-surface-raised p-2">
+      <p className="text-lg font-semibold">{value}</p>
+      <p className="text-xs text-muted">{label}</p>
+    </div>
+  );
+}

@@ -1,0 +1,42 @@
+// What a recipient may read of a shared meeting: only what the share's scopes grant.
+import { BackendClient } from "../../backend/client";
+import { errorMessage } from "../../backend/errors";
+import { stringsOf } from "../../lib/strings";
+import type { MeetingShare } from "./shareText";
+import type { TranscriptChunk } from "./transcript";
+
+export interface SharedMeetingView {
+  share: MeetingShare;
+  meeting: { title: string | null; recording_started_at?: string | null; starts_at?: string | null; created_at?: string | null; duration_seconds?: number | null } | null;
+  summary: { summary_text: string | null; decisions: string[]; open_questions: string[] } | null;
+  chunks: TranscriptChunk[];
+  senderEmail: string | null;
+}
+
+/** The share (null when there is none for the user), then what it grants, read in parallel. */
+export async function readSharedMeeting(shareId: string): Promise<SharedMeetingView | null> {
+  const { data: share, error } = await BackendClient.from("meeting_shares").select("*").eq("id", shareId).maybeSingle();
+  if (error) throw new Error(errorMessage(error));
+  if (!share) return null;
+  const s = share as MeetingShare;
+  const [meeting, summary, chunks, sender] = await Promise.all([
+    BackendClient.from("meetings").select("*").eq("id", s.meeting_id).single(),
+    s.scope_summary ? BackendClient.from("summaries").select("*").eq("meeting_id", s.meeting_id).maybeSingle() : null,
+    s.scope_transcript ? BackendClient.from("transcripts").select("*").eq("meeting_id", s.meeting_id).order("chunk_index", { ascending: true }) : null,
+    BackendClient.from("profiles").select("email").eq("id", s.owner_id).maybeSingle(),
+  ]);
+  const summaryRow = summary?.data as Record<string, unknown> | null | undefined;
+  return {
+    share: s,
+    meeting: meeting.error ? null : (meeting.data as SharedMeetingView["meeting"]),
+    summary: summaryRow
+      ? {
+          summary_text: typeof summaryRow.summary_text === "string" ? summaryRow.summary_text : null,
+          decisions: stringsOf(summaryRow.decisions),
+          open_questions: stringsOf(summaryRow.open_questions),
+        }
+      : null,
+    chunks: (chunks?.data ?? []) as TranscriptChunk[],
+    senderEmail: typeof sender.data?.email === "string" ? sender.data.email : null,
+  };
+}

@@ -1,0 +1,90 @@
+// The saved transcript as the reader sees it: merged turns, search and the copied text.
+import { formatClock } from "../../lib/format";
+
+export interface TranscriptChunk {
+  id?: string;
+  meeting_id: string;
+  chunk_index: number | null;
+  start_ms: number | null;
+  end_ms?: number | null;
+  text: string;
+  source: "mic" | "system" | "mixed" | null;
+  speaker_label: string | null;
+}
+
+export interface Line {
+  id?: string;
+  speaker: string;
+  text: string;
+  startMs: number;
+  source: "mic" | "system" | "mixed";
+}
+
+// Seam: the meetings area's `toTranscriptLine` does this; use it once that area is on main.
+export function chunkToLine(row: TranscriptChunk, defaultSpeaker: string): Line {
+  return {
+    id: row.id,
+    speaker: row.speaker_label ?? (row.source === "system" ? "Other" : defaultSpeaker),
+    text: row.text,
+    startMs: row.start_ms ?? 0,
+    source: row.source ?? "mixed",
+  };
+}
+
+/** Consecutive lines of the same speaker and source read as one turn. */
+export function mergeLines(lines: Line[]): Line[] {
+  const merged: Line[] = [];
+  for (const line of lines) {
+    const last = merged[merged.length - 1];
+    if (last && last.speaker === line.speaker && last.source === line.source) {
+      last.text = `${last.text} ${line.text}`.trim();
+    } else {
+      merged.push({ ...line });
+    }
+  }
+  return merged;
+}
+
+export function searchLines(lines: Line[], query: string): Line[] {
+  const q = query.trim().toLowerCase();
+  if (!q) return lines;
+  return lines.filter((l) => l.text.toLowerCase().includes(q) || l.speaker.toLowerCase().includes(q));
+}
+
+/** The text cut into plain and marked parts at every literal, case-insensitive hit. */
+export function markMatches(text: string, query: string): { text: string; hit: boolean }[] {
+  const q = query.trim().toLowerCase();
+  if (!q) return [{ text, hit: false }];
+  const parts: { text: string; hit: boolean }[] = [];
+  const lower = text.toLowerCase();
+  let at = 0;
+  for (let found = lower.indexOf(q); found !== -1; found = lower.indexOf(q, at)) {
+    if (found > at) parts.push({ text: text.slice(at, found), hit: false });
+    parts.push({ text: text.slice(found, found + q.length), hit: true });
+    at = found + q.length;
+  }
+  if (at < text.length) parts.push({ text: text.slice(at), hit: false });
+  return parts;
+}
+
+/** "[m:ss] Speaker: text" per unmerged line. */
+export function copyAllText(lines: Line[]): string {
+  return lines.map((l) => `[${formatClock(l.startMs)}] ${l.speaker}: ${l.text}`).join("\n");
+}
+
+/** The header's length: the last line's start plus five seconds; null for an empty transcript. */
+export function transcriptLength(lines: Line[]): string | null {
+  if (lines.length === 0) return null;
+  const ms = lines[lines.length - 1].startMs + 5_000;
+  return ms > 0 ? formatClock(ms) : null;
+}
+
+export function speakerInitials(speaker: string): string {
+  return speaker
+    .split(" ")
+    .filter(Boolean)
+    .slice(0, 2)
+    .map((w) => w[0])
+    .join("")
+    .toUpperCase();
+}
