@@ -108,7 +108,10 @@ export async function postFunction(name: string, body: unknown, init?: { signal?
     body: JSON.stringify(body ?? {}),
     signal: init?.signal,
   });
-  if (!response.ok) throw new Error(await failureText(response));
+  if (!response.ok) {
+    // The status travels with the error for callers that tell answers apart by it.
+    throw Object.assign(new Error(await failureText(response)), { status: response.status });
+  }
   return response;
 }
 
