@@ -37,6 +37,7 @@ export const userScopedWork: Load<UserScopedWork>[] = [
   // Reminders and hardware: probeHardwareOnce, backfillEmbeddingsOnce
 
   // Knowledge: the prefetch (once per page load)
+  () => import("../features/knowledge").then((knowledge) => knowledge.knowledgeLifecycle),
 ];
 
 export const startupWork: Load<StartupWork>[] = [

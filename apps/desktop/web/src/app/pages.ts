@@ -2,7 +2,7 @@
 // with a lazily loaded export of its index, one line each:
 //   tasks: lazyPage(() => import("../features/tasks"), "TasksPage"),
 // The routes themselves (paths, guards, redirects) live in routes.tsx.
-import type { GateSlot, PageSlot } from "./lazyPage";
+import { lazyPage, type GateSlot, type PageSlot } from "./lazyPage";
 
 export const pages = {
   // Meetings, live recording and the companion windows
@@ -24,8 +24,8 @@ export const pages = {
   calendar: null as PageSlot,
 
   // Knowledge: people, accounts, entities, insights and the user's context
-  relationships: null as PageSlot,
-  entity: null as PageSlot,
+  relationships: lazyPage(() => import("../features/knowledge"), "RelationshipsPage"),
+  entity: lazyPage(() => import("../features/knowledge"), "EntityPage"),
   insights: null as PageSlot,
   knowledge: null as PageSlot,
   profileContext: null as PageSlot,

@@ -19,19 +19,6 @@ export function plural(count: number, singular: string, pluralForm = `${singular
   return `${count} ${count === 1 ? singular : pluralForm}`;
 }
 
-/** The first letters of the first two words, upper-case; "?" when there are none. */
-export function initialsOf(name: string): string {
-  const letters = name
-    .trim()
-    .split(/\s+/)
-    .filter(Boolean)
-    .slice(0, 2)
-    .map((word) => [...word][0] ?? "")
-    .join("")
-    .toUpperCase();
-  return letters || "?";
-}
-
 /** A relationship kind as words: "works_at" → "works at". */
 export function relationshipLabel(kind: string): string {
   return kind.replace(/_/g, " ");
