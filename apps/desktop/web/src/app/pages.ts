@@ -26,10 +26,10 @@ export const pages = {
   // Knowledge: people, accounts, entities, insights and the user's context
   relationships: lazyPage(() => import("../features/knowledge"), "RelationshipsPage"),
   entity: lazyPage(() => import("../features/knowledge"), "EntityPage"),
-  insights: null as PageSlot,
-  knowledge: null as PageSlot,
-  profileContext: null as PageSlot,
-  profileContextReview: null as PageSlot,
+  insights: lazyPage(() => import("../features/knowledge"), "InsightsPage"),
+  knowledge: lazyPage(() => import("../features/knowledge"), "KnowledgePage"),
+  profileContext: lazyPage(() => import("../features/knowledge"), "ProfileContextPage"),
+  profileContextReview: lazyPage(() => import("../features/knowledge"), "ProfileContextReviewPage"),
 
   // Documents
   documents: null as PageSlot,

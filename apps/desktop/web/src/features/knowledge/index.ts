@@ -39,6 +39,16 @@ export { AccountKnowledgePanel } from "./components/AccountKnowledgePanel";
 export { useBackNavigation } from "./useBackNavigation";
 export { RelationshipsPage } from "./pages/RelationshipsPage";
 export { EntityPage } from "./pages/EntityPage";
+export { KnowledgePage } from "./pages/KnowledgePage";
+export { InsightsPage } from "./pages/InsightsPage";
+export { InsightCard } from "./components/InsightCard";
+export { ProfileContextView } from "./components/ProfileContextView";
+export {
+  PendingFactsBanner,
+  ProfileContextPage,
+  ProfileContextReviewPage,
+  YourContextCard,
+} from "./pages/ProfileContextPages";
 
 /** The tracked accounts of the signed-in user, live; and the once-per-page-load warm-up. */
 export const knowledgeLifecycle: UserScopedWork = {
