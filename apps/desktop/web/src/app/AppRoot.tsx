@@ -14,6 +14,8 @@ export function AppRoot() {
   const init = useAuthStore((state) => state.init);
   // Every window reads the shared sign-in session; the work beyond that is the main window's.
   useEffect(() => void init(), [init]);
+  // Every window reports its own crashes.
+  useEffect(() => void import("../features/crashReports").then((crashes) => crashes.installCrashReporting()), []);
 
   return (
     <>

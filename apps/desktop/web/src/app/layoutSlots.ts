@@ -22,6 +22,8 @@ export const layoutSlots: LayoutSlots = {
   // Sharing: SharedBadge
 
   // Upkeep: UpdateBanner, FeedbackWidget
+  UpdateBanner: lazySlot(() => import("../features/updates"), "UpdateBanner"),
+  FeedbackWidget: lazySlot(() => import("../features/feedback"), "FeedbackSlot"),
 
   // Tours: BetaWelcomeDialog, SidebarFooterActions
 
@@ -38,4 +40,5 @@ export const rootSlots: ComponentType[] = [
   // TourOverlay
 
   // UpdateProgressCard
+  lazySlot(() => import("../features/updates"), "UpdateProgressCard"),
 ];

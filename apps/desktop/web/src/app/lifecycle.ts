@@ -33,6 +33,7 @@ export const userScopedWork: Load<UserScopedWork>[] = [
   // Tasks and calendar: TaskStore load + subscribe, CalendarStore load + subscribe, calendar sync every 15 minutes
 
   // Notifications: load + subscribe
+  () => import("../features/notifications").then((notifications) => notifications.notificationLifecycle),
 
   // Reminders and hardware: probeHardwareOnce, backfillEmbeddingsOnce
 
@@ -41,7 +42,8 @@ export const userScopedWork: Load<UserScopedWork>[] = [
 ];
 
 export const startupWork: Load<StartupWork>[] = [
-  // Upkeep: installCrashReporting, startUpdateChecks
+  // Upkeep: installCrashReporting (in every window: AppRoot), startUpdateChecks
+  () => import("../features/updates").then((updates) => ({ start: updates.startUpdateChecks })),
 
   // Reminders: startReminderScan, startMicOnWatch, takePendingMeetingNav + resumeMicOnPrompt at mount and on focus
 

@@ -49,9 +49,9 @@ export const pages = {
   mfaChallenge: null as PageSlot,
 
   // Upkeep: settings, notifications and polls
-  settings: null as PageSlot,
-  notifications: null as PageSlot,
-  poll: null as PageSlot,
+  settings: lazyPage(() => import("../features/settings"), "SettingsPage") as PageSlot,
+  notifications: lazyPage(() => import("../features/notifications"), "NotificationsPage") as PageSlot,
+  poll: lazyPage(() => import("../features/notifications"), "PollPage") as PageSlot,
 };
 
 /**
