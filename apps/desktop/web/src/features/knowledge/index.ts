@@ -41,6 +41,8 @@ export { RelationshipsPage } from "./pages/RelationshipsPage";
 export { EntityPage } from "./pages/EntityPage";
 export { KnowledgePage } from "./pages/KnowledgePage";
 export { InsightsPage } from "./pages/InsightsPage";
+export { DigestPrefsCard } from "./components/DigestPrefsCard";
+export { DigestPolicyEditor, DigestPolicySection } from "./components/DigestPolicySection";
 export { InsightCard } from "./components/InsightCard";
 export { ProfileContextView } from "./components/ProfileContextView";
 export {

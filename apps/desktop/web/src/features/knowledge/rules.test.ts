@@ -7,6 +7,7 @@ import { dismissCluster, mergeIntoSurvivor } from "./mergeDuplicates";
 import { compareNames, normalizeName, plural } from "./naming";
 import { allowAgain, dismissSuggestions, keepSuggestion, readFactColumns, removeFact, type PendingFact } from "./profileFacts";
 import type { BrainEntity, GroupedEntity } from "./types";
+import { digestAvailability, policySummary } from "./digestRules";
 
 function entity(id: string, name: string, kind = "person", extra: Partial<BrainEntity> = {}): BrainEntity {
   return { id, name, kind, aliases: [], mentionCount: 0, facts: [], sources: [], ...extra };
@@ -237,5 +238,28 @@ describe("profile fact columns", () => {
     const change = allowAgain(columns, twin, 1);
     expect(change.profile_facts_dismissed).toHaveLength(1);
     expect(change.profile_facts_dismissed![0]).toBe(first);
+  });
+});
+
+describe("digest availability", () => {
+    const member = (user_id: string, role: string) => ({ user_id, role, full_name: user_id, email: null });
+  const roster = [member("me", "member"), member("owner", "owner"), member("b", "member"), member("c", "admin")];
+  const policy = {
+    workspace_id: "w", member_user_id: "me", allowed_categories: ["risk", "follow_up"], allowed_source_user_ids: ["b"],
+    set_by: "owner", updated_at: null,
+  };
+
+  it.each([
+    ["owner", null, 5, ["owner", "b", "c"].length - 1 + 1],
+    ["member", null, 0, 0],
+    ["member", policy, 2, 1],
+  ] as const)("role %s with policy %o: %i categories, %i people", (role, p, categories, people) => {
+    const available = digestAvailability(role === "owner" ? "owner" : "me", role, p, roster);
+    expect([available.categories.length, available.people.length]).toEqual([categories, people]);
+  });
+
+  it("summarises a policy against the roster size less one", () => {
+    expect(policySummary(policy, 4)).toBe("2/5 categories · 1/3 sources");
+    expect(policySummary(undefined, 4)).toBe("Private — receives nothing");
   });
 });
