@@ -1,9 +1,9 @@
 import { useEffect, useState } from "react";
 import { Badge, Spinner } from "../../../ui";
 import { readAccountKnowledge } from "../brainApi";
-import { relationshipLabel } from "../naming";
 import type { AccountFact, AccountKnowledge } from "../types";
-import { EntityLink } from "./EntityLink";
+import { FactLine } from "./FactLine";
+import { EntityLink, RelationshipLines } from "./EntityLink";
 
 function groupByEntity(facts: AccountFact[]): Array<{ name: string; kind: string; id: string | null; facts: AccountFact[] }> {
   const groups = new Map<string, { name: string; kind: string; id: string | null; facts: AccountFact[] }>();
@@ -55,24 +55,14 @@ export function AccountKnowledgePanel({ accountId }: { accountId: string }) {
                 <Badge variant="outline">{group.kind}</Badge>
               </div>
               {group.facts.map((fact) => (
-                <p key={fact.id} className="ml-3 text-sm">
-                  {fact.claim}{" "}
-                  <span className="text-xs text-muted" title="Confidence">
-                    {Math.round(fact.confidence * 100)}%
-                  </span>
-                </p>
+                <FactLine key={fact.id} className="ml-3 text-sm" claim={fact.claim} confidence={fact.confidence} />
               ))}
             </div>
           ))}
           {knowledge.relationships.length > 0 && (
             <div className="flex flex-col gap-1">
               <h5 className="text-sm font-medium"> Relationships</h5>
-              {knowledge.relationships.map((relationship, index) => (
-                <p key={index} className="text-sm">
-                  <EntityLink id={relationship.from_id} name={relationship.from} /> {relationshipLabel(relationship.kind)}{" "}
-                  <EntityLink id={relationship.to_id} name={relationship.to} />
-                </p>
-              ))}
+              <RelationshipLines relationships={knowledge.relationships} />
             </div>
           )}
         </>

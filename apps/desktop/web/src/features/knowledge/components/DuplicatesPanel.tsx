@@ -4,6 +4,7 @@ import { Button, Card, Checkbox } from "../../../ui";
 import { Toasts } from "../../../stores/toastStore";
 import { mergeEntities, suppressDuplicate } from "../brainApi";
 import { clusterKey, dismissCluster, mergeIntoSurvivor } from "../mergeDuplicates";
+import { FactLine } from "./FactLine";
 import type { GroupedEntity } from "../types";
 
 interface PanelProps {
@@ -137,9 +138,7 @@ function EntryEvidence({ entry }: { entry: GroupedEntity }) {
         <p className="text-muted">No facts extracted — matched on name only.</p>
       ) : (
         entry.facts.map((fact) => (
-          <p key={fact.id}>
-            {fact.claim} <span title="Confidence" className="text-muted">{Math.round(fact.confidence * 100)}%</span>
-          </p>
+          <FactLine key={fact.id} className="" claim={fact.claim} confidence={fact.confidence} />
         ))
       )}
       {entry.sources.length > 0 && (

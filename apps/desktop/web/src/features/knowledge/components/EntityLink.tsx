@@ -1,4 +1,6 @@
 import { useNavigate } from "react-router";
+import { relationshipLabel } from "../naming";
+import type { EntityRelationship } from "../types";
 
 /** An entity's name that opens its page; without an id, the plain name. */
 export function EntityLink({ id, name, title }: { id?: string | null; name: string; title?: string }) {
@@ -17,5 +19,19 @@ export function EntityLink({ id, name, title }: { id?: string | null; name: stri
     >
       {name}
     </button>
+  );
+}
+
+/** One line per relationship: from-link, the kind in words, to-link. */
+export function RelationshipLines({ relationships }: { relationships: EntityRelationship[] }) {
+  return (
+    <>
+      {relationships.map((relationship, index) => (
+        <p key={index} className="text-sm">
+          <EntityLink id={relationship.from_id} name={relationship.from} /> {relationshipLabel(relationship.kind)}{" "}
+          <EntityLink id={relationship.to_id} name={relationship.to} />
+        </p>
+      ))}
+    </>
   );
 }

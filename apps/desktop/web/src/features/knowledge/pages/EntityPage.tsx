@@ -8,10 +8,10 @@ import { Badge, Button, Card, EmptyState, Input, Spinner } from "../../../ui";
 import { deleteEntity, removeFact, splitEntity, updateEntity } from "../brainApi";
 import { BrainVersion } from "../brainVersion";
 import { EntityAvatar } from "../components/EntityIcons";
-import { EntityLink } from "../components/EntityLink";
+import { RelationshipLines } from "../components/EntityLink";
 import { entryForId, relationshipsOf } from "../graphRules";
 import { groupEntities } from "../grouping";
-import { plural, relationshipLabel } from "../naming";
+import { plural } from "../naming";
 import type { GroupedEntity } from "../types";
 import { useBackNavigation } from "../useBackNavigation";
 import { useBrainGraph } from "../useBrainGraph";
@@ -327,12 +327,7 @@ export function RelationshipsCard({ relationships }: { relationships: ReturnType
   return (
     <Card className="flex flex-col gap-1 p-5">
       <h2 className="font-semibold"> Relationships</h2>
-      {relationships.map((relationship, index) => (
-        <p key={index} className="text-sm">
-          <EntityLink id={relationship.from_id} name={relationship.from} /> {relationshipLabel(relationship.kind)}{" "}
-          <EntityLink id={relationship.to_id} name={relationship.to} />
-        </p>
-      ))}
+      <RelationshipLines relationships={relationships} />
     </Card>
   );
 }

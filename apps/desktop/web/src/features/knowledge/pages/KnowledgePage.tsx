@@ -8,6 +8,7 @@ import { ProfileContextView } from "../components/ProfileContextView";
 import { plural } from "../naming";
 import type { BrainEntity } from "../types";
 import { useBrainGraph } from "../useBrainGraph";
+import { FactLine } from "../components/FactLine";
 import { RelationshipsCard } from "./EntityPage";
 
 const FILTERS: Array<[string | null, string]> = [
@@ -101,12 +102,7 @@ function EntityCard({ entity }: { entity: BrainEntity }) {
         <p className="text-sm text-muted">No facts yet.</p>
       ) : (
         entity.facts.map((fact) => (
-          <p key={fact.id} className="text-sm">
-            {fact.claim}{" "}
-            <span className="text-xs text-muted" title="Confidence">
-              {Math.round(fact.confidence * 100)}%
-            </span>
-          </p>
+          <FactLine key={fact.id} claim={fact.claim} confidence={fact.confidence} />
         ))
       )}
       {entity.sources.length === 0 ? (
