@@ -170,8 +170,9 @@ shell::AppSettings app_settings(AppContext& context, std::vector<std::string> ar
     if (!asset) return std::nullopt;
     return shell::Asset{std::move(asset->bytes), std::move(asset->content_type)};
   };
-  settings.security_policy = [hashes = context.assets.script_hashes()](std::string_view nonce) {
-    return config::page_security_policy(hashes, nonce);
+  const bool automation = std::find(arguments.begin(), arguments.end(), "--automation") != arguments.end();
+  settings.security_policy = [hashes = context.assets.script_hashes(), automation](std::string_view nonce) {
+    return config::page_security_policy(hashes, nonce, automation);
   };
   settings.access = std::move(context.access);
   settings.windows = {main_window_spec(c.main_window)};

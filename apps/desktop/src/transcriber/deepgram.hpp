@@ -33,6 +33,10 @@ struct DeepgramEndpoint {
   std::string host;
   std::uint16_t port = 443;
 
+  // "host" or "host:port" (443 when no port is given).
+  static DeepgramEndpoint parse(std::string_view host_and_port);
+  // The build setting, unless the environment's VELMOR_STT_HOST names another service
+  // (tests point the real program at a local fake service this way).
   static DeepgramEndpoint from_build_settings();
 };
 

@@ -95,6 +95,22 @@ TEST(DeepgramRequest, SubprotocolValueCarriesTheKeyAndRefusesBytesThatBreakAHead
 
 // --- offset and back-off ------------------------------------------------------------------
 
+TEST(DeepgramRequest, EndpointTakesAnOptionalPort) {
+  struct Case {
+    std::string_view setting, host;
+    std::uint16_t port;
+  };
+  for (const auto& c : std::vector<Case>{{"api.deepgram.com", "api.deepgram.com", 443},
+                                         {"localhost:18443", "localhost", 18443},
+                                         {"localhost:", "localhost:", 443},
+                                         {"localhost:99999", "localhost:99999", 443},
+                                         {"localhost:12x", "localhost:12x", 443}}) {
+    auto endpoint = DeepgramEndpoint::parse(c.setting);
+    EXPECT_EQ(endpoint.host, c.host) << c.setting;
+    EXPECT_EQ(endpoint.port, c.port) << c.setting;
+  }
+}
+
 TEST(DeepgramReconnect, OffsetAdvancesByTheAudioDeliveredAndSaturates) {
   struct Case {
     std::int64_t offset;

@@ -3,6 +3,7 @@
 //   AskDrawer: lazySlot(() => import("../features/assist"), "AskDrawer"),
 // Slots left out render nothing.
 import { lazy, type ComponentType } from "react";
+import { TopBar } from "../features/assist";
 import type { LayoutSlots } from "../features/layout";
 
 /** A slot component loaded from a feature's index the first time the frame shows it. */
@@ -12,8 +13,14 @@ export function lazySlot<M, K extends keyof M, P = object>(load: () => Promise<M
 
 export const layoutSlots: LayoutSlots = {
   // Meetings and live recording: NewRecordingLauncher, ActiveRecordingChip
+  NewRecordingLauncher: lazySlot(() => import("../features/recording"), "NewRecordingLauncher"),
+  ActiveRecordingChip: lazySlot(() => import("../features/recording"), "ActiveRecordingChip"),
 
   // Assistance: TopBar, AskDrawer, AgentCommandDialog
+  // The header is part of the frame's first paint: loaded with it, not after it.
+  TopBar,
+  AskDrawer: lazySlot(() => import("../features/assist"), "AskDrawer"),
+  AgentCommandDialog: lazySlot(() => import("../features/assist"), "ConfirmActionsDialog"),
 
   // E-mail: EmailComposer
 
@@ -36,6 +43,7 @@ export const layoutSlots: LayoutSlots = {
  */
 export const rootSlots: ComponentType[] = [
   // CommandPalette
+  lazySlot(() => import("../features/assist"), "CommandPalette"),
 
   // TourOverlay
 

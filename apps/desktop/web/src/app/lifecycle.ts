@@ -27,15 +27,19 @@ type Load<T> = () => Promise<T>;
 
 export const userScopedWork: Load<UserScopedWork>[] = [
   // Meetings: loadMeetings
+  () => import("./meetingRoutes").then((meetings) => meetings.meetingLifecycle),
 
   // Sharing: loadShares
 
   // Tasks and calendar: TaskStore load + subscribe, CalendarStore load + subscribe, calendar sync every 15 minutes
+  () => import("../features/tasks").then((tasks) => tasks.taskLifecycle),
+  () => import("../features/calendar").then((calendar) => calendar.calendarLifecycle),
 
   // Notifications: load + subscribe
   () => import("../features/notifications").then((notifications) => notifications.notificationLifecycle),
 
   // Reminders and hardware: probeHardwareOnce, backfillEmbeddingsOnce
+  () => import("../features/reminders").then((reminders) => reminders.reminderUserWork),
 
   // Knowledge: the prefetch (once per page load)
   () => import("../features/knowledge").then((knowledge) => knowledge.knowledgeLifecycle),
@@ -46,6 +50,8 @@ export const startupWork: Load<StartupWork>[] = [
   () => import("../features/updates").then((updates) => ({ start: updates.startUpdateChecks })),
 
   // Reminders: startReminderScan, startMicOnWatch, takePendingMeetingNav + resumeMicOnPrompt at mount and on focus
+  () => import("../features/reminders").then((reminders) => reminders.reminderStartup),
 
   // Meetings: "meeting_action" (quickStart of NewRecordingStore; opening the link with openMeetingLink)
+  () => import("./meetingRoutes").then((meetings) => meetings.meetingActionWork),
 ];

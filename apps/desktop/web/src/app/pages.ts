@@ -6,12 +6,12 @@ import { lazyPage, type GateSlot, type PageSlot } from "./lazyPage";
 
 export const pages = {
   // Meetings, live recording and the companion windows
-  floatingPill: null as PageSlot,
-  meetingBanner: null as PageSlot,
-  copilotPopout: null as PageSlot,
-  meetings: null as PageSlot,
+  floatingPill: lazyPage(() => import("../features/companion"), "FloatingPillPage") as PageSlot,
+  meetingBanner: lazyPage(() => import("../features/companion"), "MeetingBannerPage") as PageSlot,
+  copilotPopout: lazyPage(() => import("./meetingRoutes"), "CopilotPopoutRoute") as PageSlot,
+  meetings: lazyPage(() => import("./meetingRoutes"), "MeetingsRoute") as PageSlot,
   /** meeting/:id, the dispatcher that picks the live, processing, detail or missing page. */
-  meeting: null as PageSlot,
+  meeting: lazyPage(() => import("./meetingRoutes"), "MeetingRoute") as PageSlot,
 
   // After the meeting: transcript and sharing
   meetingTranscript: null as PageSlot,
@@ -19,9 +19,9 @@ export const pages = {
   sharedMeeting: null as PageSlot,
 
   // Tasks, the home page and the calendar
-  dashboard: null as PageSlot,
-  tasks: null as PageSlot,
-  calendar: null as PageSlot,
+  dashboard: lazyPage(() => import("../features/home"), "HomePage"),
+  tasks: lazyPage(() => import("../features/tasks"), "TasksPage"),
+  calendar: lazyPage(() => import("../features/calendar"), "CalendarPage"),
 
   // Knowledge: people, accounts, entities, insights and the user's context
   relationships: lazyPage(() => import("../features/knowledge"), "RelationshipsPage"),

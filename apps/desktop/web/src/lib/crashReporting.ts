@@ -2,7 +2,7 @@
 // report here, and crash reporting (features/crashReports) registers itself once it is
 // installed. Until then reports go nowhere; a failing reporter never breaks its caller.
 
-export type CrashLevel = "error" | "warning";
+export type CrashLevel = "error" | "warning" | "info";
 
 export interface ReportOptions {
   level?: CrashLevel;
