@@ -43,6 +43,7 @@ export const userScopedWork: Load<UserScopedWork>[] = [
   () => import("../features/reminders").then((reminders) => reminders.reminderUserWork),
 
   // Knowledge: the prefetch (once per page load)
+  () => import("../features/knowledge").then((knowledge) => knowledge.knowledgeLifecycle),
 ];
 
 export const startupWork: Load<StartupWork>[] = [

@@ -24,12 +24,12 @@ export const pages = {
   calendar: lazyPage(() => import("../features/calendar"), "CalendarPage"),
 
   // Knowledge: people, accounts, entities, insights and the user's context
-  relationships: null as PageSlot,
-  entity: null as PageSlot,
-  insights: null as PageSlot,
-  knowledge: null as PageSlot,
-  profileContext: null as PageSlot,
-  profileContextReview: null as PageSlot,
+  relationships: lazyPage(() => import("../features/knowledge"), "RelationshipsPage"),
+  entity: lazyPage(() => import("../features/knowledge"), "EntityPage"),
+  insights: lazyPage(() => import("../features/knowledge"), "InsightsPage"),
+  knowledge: lazyPage(() => import("../features/knowledge"), "KnowledgePage"),
+  profileContext: lazyPage(() => import("../features/knowledge"), "ProfileContextPage"),
+  profileContextReview: lazyPage(() => import("../features/knowledge"), "ProfileContextReviewPage"),
 
   // Documents
   documents: null as PageSlot,

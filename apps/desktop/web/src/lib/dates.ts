@@ -3,3 +3,4 @@
 export * from "./dates/local";
 export * from "./dates/dayColumn";
 export * from "./dates/labels";
+export * from "./dates/display";

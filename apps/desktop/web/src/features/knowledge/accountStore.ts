@@ -1,0 +1,144 @@
+// The user's tracked customer accounts. Rows load per user and stay live through the shared
+// per-user store helper; writes here report their failures both in `lastError` and as a toast.
+import { create } from "zustand";
+import { BackendClient } from "../../backend/client";
+import { errorMessage } from "../../backend/errors";
+import { liveRows } from "../../stores/liveRows";
+import { useAuthStore } from "../../stores/authStore";
+import { Toasts } from "../../stores/toastStore";
+
+export interface OpenQuestion {
+  id: string;
+  question: string;
+  resolved_at: string | null;
+}
+
+export interface Account {
+  id: string;
+  owner_id: string;
+  workspace_id: string | null;
+  name: string;
+  notes: string | null;
+  durable_facts: Record<string, unknown>;
+  open_questions: OpenQuestion[];
+  created_at: string;
+  updated_at: string;
+  [column: string]: unknown;
+}
+
+interface AccountState {
+  accounts: Account[];
+  isLoading: boolean;
+  lastError: string | null;
+  /** Loads the signed-in user's accounts (or those of `userId`). */
+  load: (userId?: string) => Promise<void>;
+  subscribe: (userId: string) => () => void;
+  upsertByName: (name: string) => Promise<Account>;
+  updateNotes: (accountId: string, notes: string) => Promise<void>;
+  resolveQuestion: (accountId: string, questionId: string) => Promise<void>;
+  remove: (accountId: string) => Promise<boolean>;
+  clear: () => void;
+}
+
+function toAccount(row: Record<string, unknown>): Account {
+  const facts = row.durable_facts;
+  return {
+    ...(row as Account),
+    durable_facts: facts && typeof facts === "object" && !Array.isArray(facts) ? (facts as Record<string, unknown>) : {},
+    open_questions: Array.isArray(row.open_questions) ? (row.open_questions as OpenQuestion[]) : [],
+  };
+}
+
+const newestUpdateFirst = (a: Account, b: Account) => (b.updated_at ?? "").localeCompare(a.updated_at ?? "");
+
+export const useAccountStore = create<AccountState>((set, get) => {
+  const rows = liveRows<AccountState, Account, "accounts">(set, get, {
+    key: "accounts",
+    table: "accounts",
+    noun: "accounts",
+    scopeColumn: "owner_id",
+    refine: (query) => query.order("updated_at", { ascending: false }),
+    fromRow: toAccount,
+    compare: newestUpdateFirst,
+  });
+
+  /** One failure, kept for callers and shown to the user. */
+  function failed(title: string, error: unknown, fallback: string): void {
+    const message = errorMessage(error, fallback);
+    set({ lastError: message });
+    Toasts.error(title, message);
+  }
+
+  async function writeBack(accountId: string, patch: Record<string, unknown>): Promise<Account> {
+    const { data, error } = await BackendClient.from("accounts").update(patch).eq("id", accountId).select("*").single();
+    if (error) throw error;
+    return toAccount(data as Record<string, unknown>);
+  }
+
+  return {
+    accounts: [],
+    isLoading: false,
+    lastError: null,
+    async load(userId) {
+      const scope = userId ?? useAuthStore.getState().user?.id;
+      if (!scope) return;
+      set({ isLoading: true, lastError: null });
+      await rows.load(scope);
+      const error = rows.status().error;
+      set({ isLoading: false, lastError: error });
+      if (error) Toasts.error("Couldn't load accounts", error);
+    },
+    subscribe: rows.subscribe,
+    async upsertByName(name) {
+      const trimmed = name.trim();
+      if (!trimmed) throw new Error("Account name required");
+      const known = get().accounts.find((account) => account.name.toLowerCase() === trimmed.toLowerCase());
+      if (known) return known;
+      const userId = useAuthStore.getState().user?.id;
+      if (!userId) throw new Error("Not signed in");
+      const { data, error } = await BackendClient.from("accounts")
+        .upsert({ owner_id: userId, name: trimmed }, { onConflict: "owner_id,name" })
+        .select("*")
+        .single();
+      if (error || !data) throw new Error(errorMessage(error, "Couldn't create account"));
+      const account = toAccount(data as Record<string, unknown>);
+      set({ accounts: [account, ...get().accounts.filter((row) => row.id !== account.id)] });
+      return account;
+    },
+    async updateNotes(accountId, notes) {
+      try {
+        rows.put(await writeBack(accountId, { notes }));
+      } catch (error) {
+        failed("Couldn't save notes", error, "Couldn't save notes");
+      }
+    },
+    async resolveQuestion(accountId, questionId) {
+      if (!get().accounts.some((account) => account.id === accountId)) return;
+      try {
+        // Read the list as stored now: questions the backend added since the page loaded
+        // must survive this write of the whole list.
+        const current = await BackendClient.from("accounts").select("open_questions").eq("id", accountId).single();
+        if (current.error) throw current.error;
+        const stored = Array.isArray(current.data?.open_questions) ? (current.data.open_questions as OpenQuestion[]) : [];
+        const now = new Date().toISOString();
+        const next = stored.map((question) => (question.id === questionId ? { ...question, resolved_at: now } : question));
+        rows.put(await writeBack(accountId, { open_questions: next }));
+      } catch (error) {
+        failed("Couldn't resolve question", error, "Couldn't resolve question");
+      }
+    },
+    async remove(accountId) {
+      const { error } = await BackendClient.from("accounts").delete().eq("id", accountId);
+      if (error) {
+        failed("Couldn't delete account", error, "Couldn't delete account");
+        return false;
+      }
+      set({ accounts: get().accounts.filter((account) => account.id !== accountId) });
+      return true;
+    },
+    clear() {
+      rows.clear();
+      set({ isLoading: false, lastError: null });
+    },
+  };
+});

@@ -1,0 +1,253 @@
+import { ChevronRight } from "lucide-react";
+import { useMemo, useState } from "react";
+import { useNavigate } from "react-router";
+import { errorMessage } from "../../../backend/errors";
+import { Toasts } from "../../../stores/toastStore";
+import {
+  Button,
+  Card,
+  Checkbox,
+  Dialog,
+  DialogContent,
+  DialogDescription,
+  DialogHeader,
+  DialogTitle,
+  Input,
+  Spinner,
+} from "../../../ui";
+import { deleteEntities } from "../brainApi";
+import { BrainVersion } from "../brainVersion";
+import { findDuplicateClusters } from "../duplicates";
+import { kindNoun, searchEntries } from "../graphRules";
+import { groupEntities } from "../grouping";
+import { plural } from "../naming";
+import type { GroupedEntity } from "../types";
+import { useBrainGraph } from "../useBrainGraph";
+import { DuplicatesPanel } from "./DuplicatesPanel";
+import { EntityAvatar } from "./EntityIcons";
+
+interface EntityListProps {
+  kind: "person" | "company";
+  searchPlaceholder: string;
+  emptyTitle: string;
+  emptyHint: string;
+}
+
+export function EntityList({ kind, searchPlaceholder, emptyTitle, emptyHint }: EntityListProps) {
+  const { graph, suppressed, loading } = useBrainGraph();
+  const [query, setQuery] = useState("");
+  const [showDuplicates, setShowDuplicates] = useState(false);
+  const [selecting, setSelecting] = useState(false);
+  const [selected, setSelected] = useState<Set<string>>(new Set());
+  const [confirming, setConfirming] = useState(false);
+  const navigate = useNavigate();
+
+  const entries = useMemo(() => groupEntities(graph.entities.filter((entity) => entity.kind === kind)), [graph, kind]);
+  const clusters = useMemo(() => findDuplicateClusters(entries, suppressed), [entries, suppressed]);
+  const shown = searchEntries(entries, query);
+
+  if (loading) return <Spinner className="m-6" />;
+  if (entries.length === 0) {
+    return (
+      <Card className="p-6 text-center">
+        <p className="text-sm font-medium">{emptyTitle}</p>
+        <p className="text-sm text-muted">{emptyHint}</p>
+      </Card>
+    );
+  }
+
+  const allShownSelected = shown.length > 0 && shown.every((entry) => selected.has(entry.id));
+  const toggle = (id: string) => {
+    const next = new Set(selected);
+    if (next.has(id)) next.delete(id);
+    else next.add(id);
+    setSelected(next);
+  };
+  const leaveSelection = () => {
+    setSelecting(false);
+    setSelected(new Set());
+  };
+
+  return (
+    <div className="flex flex-col gap-3">
+      {clusters.length > 0 && (
+        <button type="button" className="self-start text-sm text-accent" onClick={() => setShowDuplicates(!showDuplicates)}>
+          {clusters.length} possible duplicate{clusters.length === 1 ? "" : "s"} — {showDuplicates ? "hide" : "review & merge"}
+        </button>
+      )}
+      {showDuplicates && <DuplicatesPanel clusters={clusters} onChanged={() => BrainVersion.getState().bump()} />}
+      <div className="flex items-center gap-2 text-sm text-muted">
+        <span>
+          {selecting ? `${selected.size} selected` : `${entries.length} ${kindNoun(kind, entries.length)}`}
+        </span>
+        <span className="ml-auto flex gap-1">
+          {selecting ? (
+            <>
+              <Button
+                size="sm"
+                variant="ghost"
+                onClick={() => {
+                  const next = new Set(selected);
+                  for (const entry of shown) {
+                    if (allShownSelected) next.delete(entry.id);
+                    else next.add(entry.id);
+                  }
+                  setSelected(next);
+                }}
+              >
+                {allShownSelected ? "Clear" : "Select all"}
+              </Button>
+              <Button size="sm" variant="destructive" disabled={selected.size === 0} onClick={() => setConfirming(true)}>
+                {" Delete"}
+                {selected.size > 0 ? ` ${selected.size}` : ""}
+              </Button>
+              <Button size="sm" variant="ghost" onClick={leaveSelection}>
+                {" Cancel"}
+              </Button>
+            </>
+          ) : (
+            <Button size="sm" variant="ghost" onClick={() => setSelecting(true)}>
+              {" Select"}
+            </Button>
+          )}
+        </span>
+      </div>
+      {entries.length > 5 && (
+        <Input value={query} placeholder={searchPlaceholder} onChange={(event) => setQuery(event.target.value)} />
+      )}
+      {shown.length === 0 ? (
+        <p className="text-sm text-muted">No matches for “{query}”.</p>
+      ) : (
+        <Card className="divide-y divide-border">
+          {shown.map((entry) => (
+            <EntityRow
+              key={entry.id}
+              entry={entry}
+              selecting={selecting}
+              selected={selected.has(entry.id)}
+              onPress={() => (selecting ? toggle(entry.id) : navigate(`/entity/${entry.id}`))}
+            />
+          ))}
+        </Card>
+      )}
+      <DeleteEntitiesDialog
+        open={confirming}
+        kind={kind}
+        ids={[...selected]}
+        onClose={() => setConfirming(false)}
+        onDeleted={() => {
+          setConfirming(false);
+          leaveSelection();
+          BrainVersion.getState().bump();
+        }}
+      />
+    </div>
+  );
+}
+
+function EntityRow({
+  entry,
+  selecting,
+  selected,
+  onPress,
+}: {
+  entry: GroupedEntity;
+  selecting: boolean;
+  selected: boolean;
+  onPress: () => void;
+}) {
+  return (
+    <div
+      role="button"
+      tabIndex={0}
+      className="flex cursor-pointer items-center gap-3 px-4 py-3 hover:bg-surface-raised"
+      onClick={onPress}
+      onKeyDown={(event) => {
+        if (event.key === "Enter" || event.key === " ") {
+          event.preventDefault();
+          onPress();
+        }
+      }}
+    >
+      {selecting && <Checkbox checked={selected} aria-label={`Select ${entry.name}`} tabIndex={-1} />}
+      <EntityAvatar kind={entry.kind} name={entry.name} />
+      <div className="flex min-w-0 flex-col">
+        <span className="truncate text-sm font-medium">{entry.name}</span>
+        <span className="flex gap-2 text-xs text-muted">
+          {entry.sources.length > 0 && <span>{plural(entry.sources.length, "meeting")}</span>}
+          {entry.facts.length > 0 && <span>{plural(entry.facts.length, "fact")}</span>}
+          {entry.aliases.length > 0 && <span>aka {entry.aliases.slice(0, 2).join(", ")}</span>}
+        </span>
+      </div>
+      {!selecting && <ChevronRight className="ml-auto h-4 w-4 text-muted" aria-hidden />}
+    </div>
+  );
+}
+
+function DeleteEntitiesDialog({
+  open,
+  kind,
+  ids,
+  onClose,
+  onDeleted,
+}: {
+  open: boolean;
+  kind: string;
+  ids: string[];
+  onClose: () => void;
+  onDeleted: () => void;
+}) {
+  const [blockEmails, setBlockEmails] = useState(true);
+  const [deleting, setDeleting] = useState(false);
+  const one = ids.length === 1;
+
+  async function confirm() {
+    setDeleting(true);
+    try {
+      const { deleted, blocked } = await deleteEntities(ids, blockEmails);
+      const title = `Deleted ${deleted} ${deleted === 1 ? "entry" : "entries"}`;
+      if (blockEmails && blocked > 0) {
+        Toasts.success(title, `Velmor won't record from ${blocked} ${blocked === 1 ? "email" : "emails"} again.`);
+      } else Toasts.success(title);
+      onDeleted();
+    } catch (error) {
+      Toasts.error("Couldn't delete", errorMessage(error, "Unknown error"));
+    } finally {
+      setDeleting(false);
+    }
+  }
+
+  return (
+    <Dialog open={open} onOpenChange={(next) => !next && !deleting && onClose()}>
+      <DialogContent>
+        <DialogHeader>
+          <DialogTitle>
+            Delete {ids.length} {kindNoun(kind, one ? 1 : 2)}?
+          </DialogTitle>
+          <DialogDescription>
+            This permanently removes {one ? "this entry" : "these entries"} and everything Velmor learned about them (facts,
+            relationships, and meeting/email links) from your brain. It can't be undone.
+          </DialogDescription>
+        </DialogHeader>
+        <label className="flex items-start gap-2 text-sm">
+          <Checkbox checked={blockEmails} onCheckedChange={(value) => setBlockEmails(value === true)} />
+          <span>
+            Stop recording from their email
+            <span className="block text-xs text-muted">
+              Velmor won't re-add {one ? "this person" : "these people"} from future email — so they stay gone after you clean
+              up.
+            </span>
+          </span>
+        </label>
+        <div className="flex justify-end gap-2">
+          <Button variant="ghost" disabled={deleting} onClick={onClose}>
+            Cancel
+          </Button>
+          <Button variant="destructive" disabled={deleting} onClick={() => void confirm()}>
+            {deleting ? "Deleting…" : `Delete ${ids.length}`}
+          </Button>
+        </div>
+      </DialogContent>
+    </Dialog>
+  );
+}
