@@ -4,6 +4,7 @@
 #include "src/transcriber/deepgram.hpp"
 
 #include <boost/asio/steady_timer.hpp>
+#include <charconv>
 #include <fmt/format.h>
 #include <limits>
 
@@ -46,8 +47,18 @@ std::string percent_encode(std::string_view text) {
 
 }  // namespace
 
-DeepgramEndpoint DeepgramEndpoint::from_build_settings() {
-  return DeepgramEndpoint{.host = config::build::kSpeechToTextHost, .port = 443};
+DeepgramEndpoint DeepgramEndpoint::from_build_settings() { return from_setting(config::build::kSpeechToTextHost); }
+
+DeepgramEndpoint DeepgramEndpoint::from_setting(std::string_view setting) {
+  const auto colon = setting.rfind(':');
+  if (colon == std::string_view::npos) return DeepgramEndpoint{.host = std::string(setting)};
+  std::string_view digits = setting.substr(colon + 1);
+  unsigned port = 0;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
+  if (error != std::errc{} || end != digits.data() + digits.size() || port == 0 || port > 65535) {
+    return DeepgramEndpoint{.host = std::string(setting)};
+  }
+  return DeepgramEndpoint{.host = std::string(setting.substr(0, colon)), .port = static_cast<std::uint16_t>(port)};
 }
 
 Status DeepgramTranscriber::spawn(shell::AppHandle app, std::string meeting_id, TranscriberConfig config,
