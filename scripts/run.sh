@@ -26,7 +26,7 @@ case "$configured" in
 esac
 
 cmake -S "$root/apps/desktop" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${settings[@]}"
-cmake --build "$build" -j "$jobs"
+cmake --build "$build" -j "$jobs" --target velmor
 
 if $use_local; then
   if curl -sf -o /dev/null "$local_url/auth/v1/settings"; then

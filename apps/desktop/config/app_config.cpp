@@ -106,9 +106,11 @@ std::string policy_string(const std::vector<std::pair<std::string, std::vector<s
   return out;
 }
 
-std::string page_security_policy(const std::vector<std::string_view>& script_hashes, std::string_view nonce) {
+std::string page_security_policy(const std::vector<std::string_view>& script_hashes, std::string_view nonce,
+                                 bool loopback_websockets) {
   auto directives = production_policy_directives();
   for (auto& [name, sources] : directives) {
+    if (name == "connect-src" && loopback_websockets) sources.push_back("ws://127.0.0.1:*");
     if (name != "script-src") continue;
     for (std::string_view hash : script_hashes) sources.push_back("'" + std::string(hash) + "'");
     if (!nonce.empty()) sources.push_back("'nonce-" + std::string(nonce) + "'");

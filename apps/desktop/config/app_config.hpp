@@ -78,7 +78,10 @@ std::string policy_string(const std::vector<std::pair<std::string, std::vector<s
 
 // The production policy with script hashes (and, for scripts the shell injects, a nonce)
 // added to script-src.
-std::string page_security_policy(const std::vector<std::string_view>& script_hashes, std::string_view nonce);
+// `loopback_websockets` lets a page driven by tests reach the realtime channel of a backend
+// stand-in on any loopback port (the page's test backend); never set for a person's session.
+std::string page_security_policy(const std::vector<std::string_view>& script_hashes, std::string_view nonce,
+                                 bool loopback_websockets = false);
 
 // "wss://host" for an "https://host" origin, "ws://host" for "http://host" (the backend's
 // realtime channel).

@@ -10,7 +10,18 @@
 
 namespace velmor::shell {
 
+namespace {
+
+// A C string ends at a NUL and a line break or other control byte can be read as the
+// end of the address, so the handler would open another address than the one checked.
+bool has_control_characters(std::string_view url) {
+  return std::any_of(url.begin(), url.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
+}
+
+}  // namespace
+
 bool may_open_externally(std::string_view url) {
+  if (has_control_characters(url)) return false;
   static constexpr std::array<std::string_view, 5> kSchemes{"http:", "https:", "mailto:", "x-apple.systempreferences:",
                                                             "ms-settings:"};
   std::string lower(url.substr(0, std::min<std::size_t>(url.size(), 32)));
@@ -27,6 +38,7 @@ bool may_open_externally(std::string_view url) {
 }
 
 Status open_externally(std::string_view url) {
+  if (has_control_characters(url)) return Err{"not allowed to open an address with control characters"};
   if (!may_open_externally(url)) return Err{fmt::format("not allowed to open `{}`", url)};
   GError* error = nullptr;
   std::string address(url);

@@ -10,7 +10,8 @@
 namespace velmor::shell {
 
 // True for http:, https:, mailto: and the settings-page schemes (x-apple.systempreferences:,
-// ms-settings:); the schemes' case is ignored.
+// ms-settings:); the schemes' case is ignored. An address with a control character
+// (a NUL, a line break...) is refused whatever its scheme.
 bool may_open_externally(std::string_view url);
 
 // Opens the address with the desktop's default handler. Main thread or any thread.

@@ -39,9 +39,10 @@ std::shared_ptr<Plugin> process_plugin();
 // filters}} -> path or null; message {message, title, kind "info"|"warning"|"error",
 // buttons "Ok"|"OkCancel"|"YesNo"} -> true when confirmed. Picked paths enter `scope`.
 std::shared_ptr<Plugin> dialog_plugin(std::shared_ptr<FsScope> scope);
-// "fs": absolute paths inside `scope` only.
+// "fs": absolute paths inside `scope` only (a path with a NUL byte is refused first).
 //   exists {path} -> boolean; mkdir {path, options {recursive}} -> null
-//   read_dir {path} -> [{name, isDirectory, isFile, isSymlink}]
+//   read_dir {path} -> [{name, isDirectory, isFile, isSymlink}], each entry by its own
+//     type (a link is only a link, whatever it points to)
 //   read_file {path} -> array of bytes; read_text_file {path} -> string
 //   write_file {path, data (array of bytes or string), options {append, create}} -> null
 std::shared_ptr<Plugin> fs_plugin(std::shared_ptr<FsScope> scope);

@@ -4,9 +4,11 @@
 #include <sodium.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fmt/format.h>
 #include <fstream>
 #include <iterator>
@@ -23,6 +25,8 @@
 #include "shell/log.hpp"
 #include "shell/panic.hpp"
 #include "shell/plugins.hpp"
+#include "shell/plugins/updater_plugin.hpp"
+#include "shell/updater/install.hpp"
 #include "shell/runtime.hpp"
 #include "shell/single_instance.hpp"
 #include "src/recording/audio.hpp"
@@ -166,8 +170,9 @@ shell::AppSettings app_settings(AppContext& context, std::vector<std::string> ar
     if (!asset) return std::nullopt;
     return shell::Asset{std::move(asset->bytes), std::move(asset->content_type)};
   };
-  settings.security_policy = [hashes = context.assets.script_hashes()](std::string_view nonce) {
-    return config::page_security_policy(hashes, nonce);
+  const bool automation = std::find(arguments.begin(), arguments.end(), "--automation") != arguments.end();
+  settings.security_policy = [hashes = context.assets.script_hashes(), automation](std::string_view nonce) {
+    return config::page_security_policy(hashes, nonce, automation);
   };
   settings.access = std::move(context.access);
   settings.windows = {main_window_spec(c.main_window)};
@@ -178,13 +183,23 @@ shell::AppSettings app_settings(AppContext& context, std::vector<std::string> ar
   return settings;
 }
 
+shell::updater::UpdaterSettings updater_settings(const std::vector<std::string>& arguments) {
+  const config::AppConfig& c = config::app_config();
+  shell::updater::UpdaterSettings settings{c.updater.endpoints, c.updater.public_key, std::string(c.identity.version),
+                                           shell::updater::running_executable()};
+  bool automation = std::find(arguments.begin(), arguments.end(), "--automation") != arguments.end();
+  return automation ? shell::updater::with_test_overrides(std::move(settings)) : settings;
+}
+
 // Starts the program again in place of this process (after an update, for instance).
 [[noreturn]] void restart_process(const std::vector<std::string>& command) {
   std::vector<char*> argv;
   for (const auto& part : command) argv.push_back(const_cast<char*>(part.c_str()));
   argv.push_back(nullptr);
   std::fflush(nullptr);
-  execv("/proc/self/exe", argv.data());
+  // The path, not /proc/self/exe: after an update that link names the replaced file.
+  std::filesystem::path executable = shell::updater::running_executable();
+  execv(executable.empty() ? "/proc/self/exe" : executable.c_str(), argv.data());
   fatal(fmt::format("restart failed: {}", std::strerror(errno)));
 }
 
@@ -285,6 +300,8 @@ void run_app() {
   auto control_server = std::make_shared<ControlServerState>();
   auto picked_paths = std::make_shared<shell::FsScope>();
   std::shared_ptr<shell::App> app;
+  std::vector<std::string> command = command_line();
+  std::vector<std::string> arguments(command.empty() ? command.end() : command.begin() + 1, command.end());
 
   shell::Builder builder;
   builder
@@ -300,8 +317,9 @@ void run_app() {
       .plugin(shell::dialog_plugin(picked_paths))
       .plugin(shell::os_plugin())
       .plugin(shell::notification_plugin())
-      .plugin(shell::process_plugin());
-  // The updater and the vault join the plugins with their modules.
+      .plugin(shell::process_plugin())
+      .plugin(shell::updater_plugin(updater_settings(arguments)));
+  // The vault joins the plugins with its module.
   builder.invoke_handler([&app, control_server](shell::Invocation& invocation) {
     return dispatch(CommandContext{app->handle(), *control_server}, invocation);
   });
@@ -310,8 +328,6 @@ void run_app() {
       [&app](shell::Window& window, shell::WindowEvent& event) { handle_window_event(app->handle(), window, event); });
 
   AppContext context = create_context_on_large_stack();
-  std::vector<std::string> command = command_line();
-  std::vector<std::string> arguments(command.empty() ? command.end() : command.begin() + 1, command.end());
   auto built = builder.build(app_settings(context, std::move(arguments)));
   if (!built) fatal(fmt::format("error while building velmor: {}", built.error()));
   app = built.value();

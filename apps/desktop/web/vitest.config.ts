@@ -1,6 +1,10 @@
 import react from "@vitejs/plugin-react";
 import { defineConfig } from "vitest/config";
 
+// Date logic runs again under these zones: far east and west of UTC, with and without
+// daylight saving, half-hour offsets, and a southern-hemisphere summer.
+const DATE_TEST_ZONES = ["UTC", "America/Los_Angeles", "Asia/Kolkata", "Pacific/Auckland"];
+
 export default defineConfig({
   test: {
     projects: [
@@ -18,6 +22,14 @@ export default defineConfig({
           testTimeout: 20_000,
         },
       },
+      ...DATE_TEST_ZONES.map((zone) => ({
+        test: {
+          name: `dates-${zone.replace("/", "-")}`,
+          environment: "jsdom",
+          include: ["tests/unit/dates/**/*.test.ts"],
+          env: { TZ: zone },
+        },
+      })),
       {
         test: {
           name: "browser",

@@ -31,6 +31,7 @@ export function parseJson(buffer: Buffer): unknown {
   }
 }
 
+/** Answers with a whole body: text as is, anything else as JSON (sized, never chunked). */
 export function send(res: ServerResponse, status: number, body?: unknown, headers: Record<string, string> = {}): void {
   const all = { ...CORS_HEADERS, ...headers };
   if (body === undefined || status === 204) {
@@ -38,13 +39,11 @@ export function send(res: ServerResponse, status: number, body?: unknown, header
     res.end();
     return;
   }
-  if (Buffer.isBuffer(body) || typeof body === "string") {
-    res.writeHead(status, { "content-type": "text/plain; charset=utf-8", ...all });
-    res.end(body);
-    return;
-  }
-  res.writeHead(status, { "content-type": "application/json; charset=utf-8", ...all });
-  res.end(JSON.stringify(body));
+  const text = Buffer.isBuffer(body) || typeof body === "string";
+  const bytes = Buffer.isBuffer(body) ? body : Buffer.from(text ? (body as string) : JSON.stringify(body));
+  const type = text ? "text/plain; charset=utf-8" : "application/json; charset=utf-8";
+  res.writeHead(status, { "content-type": type, ...all, "content-length": String(bytes.length) });
+  res.end(bytes);
 }
 
 export function headerMap(req: IncomingMessage): Record<string, string> {

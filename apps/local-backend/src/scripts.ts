@@ -67,6 +67,12 @@ export async function writeScripted(res: ServerResponse, answer: ScriptedRespons
     return;
   }
   // JSON even when the value is a bare string (a procedure answering an id).
-  res.writeHead(status, { ...CORS_HEADERS, "content-type": "application/json; charset=utf-8", ...headers });
-  res.end(JSON.stringify(answer.json ?? null));
+  const body = Buffer.from(JSON.stringify(answer.json ?? null));
+  res.writeHead(status, {
+    ...CORS_HEADERS,
+    "content-type": "application/json; charset=utf-8",
+    ...headers,
+    "content-length": String(body.length),
+  });
+  res.end(body);
 }

@@ -116,23 +116,53 @@ bool is_parse_error(const error_code& ec) {
          ec != wire::error::end_of_stream;
 }
 
+// How reading one request ended: a request to answer, a request refused for its framing
+// (the status to answer), or an error.
+struct ReadOutcome {
+  error_code error;
+  unsigned refusal = 0;
+};
+
+// Requests are read header first. Neither endpoint takes a request body, so a body is
+// only accepted with a stated length (and then ignored by the handlers); a body sent in
+// chunks is refused before a byte of it is parsed. Boost.Beast 1.81's chunk parser
+// asserts on some splits of the final chunk over TCP segments ("0\r\n\r" then "\n"),
+// which would abort a build with assertions and runs the parser past its checks in
+// others; no request byte reaches it this way.
+rt::Task<ReadOutcome> read_request(Connection& connection, Parser& parser) {
+  // The parser compares a stated length with its body limit as it ends the header.
+  auto [header_error, header_read] = co_await wire::async_read_header(connection.stream, connection.buffer, parser, kTuple);
+  if (header_error == wire::error::body_limit) co_return ReadOutcome{{}, unsigned(wire::status::payload_too_large)};
+  if (header_error) co_return ReadOutcome{header_error};
+  if (parser.get().find(wire::field::transfer_encoding) != parser.get().end()) {
+    co_return ReadOutcome{{}, unsigned(wire::status::length_required)};
+  }
+  auto [body_error, body_read] = co_await wire::async_read(connection.stream, connection.buffer, parser, kTuple);
+  co_return ReadOutcome{body_error};
+}
+
+// Answers a request that will not be served and ends the connection's requests.
+rt::Task<void> refuse(const ServerOptions& options, Connection& connection, unsigned status) {
+  auto refusal = to_message(Response::empty(status), 11, false);
+  connection.stream.expires_after(options.io_timeout);
+  co_await wire::async_write(connection.stream, refusal, kTuple);
+}
+
 rt::Task<void> serve_requests(Server::Impl& server, Connection& connection) {
   while (!server.stopping) {
     Parser parser;
     parser.body_limit(server.options.body_limit);
     connection.parser = &parser;
     connection.stream.expires_after(server.options.io_timeout);
-    auto [read_error, read] = co_await wire::async_read(connection.stream, connection.buffer, parser, kTuple);
+    auto read = co_await read_request(connection, parser);
     connection.parser = nullptr;
-    if (read_error) {
-      // A request we cannot read gets our own 400; the connection ends either way.
-      if (is_parse_error(read_error)) {
-        auto refusal = to_message(Response::empty(400), 11, false);
-        connection.stream.expires_after(server.options.io_timeout);
-        co_await wire::async_write(connection.stream, refusal, kTuple);
-      }
+    // A request we cannot read or will not take gets our own answer; the connection
+    // ends either way, since where its next request would begin is unknown.
+    if (read.refusal || is_parse_error(read.error)) {
+      co_await refuse(server.options, connection, read.refusal ? read.refusal : 400);
       co_return;
     }
+    if (read.error) co_return;
     auto request = parser.release();
     unsigned version = request.version();
     bool keep_alive = request.keep_alive();

@@ -1,10 +1,15 @@
 // The file dialogs and the file-system commands. What the user picks in a dialog is
 // what the file-system commands may reach afterwards (FsScope).
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtk/gtk.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fmt/format.h>
-#include <fstream>
-#include <iterator>
+#include <utility>
 
 #include "shell/app.hpp"
 #include "shell/plugins.hpp"
@@ -119,6 +124,9 @@ class DialogPlugin final : public CommandTablePlugin {
 
   void open(PluginCall& call, bool save) {
     const Json& options = options_of(call.args);
+    // GTK takes C strings: a NUL would cut the path short and open the dialog elsewhere.
+    std::string default_path = text_option(options, "defaultPath");
+    if (default_path.find('\0') != std::string::npos) return call.respond(Err{"invalid defaultPath: it contains a NUL byte"});
     auto* pending = new PendingDialog{call.respond, scope_, save ? PendingDialog::Kind::Save : PendingDialog::Kind::Open};
     pending->multiple = !save && flag_option(options, "multiple");
     pending->directory = !save && flag_option(options, "directory");
@@ -134,7 +142,7 @@ class DialogPlugin final : public CommandTablePlugin {
     gtk_file_chooser_set_select_multiple(chooser, pending->multiple);
     if (save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     add_filters(chooser, options);
-    set_default_path(chooser, text_option(options, "defaultPath"), save);
+    set_default_path(chooser, default_path, save);
     show(dialog, pending);
   }
 
@@ -166,25 +174,99 @@ class DialogPlugin final : public CommandTablePlugin {
 
 // --- fs -----------------------------------------------------------------------------------
 
+// The page's path checked and resolved: refused before anything else when it holds a NUL
+// byte (the system would stop reading it there), then when relative, then when it leads
+// outside the scope. The commands act on the resolved path.
 Result<std::filesystem::path> scoped_path(const FsScope& scope, const CommandArgs& args, const Json& raw) {
   std::string path = args.required_string("path");
+  if (path.find('\0') != std::string::npos) return Err{"invalid path: it contains a NUL byte"};
   if (options_of(raw).contains("baseDir")) return Err{"base directories are not supported; pass an absolute path"};
-  std::filesystem::path target(path);
-  if (!target.is_absolute()) return Err{fmt::format("path must be absolute: {}", path)};
-  if (!scope.allows(target)) return Err{fmt::format("forbidden path: {}", path)};
-  return target;
+  if (!std::filesystem::path(path).is_absolute()) return Err{fmt::format("path must be absolute: {}", path)};
+  auto reached = scope.reach(path);
+  if (!reached) return Err{fmt::format("forbidden path: {}", path)};
+  return *reached;
 }
 
-std::string io_error(std::string_view step, const std::filesystem::path& path) {
-  return fmt::format("{} {}: {}", step, path.string(), std::strerror(errno));
+std::string io_error(std::string_view step, const std::string& path, int error = errno) {
+  return fmt::format("{} {}: {}", step, path, std::strerror(error));
 }
 
-Result<std::string> read_whole(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Err{io_error("cannot read", path)};
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return Err{io_error("cannot read", path)};
-  return bytes;
+// A descriptor closed on scope exit.
+struct Descriptor {
+  int fd;
+  explicit Descriptor(int fd) : fd(fd) {}
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+};
+
+// Opens the resolved path. A link in its last component is not followed (the open
+// fails), so a link put there after the check cannot take the command elsewhere.
+int open_resolved(const std::filesystem::path& path, int flags, mode_t mode = 0) {
+  return ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
+Result<std::string> read_whole(const std::filesystem::path& path, const std::string& shown) {
+  Descriptor file(open_resolved(path, O_RDONLY));
+  if (file.fd < 0) return Err{io_error("cannot read", shown)};
+  std::string bytes;
+  char chunk[64 * 1024];
+  for (;;) {
+    ssize_t n = ::read(file.fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Err{io_error("cannot read", shown)};
+    if (n == 0) return bytes;
+    bytes.append(chunk, static_cast<std::size_t>(n));
+  }
+}
+
+Status write_whole(const std::filesystem::path& path, const std::string& shown, const std::string& bytes, bool append,
+                   bool create) {
+  int flags = O_WRONLY | (append ? O_APPEND : O_TRUNC) | (create ? O_CREAT : 0);
+  Descriptor file(open_resolved(path, flags, 0666));
+  if (file.fd < 0 && errno == ENOENT && !create) return Err{fmt::format("cannot write {}: it does not exist", shown)};
+  if (file.fd < 0) return Err{io_error("cannot write", shown)};
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    ssize_t n = ::write(file.fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Err{io_error("cannot write", shown)};
+    written += static_cast<std::size_t>(n);
+  }
+  if (::close(std::exchange(file.fd, -1)) != 0) return Err{io_error("cannot write", shown)};
+  return ok_status();
+}
+
+// The entries of a folder, each described by its own type: a link is a link, whatever
+// it points to, so listing a picked folder tells nothing about places outside it.
+Result<Json> list_directory(const std::filesystem::path& path, const std::string& shown) {
+  int fd = open_resolved(path, O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return Err{io_error("cannot read", shown)};
+  DIR* directory = ::fdopendir(fd);
+  if (!directory) {
+    int error = errno;
+    ::close(fd);
+    return Err{io_error("cannot read", shown, error)};
+  }
+  Json entries = Json::array();
+  errno = 0;
+  while (dirent* entry = ::readdir(directory)) {
+    std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat status {};
+    bool known = ::fstatat(::dirfd(directory), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0;
+    entries.push_back({{"name", name},
+                       {"isDirectory", known && S_ISDIR(status.st_mode)},
+                       {"isFile", known && S_ISREG(status.st_mode)},
+                       {"isSymlink", known && S_ISLNK(status.st_mode)}});
+    errno = 0;
+  }
+  int error = errno;
+  ::closedir(directory);
+  if (error) return Err{io_error("cannot read", shown, error)};
+  return entries;
 }
 
 // "data" is an array of byte values or a text.
@@ -204,74 +286,64 @@ Result<std::string> data_bytes(const Json& args) {
   return bytes;
 }
 
+// One command's view of its path: where it resolved to (what it acts on) and what the
+// page sent (what messages show).
+struct Target {
+  std::filesystem::path resolved;
+  std::string shown;
+};
+
 class FsPlugin final : public CommandTablePlugin {
  public:
   explicit FsPlugin(std::shared_ptr<FsScope> scope) : scope_(std::move(scope)) {
-    on_path("exists", [](PluginCall&, const std::filesystem::path& path) -> Result<Json> {
-      std::error_code error;
-      return Json(std::filesystem::exists(path, error));
+    on_path("exists", [](PluginCall&, const Target& target) -> Result<Json> {
+      struct stat status {};
+      return Json(::lstat(target.resolved.c_str(), &status) == 0);
     });
-    on_path("mkdir", [](PluginCall& call, const std::filesystem::path& path) -> Result<Json> {
+    on_path("mkdir", [](PluginCall& call, const Target& target) -> Result<Json> {
       std::error_code error;
       if (flag_option(options_of(call.args), "recursive")) {
-        std::filesystem::create_directories(path, error);
-      } else {
-        std::filesystem::create_directory(path, error);
+        // Only the missing tail is created, and it holds no link: it did not exist.
+        std::filesystem::create_directories(target.resolved, error);
+      } else if (::mkdir(target.resolved.c_str(), 0777) != 0) {
+        error = std::error_code(errno, std::generic_category());
       }
-      if (error) return Err{fmt::format("cannot create {}: {}", path.string(), error.message())};
+      if (error) return Err{fmt::format("cannot create {}: {}", target.shown, error.message())};
       return Json(nullptr);
     });
-    on_path("read_dir", [](PluginCall&, const std::filesystem::path& path) -> Result<Json> {
-      std::error_code error;
-      Json entries = Json::array();
-      for (const auto& entry : std::filesystem::directory_iterator(path, error)) {
-        std::error_code ignored;
-        entries.push_back({{"name", entry.path().filename().string()},
-                           {"isDirectory", entry.is_directory(ignored)},
-                           {"isFile", entry.is_regular_file(ignored)},
-                           {"isSymlink", entry.is_symlink(ignored)}});
-      }
-      if (error) return Err{fmt::format("cannot read {}: {}", path.string(), error.message())};
-      return entries;
-    });
-    on_path("read_file", [](PluginCall&, const std::filesystem::path& path) -> Result<Json> {
-      auto bytes = read_whole(path);
+    on_path("read_dir", [](PluginCall&, const Target& target) { return list_directory(target.resolved, target.shown); });
+    on_path("read_file", [](PluginCall&, const Target& target) -> Result<Json> {
+      auto bytes = read_whole(target.resolved, target.shown);
       if (!bytes) return Err{bytes.error()};
       Json values = Json::array();
       for (unsigned char byte : bytes.value()) values.push_back(byte);
       return values;
     });
-    on_path("read_text_file", [](PluginCall&, const std::filesystem::path& path) -> Result<Json> {
-      auto bytes = read_whole(path);
+    on_path("read_text_file", [](PluginCall&, const Target& target) -> Result<Json> {
+      auto bytes = read_whole(target.resolved, target.shown);
       if (!bytes) return Err{bytes.error()};
       return Json(bytes.value());
     });
-    on_path("write_file", [](PluginCall& call, const std::filesystem::path& path) -> Result<Json> {
+    on_path("write_file", [](PluginCall& call, const Target& target) -> Result<Json> {
       auto bytes = data_bytes(call.args);
       if (!bytes) return Err{bytes.error()};
       const Json& options = options_of(call.args);
-      std::error_code error;
       auto create = options.find("create");
-      if (create != options.end() && *create == false && !std::filesystem::exists(path, error)) {
-        return Err{fmt::format("cannot write {}: it does not exist", path.string())};
-      }
-      std::ofstream out(path, std::ios::binary | (flag_option(options, "append") ? std::ios::app : std::ios::trunc));
-      if (!out) return Err{io_error("cannot write", path)};
-      out.write(bytes.value().data(), static_cast<std::streamsize>(bytes.value().size()));
-      out.close();
-      if (!out) return Err{io_error("cannot write", path)};
+      auto written = write_whole(target.resolved, target.shown, bytes.value(), flag_option(options, "append"),
+                                 create == options.end() || *create != false);
+      if (!written) return Err{written.error()};
       return Json(nullptr);
     });
   }
   std::string_view name() const override { return "fs"; }
 
  private:
-  using PathBody = std::function<Result<Json>(PluginCall&, const std::filesystem::path&)>;
+  using PathBody = std::function<Result<Json>(PluginCall&, const Target&)>;
   void on_path(std::string name, PathBody body) {
     sync_command(std::move(name), [this, body = std::move(body)](PluginCall& call, const CommandArgs& args) -> Result<Json> {
       auto path = scoped_path(*scope_, args, call.args);
       if (!path) return Err{path.error()};
-      return body(call, path.value());
+      return body(call, Target{path.value(), args.required_string("path")});
     });
   }
   std::shared_ptr<FsScope> scope_;

@@ -6,6 +6,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <charconv>
 #include <fmt/format.h>
+#include <cstdlib>
 #include <limits>
 
 #include "config/build_settings.hpp"
@@ -47,18 +48,26 @@ std::string percent_encode(std::string_view text) {
 
 }  // namespace
 
-DeepgramEndpoint DeepgramEndpoint::from_build_settings() { return from_setting(config::build::kSpeechToTextHost); }
-
-DeepgramEndpoint DeepgramEndpoint::from_setting(std::string_view setting) {
-  const auto colon = setting.rfind(':');
-  if (colon == std::string_view::npos) return DeepgramEndpoint{.host = std::string(setting)};
-  std::string_view digits = setting.substr(colon + 1);
-  unsigned port = 0;
-  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
-  if (error != std::errc{} || end != digits.data() + digits.size() || port == 0 || port > 65535) {
-    return DeepgramEndpoint{.host = std::string(setting)};
+DeepgramEndpoint DeepgramEndpoint::parse(std::string_view host_and_port) {
+  auto colon = host_and_port.rfind(':');
+  if (colon != std::string_view::npos && colon + 1 < host_and_port.size()) {
+    std::string_view digits = host_and_port.substr(colon + 1);
+    unsigned port = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
+    if (error == std::errc() && end == digits.data() + digits.size() && port > 0 && port <= 65535) {
+      return DeepgramEndpoint{.host = std::string(host_and_port.substr(0, colon)), .port = static_cast<std::uint16_t>(port)};
+    }
   }
-  return DeepgramEndpoint{.host = std::string(setting.substr(0, colon)), .port = static_cast<std::uint16_t>(port)};
+  return DeepgramEndpoint{.host = std::string(host_and_port), .port = 443};
+}
+
+DeepgramEndpoint DeepgramEndpoint::from_build_settings() {
+  const char* override_host = std::getenv("VELMOR_STT_HOST");
+  if (override_host && *override_host) {
+    log::info(kLogTarget, "speech-to-text service · {} (from VELMOR_STT_HOST)", override_host);
+    return parse(override_host);
+  }
+  return parse(config::build::kSpeechToTextHost);
 }
 
 Status DeepgramTranscriber::spawn(shell::AppHandle app, std::string meeting_id, TranscriberConfig config,

@@ -101,6 +101,11 @@ TEST_F(RealApp, MainWindowShowsTheEmbeddedInterfaceAndAnswersThroughTheBridge) {
                 .value(),
             Json::parse(R"(["script-src-elem", false, true])"));
 
+  // Pages come in chunks of their own, fetched through the same protocol under the policy.
+  ASSERT_TRUE(app->run("document.querySelector('a[href=\"/sign-up\"]').click(); return true;").ok());
+  EXPECT_TRUE(app->wait_until("return location.pathname === '/sign-up' && [...document.querySelectorAll('h1')]"
+                              ".some(h => h.textContent === 'Create your account');"));
+
   // Page events reach every window, this one included.
   EXPECT_EQ(app->run("return await new Promise(ok => {"
                      " window.__VELMOR_INTERNALS__.listen('cohost_ownership', ok);"

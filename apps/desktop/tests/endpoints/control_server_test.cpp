@@ -130,6 +130,22 @@ TEST_F(ControlServerTest, RightTokenStopsTheRecordingAndAnswersItsResult) {
   EXPECT_EQ(stop.calls, 1);
 }
 
+TEST_F(ControlServerTest, AChunkedRequestIsRefusedAndTheEndpointStaysUp) {
+  stop.outcome = audio::StopRecordingResult{1.0, 1};
+  auto info = start();
+  // The final chunk arriving a byte per segment once aborted builds with assertions.
+  auto refused = testing::http_exchange_byte_by_byte(
+      info.port, "POST /stop_recording HTTP/1.1\r\nX-Velmor-Token: " + info.token +
+                     "\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 411);
+  EXPECT_EQ(stop.calls, 0);
+  auto reply = post_stop(info, info.token);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 200);
+  EXPECT_EQ(stop.calls, 1);
+}
+
 TEST_F(ControlServerTest, StopFailuresAnswer500WithTheirText) {
   auto info = start();
   auto reply = post_stop(info, info.token);

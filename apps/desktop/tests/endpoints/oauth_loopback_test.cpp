@@ -149,6 +149,10 @@ TEST_F(OAuthLoopbackTest, UnreadableOrMisdirectedRequestsLeaveTheReceiverUp) {
   auto post = http_exchange(port_of(flow), http_request("POST", "/callback?state=" + flow.state + "&code=abc"));
   ASSERT_TRUE(post);
   EXPECT_EQ(post->status, 405);
+  auto chunked = testing::http_exchange_byte_by_byte(
+      port_of(flow), "GET /callback?state=" + flow.state + "&code=abc HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n");
+  ASSERT_TRUE(chunked);
+  EXPECT_EQ(chunked->status, 411);
   EXPECT_TRUE(app.backend->events_named("oauth_callback").empty());
 
   auto reply = callback(flow, "state=" + flow.state + "&code=abc");  // still listening

@@ -141,6 +141,36 @@ TEST(HttpServer, OwnAnswersForUnknownPathsMethodsAndUnreadableRequests) {
 
 }
 
+TEST(HttpServer, RequestBodiesAreTakenWithAStatedLengthOnly) {
+  SlowServer s;
+  struct Case {
+    const char* what;
+    std::string raw;
+    bool byte_by_byte;
+    int status;
+  };
+  const std::string chunked = "POST /fast HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const Case cases[] = {
+      // The final chunk split over segments used to trip an assertion in the parser.
+      {"final chunk, a byte per segment", "P / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", true, 411},
+      {"chunked body at once", chunked + "5\r\nhello\r\n0\r\n\r\n", false, 411},
+      {"chunked body, a byte per segment", chunked + "5\r\nhello\r\n0\r\n\r\n", true, 411},
+      {"chunked after another coding", "POST /fast HTTP/1.1\r\nTransfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n", false, 411},
+      {"length over the limit", "POST /fast HTTP/1.1\r\nContent-Length: 70000\r\n\r\n", false, 413},
+      {"plain request, a byte per segment", http_request("GET", "/fast"), true, 200},
+      {"stated-length body, a byte per segment", http_request("GET", "/fast", {}, "ignored"), true, 200},
+  };
+  for (const auto& c : cases) {
+    auto reply = c.byte_by_byte ? testing::http_exchange_byte_by_byte(s.port, c.raw) : http_exchange(s.port, c.raw);
+    ASSERT_TRUE(reply) << c.what;
+    EXPECT_EQ(reply->status, c.status) << c.what;
+    if (c.status == 200) EXPECT_EQ(reply->body, "fast") << c.what;
+  }
+  auto fine = http_exchange(s.port, http_request("GET", "/fast"));  // still serving
+  ASSERT_TRUE(fine);
+  EXPECT_EQ(fine->status, 200);
+}
+
 TEST(HttpServer, KeepAliveConnectionServesSeveralRequests) {
   SlowServer s;
   testing::OpenConnection connection(s.port);

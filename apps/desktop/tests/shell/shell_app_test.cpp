@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "shell/gtk_tray.hpp"
@@ -361,6 +362,130 @@ TEST(ShellFiles, FsCommandsReachOnlyWhatADialogPicked) {
   ASSERT_NE(dialog, nullptr);
   ASSERT_TRUE(answer_dialog(shell, dialog, GTK_RESPONSE_CANCEL));
   EXPECT_EQ(shell.run("main", "return await window.none;").value(), nullptr);
+}
+
+// Every way a page might name a place outside a picked folder, through each file-system
+// command: refused alike (so nothing tells whether the place exists), and nothing there
+// is read, written or created.
+TEST(ShellFiles, HostilePathsReachNothingOutsideAPickedFolder) {
+  namespace fs = std::filesystem;
+  ShellHarness shell;
+  ASSERT_TRUE(shell.wait_for_page("main"));
+  auto root = shell.dir() / "hostile";
+  auto picked = root / "picked";
+  auto outside = root / "outside";
+  fs::create_directories(picked / "sub");
+  fs::create_directories(outside);
+  fs::create_directories(root / "pickedother");
+  std::ofstream(picked / "inside.txt") << "inside";
+  std::ofstream(outside / "secret.txt") << "secret";
+  std::ofstream(root / "pickedother" / "x.txt") << "x";
+  fs::create_symlink(picked / "inside.txt", picked / "live-in");
+  fs::create_symlink(picked / "made-by-link.txt", picked / "dangling-in");
+  fs::create_symlink(outside / "secret.txt", picked / "live-out");
+  fs::create_symlink(outside / "planted.txt", picked / "dangling-out");
+  fs::create_symlink("../outside/planted.txt", picked / "dangling-out-relative");
+  fs::create_symlink(outside, picked / "folder-out");
+
+  ASSERT_TRUE(shell.run("main", "window.pick = window.__VELMOR_INTERNALS__.invoke('plugin:dialog|open',"
+                                " {options: {directory: true}}); return true;").ok());
+  GtkWidget* dialog = open_dialog(shell);
+  ASSERT_NE(dialog, nullptr);
+  gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(dialog), picked.c_str());
+  ASSERT_TRUE(shell.pump_until([&] {
+    char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
+    bool selected = name && picked.string() == name;
+    g_free(name);
+    return selected;
+  }));
+  ASSERT_TRUE(answer_dialog(shell, dialog, GTK_RESPONSE_ACCEPT));
+  ASSERT_EQ(shell.run("main", "return await window.pick;").value(), picked.string());
+
+  // Text up to the NUL names an outside file; the ".."s after it cancel that text out
+  // again for a check that reads past the NUL, ending in the picked folder.
+  std::string planted = (outside / "planted.txt").string();
+  std::string climb;
+  for ([[maybe_unused]] const auto& part : fs::path(planted).relative_path()) climb += "/..";
+  const std::string nul(1, '\0');
+  enum class Refusal { Nul, Relative, Forbidden };
+  struct Case {
+    const char* what;
+    std::string path;
+    Refusal refusal;
+  };
+  const std::string p = picked.string();
+  const Case cases[] = {
+      {"NUL, then a climb back into the folder", planted + nul + climb + p, Refusal::Nul},
+      {"NUL inside a name", p + "/sub" + nul + "/../inside.txt", Refusal::Nul},
+      {"NUL alone", p + "/inside.txt" + nul, Refusal::Nul},
+      {"live link out", p + "/live-out", Refusal::Forbidden},
+      {"dangling link out", p + "/dangling-out", Refusal::Forbidden},
+      {"dangling relative link out", p + "/dangling-out-relative", Refusal::Forbidden},
+      {"folder link out", p + "/folder-out", Refusal::Forbidden},
+      {"below a folder link out", p + "/folder-out/secret.txt", Refusal::Forbidden},
+      {"new name below a folder link out", p + "/folder-out/planted.txt", Refusal::Forbidden},
+      {".. out of the folder", p + "/../outside/planted.txt", Refusal::Forbidden},
+      {".. chain from below", p + "/sub/../../outside/secret.txt", Refusal::Forbidden},
+      {".. past a missing folder", p + "/missing/../../outside/planted.txt", Refusal::Forbidden},
+      {".. after a link", p + "/folder-out/../outside/planted.txt", Refusal::Forbidden},
+      {"a folder sharing the prefix", p + "other/x.txt", Refusal::Forbidden},
+      {"the folder above", root.string(), Refusal::Forbidden},
+      {"relative", "picked/inside.txt", Refusal::Relative},
+      {"empty", "", Refusal::Relative},
+  };
+  const std::pair<const char*, Json> commands[] = {
+      {"read_text_file", Json::object()},
+      {"read_file", Json::object()},
+      {"write_file", {{"data", "planted"}}},
+      {"mkdir", {{"options", {{"recursive", true}}}}},
+      {"exists", Json::object()},
+      {"read_dir", Json::object()},
+  };
+  for (const auto& c : cases) {
+    std::string expected = c.refusal == Refusal::Nul        ? "invalid path: it contains a NUL byte"
+                           : c.refusal == Refusal::Relative ? "path must be absolute: " + c.path
+                                                            : "forbidden path: " + c.path;
+    for (const auto& [command, extra] : commands) {
+      Json args = extra;
+      args["path"] = c.path;
+      EXPECT_EQ(rejection(shell.invoke("main", std::string("plugin:fs|") + command, args)), expected)
+          << c.what << " · " << command;
+    }
+  }
+  auto names_in = [](const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+  };
+  EXPECT_EQ(names_in(outside), std::set<std::string>{"secret.txt"});
+  EXPECT_EQ(names_in(root), (std::set<std::string>{"outside", "picked", "pickedother"}));
+  std::ifstream secret(outside / "secret.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(secret), {}), "secret");
+
+  // Links that stay inside are followed.
+  auto invoke = [&](const char* command, Json args) { return shell.invoke("main", command, args); };
+  EXPECT_EQ(invoke("plugin:fs|read_text_file", {{"path", p + "/live-in"}}).value(), "inside");
+  EXPECT_EQ(invoke("plugin:fs|read_text_file", {{"path", p + "/sub/../inside.txt"}}).value(), "inside");
+  ASSERT_TRUE(invoke("plugin:fs|write_file", {{"path", p + "/dangling-in"}, {"data", "made"}}).ok());
+  std::ifstream made(picked / "made-by-link.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(made), {}), "made");
+  EXPECT_EQ(invoke("plugin:fs|exists", {{"path", p + "/absent"}}).value(), false);
+  EXPECT_EQ(invoke("plugin:fs|exists", {{"path", p + "/live-in"}}).value(), true);
+  // A listing describes links as links: it says nothing of what lies outside.
+  auto listing = invoke("plugin:fs|read_dir", {{"path", p}});
+  ASSERT_TRUE(listing.ok()) << listing.error();
+  for (const auto& entry : listing.value()) {
+    if (entry["name"] != "live-out" && entry["name"] != "folder-out") continue;
+    EXPECT_EQ(entry["isSymlink"], true) << entry;
+    EXPECT_EQ(entry["isDirectory"], false) << entry;
+    EXPECT_EQ(entry["isFile"], false) << entry;
+  }
+
+  // The other texts that reach the system whole: an address to open, a dialog's folder.
+  EXPECT_EQ(rejection(invoke("plugin:shell|open", {{"path", "http://x" + nul + "@evil/"}})),
+            "not allowed to open an address with control characters");
+  EXPECT_EQ(rejection(invoke("plugin:dialog|save", {{"options", {{"defaultPath", planted + nul + climb + p}}}})),
+            "invalid defaultPath: it contains a NUL byte");
 }
 
 TEST(ShellTray, TheSetupHookMenuDrivesTheApplication) {

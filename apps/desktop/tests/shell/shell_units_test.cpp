@@ -81,6 +81,8 @@ TEST(FsScope, OnlyPickedFilesAndWhatIsBelowPickedFolders) {
   std::ofstream(root / "elsewhere/secret.txt") << "s";
   std::ofstream(root / "file.pdf") << "f";
   std::filesystem::create_symlink(root / "elsewhere", root / "picked/link");
+  std::filesystem::create_symlink(root / "elsewhere/new.txt", root / "picked/dangling");
+  std::filesystem::create_symlink("sub/a.txt", root / "picked/inner");
 
   shell::FsScope scope;
   EXPECT_FALSE(scope.allows(root / "file.pdf"));
@@ -99,6 +101,14 @@ TEST(FsScope, OnlyPickedFilesAndWhatIsBelowPickedFolders) {
   EXPECT_FALSE(scope.allows(root / "picked/link/secret.txt"));  // a link out of the folder
   EXPECT_FALSE(scope.allows("picked/sub/a.txt"));                // relative
   EXPECT_FALSE(scope.allows(root / "new"));
+  EXPECT_FALSE(scope.allows(root / "picked/dangling"));  // would create elsewhere/new.txt
+  EXPECT_FALSE(scope.allows(root / "picked/missing/../../elsewhere/secret.txt"));
+  EXPECT_FALSE(scope.allows(root.string() + "/elsewhere/x" + std::string(1, '\0') + "/../../.." + root.string() + "/picked"));
+
+  // Allowed paths answer where they lead.
+  auto real = shell::resolve_path(root).value();
+  EXPECT_EQ(scope.reach(root / "picked/inner"), real / "picked/sub/a.txt");
+  EXPECT_EQ(scope.reach(root / "picked/sub/./../sub/new/deeper"), real / "picked/sub/new/deeper");
 }
 
 TEST(Opener, WebMailAndSettingsAddressesOnly) {
@@ -111,6 +121,12 @@ TEST(Opener, WebMailAndSettingsAddressesOnly) {
                           "https:", "http:/relative", "mailto:", "", "steam://run/1"}) {
     EXPECT_FALSE(shell::may_open_externally(url)) << url;
   }
+  // Control bytes would cut or end the address the handler is given.
+  for (std::string url : {std::string("http://x") + '\0' + "@evil", std::string("https://a\nb"), std::string("https://a\x7f")}) {
+    EXPECT_FALSE(shell::may_open_externally(url)) << url;
+  }
+  EXPECT_EQ(shell::open_externally(std::string("http://x") + '\0' + "y").error(),
+            "not allowed to open an address with control characters");
   EXPECT_FALSE(shell::open_externally("file:///etc/passwd").ok());
 }
 

@@ -171,6 +171,7 @@ struct FakeSttServer::State {
         case SttStep::Kind::SendText: {
           ws.text(true);
           co_await ws.async_write(asio::buffer(s.text), use_tuple);
+          update(index, [](SttConnection& c) { c.sent_at.push_back(std::chrono::system_clock::now()); });
           break;
         }
         case SttStep::Kind::WaitForBinaryFrames:

@@ -63,6 +63,8 @@ struct SttConnection {
   bool upgraded = false;
   std::vector<ReceivedFrame> frames;
   bool ended = false;  // the connection is over
+  // When each scripted text message went out (wall clock, to compare with other processes).
+  std::vector<std::chrono::system_clock::time_point> sent_at;
 
   std::size_t binary_count() const;
   std::vector<ReceivedFrame> frames_of(ReceivedFrame::Kind kind) const;

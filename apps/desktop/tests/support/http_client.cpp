@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -103,6 +104,25 @@ std::optional<HttpReply> http_exchange(std::uint16_t port, const std::string& ra
   if (!connection.connected()) return std::nullopt;
   connection.send(raw);
   return connection.read_reply(timeout);
+}
+
+std::optional<HttpReply> http_exchange_byte_by_byte(std::uint16_t port, const std::string& raw,
+                                                    std::chrono::seconds timeout) {
+  int fd = connect_loopback(port);
+  if (fd < 0) return std::nullopt;
+  int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  for (char byte : raw) {
+    if (::send(fd, &byte, 1, MSG_NOSIGNAL) != 1) break;
+    // The pause lets each byte leave alone; an answer already waiting ends the sending.
+    pollfd answered{fd, POLLIN, 0};
+    if (::poll(&answered, 1, 2) > 0) break;
+  }
+  std::string reply;
+  bool complete = read_all(fd, reply, timeout);
+  ::close(fd);
+  if (!complete) return std::nullopt;
+  return parse_reply(reply);
 }
 
 OpenConnection::OpenConnection(std::uint16_t port, const std::string& partial) : fd_(connect_loopback(port)) {

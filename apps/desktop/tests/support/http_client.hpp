@@ -34,6 +34,12 @@ std::string http_request(const std::string& method, const std::string& target,
 std::optional<HttpReply> http_exchange(std::uint16_t port, const std::string& raw,
                                        std::chrono::seconds timeout = std::chrono::seconds(20));
 
+// Like http_exchange, but each byte of `raw` goes out in a TCP segment of its own (no
+// coalescing, a short pause after each), as a slow or hostile peer would send it. Sending
+// stops early once the server has answered or closed.
+std::optional<HttpReply> http_exchange_byte_by_byte(std::uint16_t port, const std::string& raw,
+                                                    std::chrono::seconds timeout = std::chrono::seconds(20));
+
 // A connected socket that has sent nothing (or only `partial`); closed on destruction.
 class OpenConnection {
  public:

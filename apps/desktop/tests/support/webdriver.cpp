@@ -9,6 +9,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <fmt/format.h>
+#include <fstream>
 #include <thread>
 
 #include "support/private_desktop.hpp"
@@ -129,6 +130,46 @@ Result<std::string> WebDriverSession::url() {
   auto answer = request("GET", "/session/" + session_ + "/url", nullptr);
   if (!answer) return Err{answer.error()};
   return answer.value().get<std::string>();
+}
+
+Result<Json> WebDriverSession::window_handles() {
+  return request("GET", "/session/" + session_ + "/window/handles", nullptr);
+}
+
+Result<Json> WebDriverSession::switch_to_window(const std::string& handle) {
+  return request("POST", "/session/" + session_ + "/window", Json{{"handle", handle}});
+}
+
+namespace {
+
+std::string decode_base64(const std::string& text) {
+  static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  unsigned value = 0;
+  int bits = -8;
+  for (char c : text) {
+    auto index = alphabet.find(c);
+    if (index == std::string::npos) continue;  // padding and line breaks
+    value = (value << 6) | static_cast<unsigned>(index);
+    bits += 6;
+    if (bits >= 0) {
+      out.push_back(static_cast<char>((value >> bits) & 0xFF));
+      bits -= 8;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<Json> WebDriverSession::save_screenshot(const std::string& path) {
+  auto answer = request("GET", "/session/" + session_ + "/screenshot", nullptr);
+  if (!answer) return answer;
+  if (!answer.value().is_string()) return Err{"screenshot: unexpected answer"};
+  std::ofstream out(path, std::ios::binary);
+  out << decode_base64(answer.value().get<std::string>());
+  if (!out) return Err{"screenshot: cannot write " + path};
+  return Json(path);
 }
 
 }  // namespace velmor::testing

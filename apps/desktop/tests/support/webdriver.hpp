@@ -38,6 +38,12 @@ class WebDriverSession {
   // Repeats `body` until it answers true; false after `timeout`.
   bool wait_until(const std::string& body, std::chrono::milliseconds timeout = std::chrono::seconds(30));
   Result<std::string> url();
+  // The handles of the application's windows that the driver sees, and switching the
+  // window the next scripts run in.
+  Result<Json> window_handles();
+  Result<Json> switch_to_window(const std::string& handle);
+  // A PNG of the current window's page, written to `path`.
+  Result<Json> save_screenshot(const std::string& path);
 
  private:
   WebDriverSession(pid_t driver, std::uint16_t port) : driver_(driver), port_(port) {}

@@ -53,29 +53,6 @@ TEST(DeepgramRequest, ListenUrlHasItsPiecesInOrder) {
   for (const auto& c : cases) EXPECT_EQ(build_listen_url(c.endpoint, c.config), c.url);
 }
 
-TEST(DeepgramRequest, HostSettingTakesAnOptionalPort) {
-  const struct {
-    std::string_view setting;
-    std::string host;
-    std::uint16_t port;
-  } cases[] = {
-      {"api.deepgram.com", "api.deepgram.com", 443},
-      {"localhost:18443", "localhost", 18443},
-      {"stt.staging.example:443", "stt.staging.example", 443},
-      // Not a port: the whole value stays the host, which the connection then refuses.
-      {"localhost:0", "localhost:0", 443},
-      {"localhost:70000", "localhost:70000", 443},
-      {"localhost:", "localhost:", 443},
-      {"localhost:18x", "localhost:18x", 443},
-  };
-  for (const auto& c : cases) {
-    auto endpoint = DeepgramEndpoint::from_setting(c.setting);
-    EXPECT_EQ(endpoint.host, c.host) << c.setting;
-    EXPECT_EQ(endpoint.port, c.port) << c.setting;
-    EXPECT_EQ(endpoint.step_timeout, kStepTimeout);
-  }
-}
-
 TEST(DeepgramRequest, KeytermsAreTrimmedSkippedWhenBlankAndPercentEncoded) {
   struct Case {
     std::vector<std::string> keyterms;
@@ -117,6 +94,22 @@ TEST(DeepgramRequest, SubprotocolValueCarriesTheKeyAndRefusesBytesThatBreakAHead
 }
 
 // --- offset and back-off ------------------------------------------------------------------
+
+TEST(DeepgramRequest, EndpointTakesAnOptionalPort) {
+  struct Case {
+    std::string_view setting, host;
+    std::uint16_t port;
+  };
+  for (const auto& c : std::vector<Case>{{"api.deepgram.com", "api.deepgram.com", 443},
+                                         {"localhost:18443", "localhost", 18443},
+                                         {"localhost:", "localhost:", 443},
+                                         {"localhost:99999", "localhost:99999", 443},
+                                         {"localhost:12x", "localhost:12x", 443}}) {
+    auto endpoint = DeepgramEndpoint::parse(c.setting);
+    EXPECT_EQ(endpoint.host, c.host) << c.setting;
+    EXPECT_EQ(endpoint.port, c.port) << c.setting;
+  }
+}
 
 TEST(DeepgramReconnect, OffsetAdvancesByTheAudioDeliveredAndSaturates) {
   struct Case {

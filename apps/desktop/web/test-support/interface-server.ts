@@ -27,7 +27,10 @@ function listFiles(dir: string): string[] {
   });
 }
 
-/** The production policy of the desktop shell for a backend at `backendUrl`. */
+/**
+ * The desktop shell's policy for a page driven by tests, for a backend at `backendUrl`: the
+ * production policy plus realtime to a stand-in on any loopback port (the page's test backend).
+ */
 export function securityPolicy(backendUrl: string, scriptHashes: string[]): string {
   const backend = new URL(backendUrl);
   const websocket = `${backend.protocol === "https:" ? "wss:" : "ws:"}//${backend.host}`;
@@ -38,7 +41,7 @@ export function securityPolicy(backendUrl: string, scriptHashes: string[]): stri
     "style-src 'self' 'unsafe-inline'",
     "img-src 'self' data: https:",
     "font-src 'self' data:",
-    `connect-src 'self' ${backend.origin} ${websocket} http://127.0.0.1:* http://localhost:* ipc: http://ipc.localhost`,
+    `connect-src 'self' ${backend.origin} ${websocket} http://127.0.0.1:* http://localhost:* ipc: http://ipc.localhost ws://127.0.0.1:*`,
     "object-src 'none'",
     "base-uri 'self'",
     "frame-ancestors 'none'",

@@ -70,6 +70,17 @@ export async function parseFunctionError(error: unknown): Promise<FunctionErrorI
   return info;
 }
 
+/** A function's non-2xx answer: its text as the message, with the HTTP status kept. */
+export class FunctionHttpError extends Error {
+  constructor(
+    message: string,
+    readonly status: number,
+  ) {
+    super(message);
+    this.name = "FunctionHttpError";
+  }
+}
+
 /** Text of a non-2xx answer: the body's `error.message`, else its start, else the status. */
 async function failureText(response: Response): Promise<string> {
   let body = "";
@@ -108,7 +119,7 @@ export async function postFunction(name: string, body: unknown, init?: { signal?
     body: JSON.stringify(body ?? {}),
     signal: init?.signal,
   });
-  if (!response.ok) throw new Error(await failureText(response));
+  if (!response.ok) throw new FunctionHttpError(await failureText(response), response.status);
   return response;
 }
 

@@ -1,13 +1,33 @@
-// The seam between the interface and crash reporting: pages and the error boundary report
-// here, and crash reporting registers itself once it is installed. Until then reports go
-// nowhere; a failing reporter never breaks its caller.
+// The seam between the interface and crash reporting: pages, stores and the error boundary
+// report here, and crash reporting (features/crashReports) registers itself once it is
+// installed. Until then reports go nowhere; a failing reporter never breaks its caller.
+
+export type CrashLevel = "error" | "warning" | "info";
+
+export interface ReportOptions {
+  level?: CrashLevel;
+  /** The meeting the report is about; else the active meeting context. */
+  meeting_id?: string;
+}
+
+export interface ToastReport {
+  title: string;
+  description?: string;
+  variant: string;
+}
 
 export interface CrashReporter {
-  reportError(source: string, error: unknown, metadata?: Record<string, unknown>): void | Promise<void>;
-  reportToast(toast: { title: string; description?: string; variant: string }): void | Promise<void>;
+  reportError(
+    source: string,
+    error: unknown,
+    metadata?: Record<string, unknown>,
+    options?: ReportOptions,
+  ): void | Promise<void>;
+  reportToast(toast: ToastReport): void | Promise<void>;
 }
 
 let reporter: CrashReporter | null = null;
+let activeMeeting: string | null = null;
 
 export function setCrashReporter(next: CrashReporter | null): void {
   reporter = next;
@@ -21,12 +41,26 @@ function guarded(run: () => void | Promise<void>): void {
   }
 }
 
-export function reportError(source: string, error: unknown, metadata?: Record<string, unknown>): void {
+export function reportError(
+  source: string,
+  error: unknown,
+  metadata?: Record<string, unknown>,
+  options?: ReportOptions,
+): void {
   const current = reporter;
-  if (current) guarded(() => current.reportError(source, error, metadata));
+  if (current) guarded(() => current.reportError(source, error, metadata, options));
 }
 
-export function reportToast(toast: { title: string; description?: string; variant: string }): void {
+export function reportToast(toast: ToastReport): void {
   const current = reporter;
   if (current) guarded(() => current.reportToast(toast));
+}
+
+/** The meeting the live page shows (null when it closes); reports without their own carry it. */
+export function setActiveMeetingContext(meetingId: string | null): void {
+  activeMeeting = meetingId;
+}
+
+export function activeMeetingContext(): string | null {
+  return activeMeeting;
 }

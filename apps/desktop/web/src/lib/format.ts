@@ -1,4 +1,8 @@
 // Date, time and name formatters shared by the pages.
+import { dayDifference } from "./dates";
+
+// Kept here too for the pages that already import it from this module.
+export { dayDifference };
 
 /** Whole seconds of `ms` as "h:mm:ss" from one hour on, else "m:ss". */
 export function formatClock(ms: number): string {
@@ -14,16 +18,6 @@ export function formatClock(ms: number): string {
 /** Local time of day in the user's locale, numeric hour and two-digit minute. */
 export function formatTime(date: Date): string {
   return date.toLocaleTimeString(undefined, { hour: "numeric", minute: "2-digit" });
-}
-
-function localMidnight(date: Date): Date {
-  return new Date(date.getFullYear(), date.getMonth(), date.getDate());
-}
-
-/** Days between the local midnights of `date` and `now`, rounded (absorbs DST shifts). */
-export function dayDifference(date: Date, now: Date = new Date()): number {
-  const msPerDay = 24 * 60 * 60 * 1000;
-  return Math.round((localMidnight(date).getTime() - localMidnight(now).getTime()) / msPerDay);
 }
 
 /** "Today", "Tomorrow", "Yesterday", a weekday within the coming week, else "Mon D". */

@@ -1,7 +1,8 @@
 // `ControlServerClient`: the local control endpoint of the native side, through which pause
 // and end stop a recording. Its port and token come from the native side once per page.
 import { z } from "../lib/zod";
-import { invoke, isDesktopShell } from "./bridge";
+import { isDesktopShell } from "./bridge";
+import { invokeChecked } from "./checked";
 import type { StopRecordingResult } from "./nativeBridge";
 
 const controlServerInfoSchema = z.object({ port: z.number().int(), token: z.string() });
@@ -14,11 +15,7 @@ let cached: ControlServerInfo | null = null;
 /** The request in flight: concurrent first calls share it; a failure is forgotten. */
 let pending: Promise<ControlServerInfo> | null = null;
 
-async function fetchInfo(): Promise<ControlServerInfo> {
-  const answer = controlServerInfoSchema.safeParse(await invoke("get_control_server_info"));
-  if (!answer.success) throw new Error("get_control_server_info: unexpected answer from the desktop app");
-  return answer.data;
-}
+const fetchInfo = () => invokeChecked("get_control_server_info", controlServerInfoSchema);
 
 async function getControlServerInfo(): Promise<ControlServerInfo> {
   if (!isDesktopShell()) throw new Error(CONTROL_SERVER_OUTSIDE_SHELL);

@@ -2,7 +2,8 @@
 // `isDesktopShell` first and answers its harmless fallback in a plain browser; inside the
 // shell a command's error string becomes the rejection's message.
 import { z } from "../lib/zod";
-import { invoke, isDesktopShell, type Unlisten } from "./bridge";
+import { isDesktopShell, type Unlisten } from "./bridge";
+import { invokeChecked as command } from "./checked";
 import {
   onNativeEvent,
   type EventPayload,
@@ -57,14 +58,6 @@ export interface TranscriptHandlers {
 }
 
 export const AUDIO_CAPTURE_NEEDS_DESKTOP = "Audio capture requires the desktop app.";
-
-/** A command's answer, checked against the shape the native side promises. */
-async function command<T>(name: string, schema: z.ZodType<T>, args?: Record<string, unknown>): Promise<T> {
-  const answer = await invoke<unknown>(name, args);
-  const parsed = schema.safeParse(answer);
-  if (!parsed.success) throw new Error(`${name}: unexpected answer from the desktop app`);
-  return parsed.data;
-}
 
 const nothing = z.unknown().transform((): void => undefined);
 

@@ -2,7 +2,6 @@ import type { Session, Subscription, User } from "@supabase/supabase-js";
 import { create } from "zustand";
 import { BACKEND_SESSION_KEY, BackendClient } from "../backend/client";
 import { errorMessage } from "../backend/errors";
-import { publicWebOrigin } from "../backend/settings";
 import { mapUserProfile, type AccountType, type UserProfile } from "../features/auth/userProfile";
 import { safeNextPath } from "../lib/safeNextPath";
 import { removeStored, writeStored } from "../lib/storage";
@@ -20,13 +19,14 @@ export const OAUTH_DESKTOP_REDIRECT = "velmor://auth/callback";
 const SIGN_OUT_CLEARED_KEYS = ["velmor.calendar.view", "velmor.calendar.sources"];
 
 /**
- * The origin for links the backend mails out. Inside the desktop app the page's own origin
- * is the shell's private scheme, which a mail client's browser cannot open, so those links
- * point at the public web origin instead.
+ * Where a mailed link (sign-up confirmation, password reset) brings the user back to `path`.
+ * Inside the desktop app it returns through the application's own scheme, as OAuth does, so
+ * that the running application exchanges the link's code with the verifier it keeps (a
+ * browser opening a web page instead would have none).
  */
-function mailLinkOrigin(): string {
-  if (isDesktopShell() && publicWebOrigin()) return publicWebOrigin();
-  return window.location.origin;
+function mailRedirect(path: string): string {
+  if (isDesktopShell()) return `${OAUTH_DESKTOP_REDIRECT}?next=${encodeURIComponent(path)}`;
+  return `${window.location.origin}${path}`;
 }
 
 interface AuthState {
@@ -50,6 +50,11 @@ interface AuthState {
 /** Set once per page by `init`; kept so the subscription is never made twice. */
 let authSubscription: Subscription | null = null;
 let initStarted = false;
+/**
+ * The user whose profile was last asked for. The auth-state handler hears the start-up
+ * session again (and every token refresh); reading the profile once per user is enough.
+ */
+let profileReadFor: string | null = null;
 
 function failure(set: (state: Partial<AuthState>) => void, error: unknown): AuthResult {
   const message = errorMessage(error, "Something went wrong. Try again.");
@@ -62,9 +67,12 @@ export const useAuthStore = create<AuthState>((set, get) => {
     const user = session?.user ?? null;
     set({ session, user });
     if (user) {
+      if (user.id === profileReadFor) return;
+      profileReadFor = user.id;
       // Backend calls from inside the auth callback would wait on the client's own lock.
       setTimeout(() => void get().refreshProfile(), 0);
     } else {
+      profileReadFor = null;
       set({ profile: null });
       removeStored(...SIGN_OUT_CLEARED_KEYS);
     }
@@ -99,9 +107,11 @@ export const useAuthStore = create<AuthState>((set, get) => {
       } catch (error) {
         set({ lastError: errorMessage(error), isInitialized: true });
       }
+      const startUser = get().user;
+      if (startUser) profileReadFor = startUser.id;
       const { data } = BackendClient.auth.onAuthStateChange((_event, session) => onAuthStateChange(session));
       authSubscription = data.subscription;
-      if (get().user) await get().refreshProfile();
+      if (startUser) await get().refreshProfile();
     },
 
     refreshProfile: async () => {
@@ -131,7 +141,7 @@ export const useAuthStore = create<AuthState>((set, get) => {
         password,
         options: {
           ...(fullName ? { data: { full_name: fullName } } : {}),
-          emailRedirectTo: `${mailLinkOrigin()}/sign-in`,
+          emailRedirectTo: mailRedirect("/sign-in"),
         },
       });
       if (error) return failure(set, error);
@@ -181,20 +191,25 @@ export const useAuthStore = create<AuthState>((set, get) => {
         removeStored(BACKEND_SESSION_KEY, `${BACKEND_SESSION_KEY}-code-verifier`);
       }
       removeStored(...SIGN_OUT_CLEARED_KEYS);
+      profileReadFor = null;
       set({ user: null, session: null, profile: null, lastError: null });
     },
 
     resetPassword: async (email) => {
       set({ lastError: null });
       const { error } = await BackendClient.auth.resetPasswordForEmail(email, {
-        redirectTo: `${mailLinkOrigin()}/reset-password`,
+        redirectTo: mailRedirect("/reset-password"),
       });
       return error ? failure(set, error) : { ok: true };
     },
 
     resendVerification: async (email) => {
       set({ lastError: null });
-      const { error } = await BackendClient.auth.resend({ type: "signup", email });
+      const { error } = await BackendClient.auth.resend({
+        type: "signup",
+        email,
+        options: { emailRedirectTo: mailRedirect("/sign-in") },
+      });
       return error ? failure(set, error) : { ok: true };
     },
   };

@@ -139,12 +139,17 @@ describe("deep links and native events", () => {
     ]);
   });
 
-  it("points the e-mail links of the desktop app at the public web origin", async () => {
+  it("brings a mailed reset link back into the app, which finishes the reset", async () => {
     const { page } = await openPage("/forgot-password", { label: "main", answers: shellAnswers() });
     await page.getByLabel("Email").fill(ADA.email);
     await page.getByRole("button", { name: "Send reset link" }).click();
     await page.getByText("Check your email").waitFor();
     const [mail] = await standIn.mails();
-    expect(mail).toMatchObject({ type: "recovery", email: ADA.email, redirectTo: "https://web.velmor.test/reset-password" });
+    expect(mail).toMatchObject({ type: "recovery", email: ADA.email, redirectTo: "velmor://auth/callback?next=%2Freset-password" });
+
+    // The mail client hands the link to the desktop, which hands it to the running app.
+    await emitToPage(page, "deep-link://new-url", [mail.link]);
+    await waitForPath(page, "/reset-password");
+    await page.getByText("Set a new password").waitFor();
   });
 });

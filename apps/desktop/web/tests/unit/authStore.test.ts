@@ -148,6 +148,21 @@ describe("AuthStore", () => {
     expect(standIn.auth.mails.at(-1)).toMatchObject({ type: "signup", email: "pending@example.com" });
   });
 
+  it("reads the profile once when a page starts with a stored session", async () => {
+    await auth.useAuthStore.getState().signIn({ email: ADA.email, password: ADA.password });
+    await until(() => auth.useAuthStore.getState().profile !== null);
+    // A new page: fresh modules over the same local storage.
+    vi.resetModules();
+    const fresh: AuthModule = await import("../../src/stores/authStore");
+    const { BackendClient } = await import("../../src/backend/client");
+    const from = vi.spyOn(BackendClient, "from");
+    await fresh.useAuthStore.getState().init();
+    await until(() => fresh.useAuthStore.getState().profile !== null);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(from.mock.calls.filter(([table]) => table === "profiles")).toHaveLength(1);
+    await fresh.useAuthStore.getState().signOut();
+  });
+
   it("leaves the profile null when the row cannot be read", async () => {
     standIn.db.delete("profiles", { kind: "service" }, () => true);
     await auth.useAuthStore.getState().signIn({ email: ADA.email, password: ADA.password });

@@ -68,6 +68,20 @@ describe("SyncStatusStore", () => {
     expect(Date.now() - useSyncStatusStore.getState().lastSyncedAt!.getTime()).toBeLessThan(1000);
   });
 
+  it("finishes \"Sync now\" itself, even when the pill that started it is gone", () => {
+    vi.useFakeTimers();
+    try {
+      useSyncStatusStore.getState().syncNow();
+      expect(useSyncStatusStore.getState()).toMatchObject({ status: "syncing", pendingItems: 3 });
+      vi.advanceTimersByTime(1199);
+      expect(useSyncStatusStore.getState().status).toBe("syncing");
+      vi.advanceTimersByTime(1);
+      expect(useSyncStatusStore.getState()).toMatchObject({ status: "online", pendingItems: 0 });
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it.each([
     ["online", 0, "Synced"],
     ["syncing", 3, "Syncing 3 · 3 queued"],

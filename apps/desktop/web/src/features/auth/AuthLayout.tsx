@@ -1,7 +1,6 @@
 import { ShieldCheck } from "lucide-react";
 import type { ReactNode } from "react";
 import { BrandMark, Card, CardContent } from "../../ui";
-import { ToastViewport } from "../layout/ToastViewport";
 import { AppVersionBadge } from "./AppVersionBadge";
 
 export interface AuthLayoutProps {
@@ -33,8 +32,6 @@ export function AuthLayout({ title, description, footer, children }: AuthLayoutP
         {footer && <div className="text-sm text-muted">{footer}</div>}
       </div>
       <AppVersionBadge />
-      {/* Toasts raised on these pages (a resent mail, a finished reset) must show here too. */}
-      <ToastViewport />
     </div>
   );
 }

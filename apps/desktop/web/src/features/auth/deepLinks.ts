@@ -82,6 +82,14 @@ async function routeAuthCallback(url: URL, navigate: Navigate): Promise<void> {
 
 /** Routes one URL of the "velmor" scheme to the page it names. Never throws. */
 export async function routeDeepLink(rawUrl: string, navigate: Navigate): Promise<void> {
+  try {
+    await routeParsed(rawUrl, navigate);
+  } catch (error) {
+    console.error("deep-link: failed to route", rawUrl, error);
+  }
+}
+
+async function routeParsed(rawUrl: string, navigate: Navigate): Promise<void> {
   let url: URL;
   try {
     url = new URL(rawUrl);

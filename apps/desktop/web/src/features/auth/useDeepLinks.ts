@@ -1,43 +1,49 @@
 import { useEffect } from "react";
 import { useNavigate } from "react-router";
 import { currentDeepLinks, isDesktopShell, onDeepLinks } from "../../native";
-import { routeDeepLink } from "./deepLinks";
+import { routeDeepLink, type Navigate } from "./deepLinks";
 
 /** The launch URLs are routed once per page, however often the hook mounts. */
 let launchUrlsHandled = false;
 
 /**
  * Routes the URLs the app was launched with, then every "velmor://" link the running app
- * receives. Only inside the desktop shell.
+ * receives. Only inside the desktop shell. The subscription is made on its own, first: a
+ * launch URL that cannot be read or routed must not cost the session its deep links, and
+ * each URL is routed on its own (`routeDeepLink` never throws).
  */
 export function useDeepLinks(): void {
   const navigate = useNavigate();
   useEffect(() => {
     if (!isDesktopShell()) return;
     let mounted = true;
-    let unlisten: (() => void) | null = null;
-    const go = (path: string) => void navigate(path);
+    const go: Navigate = (path) => void navigate(path);
 
-    (async () => {
+    let unlisten: () => void = () => {};
+    try {
+      unlisten = onDeepLinks((urls) => {
+        for (const url of urls) void routeDeepLink(url, go);
+      });
+    } catch (error) {
+      console.error("deep-link: failed to register listener", error);
+    }
+
+    void (async () => {
+      let launchUrls: string[];
       try {
-        const launchUrls = await currentDeepLinks();
-        if (mounted && !launchUrlsHandled && launchUrls.length > 0) {
-          launchUrlsHandled = true;
-          for (const url of launchUrls) await routeDeepLink(url, go);
-        }
-        const stop = onDeepLinks((urls) => {
-          for (const url of urls) void routeDeepLink(url, go);
-        });
-        if (mounted) unlisten = stop;
-        else stop();
+        launchUrls = await currentDeepLinks();
       } catch (error) {
-        console.error("deep-link: failed to register listener", error);
+        console.error("deep-link: failed to read the launch URLs", error);
+        return;
       }
+      if (!mounted || launchUrlsHandled || launchUrls.length === 0) return;
+      launchUrlsHandled = true;
+      for (const url of launchUrls) await routeDeepLink(url, go);
     })();
 
     return () => {
       mounted = false;
-      unlisten?.();
+      unlisten();
     };
   }, [navigate]);
 }

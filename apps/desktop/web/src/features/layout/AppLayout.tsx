@@ -1,16 +1,21 @@
 import { Outlet, useLocation } from "react-router";
+import { pageHeaderFor } from "./pageHeaders";
 import { Sidebar } from "./Sidebar";
-import { ToastViewport } from "./ToastViewport";
+import { LayoutSlotsProvider, Slot, SlotEffects, useHasSlot, type LayoutSlots } from "./slots";
 import { TopBar } from "./TopBar";
 
-/** The frame of the signed-in pages; meeting pages are full-screen without it. */
-export function AppLayout() {
-  const { pathname } = useLocation();
+function Header({ path }: { path: string }) {
+  return useHasSlot("TopBar") ? <Slot name="TopBar" path={path} /> : <TopBar path={path} />;
+}
+
+function Frame() {
+  const { pathname, search } = useLocation();
+  // Meeting pages are full-screen: no sidebar, no header, no overlays but the recording chip.
   if (pathname.startsWith("/meeting/")) {
     return (
       <>
         <Outlet />
-        <ToastViewport />
+        <Slot name="ActiveRecordingChip" />
       </>
     );
   }
@@ -18,12 +23,29 @@ export function AppLayout() {
     <div className="flex h-screen w-full overflow-hidden bg-background text-foreground">
       <Sidebar />
       <div className="flex min-w-0 flex-1 flex-col">
-        <TopBar path={pathname} />
+        <Slot name="UpdateBanner" />
+        <Header path={pathname} />
         <main className="min-h-0 flex-1 overflow-y-auto px-8 py-6">
           <Outlet />
         </main>
       </div>
-      <ToastViewport />
+      <Slot name="AskDrawer" />
+      <Slot name="AgentCommandDialog" />
+      <Slot name="EmailComposer" />
+      <Slot name="NewRecordingLauncher" />
+      <Slot name="ActiveRecordingChip" />
+      <Slot name="FeedbackWidget" path={`${pathname}${search}`} title={pageHeaderFor(pathname).title} />
+      <Slot name="BetaWelcomeDialog" />
     </div>
+  );
+}
+
+/** The frame of the signed-in pages, with the places other areas fill (see slots.tsx). */
+export function AppLayout({ slots = {} }: { slots?: LayoutSlots }) {
+  return (
+    <LayoutSlotsProvider value={slots}>
+      <SlotEffects />
+      <Frame />
+    </LayoutSlotsProvider>
   );
 }

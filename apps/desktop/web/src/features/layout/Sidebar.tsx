@@ -7,6 +7,7 @@ import { useAuthStore } from "../../stores/authStore";
 import { Toasts } from "../../stores/toastStore";
 import { Avatar, BrandWordmark, Button } from "../../ui";
 import { personalAdminNav, personalNav, teamNav, type NavItem } from "./navigation";
+import { Slot } from "./slots";
 
 export type Lens = "me" | "team";
 
@@ -26,7 +27,10 @@ function NavList({ items }: { items: NavItem[] }) {
               )
             }
           >
-            {item.label}
+            <span className="flex items-center justify-between gap-2">
+              {item.label}
+              {item.path === "/shared" && <Slot name="SharedBadge" />}
+            </span>
           </NavLink>
         </li>
       ))}
@@ -93,7 +97,10 @@ export function Sidebar() {
             <NavList items={personalAdminNav} />
           </>
         ) : (
-          <NavList items={teamNav} />
+          <>
+            <Slot name="TeamSwitcher" />
+            <NavList items={teamNav} />
+          </>
         )}
       </nav>
       <div className="flex flex-col gap-3 border-t border-border p-3">
@@ -113,6 +120,7 @@ export function Sidebar() {
             {email && <p className="truncate text-xs text-muted">{email}</p>}
           </div>
         </div>
+        <Slot name="SidebarFooterActions" />
         <Button variant="ghost" size="sm" className="justify-start" onClick={() => void handleSignOut()}>
           <LogOut className="h-4 w-4" aria-hidden />
           Sign out

@@ -1,9 +1,6 @@
 import { Cloud, CloudOff, RefreshCw } from "lucide-react";
-import { useEffect, useRef } from "react";
 import { useSyncStatusStore, type SyncStatus } from "../../stores/syncStatusStore";
 import { Button, Popover, PopoverContent, PopoverTrigger, Tooltip } from "../../ui";
-
-const SYNC_NOW_MS = 1200;
 
 const HEADINGS: Record<SyncStatus, string> = {
   online: "All changes synced",
@@ -24,18 +21,9 @@ function lastSyncedText(lastSyncedAt: Date | null, now: number): string {
 
 /** The sync indicator of the page header. It simulates sync; nothing else drives it. */
 export function SyncStatusPill() {
-  const { status, pendingItems, lastSyncedAt, setStatus, setPending, markSynced } = useSyncStatusStore();
-  const syncTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
-  useEffect(() => () => clearTimeout(syncTimer.current ?? undefined), []);
+  const { status, pendingItems, lastSyncedAt, setStatus, setPending, syncNow } = useSyncStatusStore();
 
   const Icon = status === "offline" ? CloudOff : status === "syncing" ? RefreshCw : Cloud;
-
-  function syncNow() {
-    setStatus("syncing");
-    setPending(3);
-    clearTimeout(syncTimer.current ?? undefined);
-    syncTimer.current = setTimeout(markSynced, SYNC_NOW_MS);
-  }
 
   function toggleDemo() {
     if (status === "offline") {

@@ -1,0 +1,170 @@
+#include "shell/updater/updater.hpp"
+
+#include <cstdlib>
+#include <fmt/format.h>
+
+#include "shell/log.hpp"
+#include "shell/updater/https_fetch.hpp"
+#include "shell/updater/install.hpp"
+#include "shell/updater/minisign.hpp"
+
+namespace velmor::shell::updater {
+namespace {
+
+constexpr const char* kLogTarget = "updater";
+// Progress reaches the page in pieces of about this size rather than per network read.
+constexpr std::size_t kProgressStep = 256 * 1024;
+
+// Releases the busy flag when the operation ends, however it ends.
+class BusyGuard {
+ public:
+  explicit BusyGuard(std::atomic<bool>& busy) : busy_(busy), held_(!busy.exchange(true)) {}
+  ~BusyGuard() {
+    if (held_) busy_ = false;
+  }
+  bool held() const { return held_; }
+
+ private:
+  std::atomic<bool>& busy_;
+  bool held_;
+};
+
+constexpr const char* kBusy = "an update is already being downloaded or installed";
+
+// Sums network reads into progress events of `kProgressStep` bytes (the rest at the end).
+struct ProgressCounter {
+  ProgressSink sink;
+  std::size_t pending = 0;
+  void add(std::size_t length) {
+    pending += length;
+    if (pending >= kProgressStep) flush();
+  }
+  void flush() {
+    if (pending == 0 || !sink) return;
+    sink(Json{{"event", "Progress"}, {"data", {{"chunkLength", pending}}}});
+    pending = 0;
+  }
+};
+
+Result<MinisignPublicKey> configured_key(const UpdaterSettings& settings) {
+  if (settings.public_key.empty()) return Err{"updates are not configured: this build has no update public key"};
+  return parse_public_key(settings.public_key);
+}
+
+}  // namespace
+
+UpdaterSettings with_test_overrides(UpdaterSettings settings) {
+  if (const char* endpoint = std::getenv("VELMOR_UPDATE_ENDPOINT"); endpoint && *endpoint) {
+    settings.endpoints = {endpoint};
+  }
+  if (const char* key = std::getenv("VELMOR_UPDATE_PUBKEY"); key && *key) settings.public_key = key;
+  return settings;
+}
+
+std::shared_ptr<Updater> Updater::create(UpdaterSettings settings) {
+  return std::shared_ptr<Updater>(new Updater(std::move(settings)));
+}
+
+rt::Task<Result<std::optional<UpdateOffer>>> Updater::check() {
+  auto self = shared_from_this();
+  auto key = configured_key(settings_);
+  if (!key) co_return Err{key.error()};
+  if (settings_.endpoints.empty()) co_return Err{"updates are not configured: no update endpoint"};
+  std::string failure;
+  for (const std::string& endpoint : settings_.endpoints) {
+    // (Awaitables are named first: g++ 12 destroys temporaries of a co_await expression twice.)
+    auto fetch = https_get(endpoint, kMaxManifestBytes, FetchObserver{});
+    auto manifest = co_await std::move(fetch);
+    if (!manifest) {
+      log::warn(kLogTarget, "update check at {} failed: {}", endpoint, manifest.error());
+      failure = manifest.error();
+      continue;
+    }
+    auto offer = read_manifest(manifest.value(), settings_.current_version, settings_.platform);
+    if (!offer) {
+      log::warn(kLogTarget, "update manifest at {}: {}", endpoint, offer.error());
+      failure = offer.error();
+      continue;
+    }
+    std::lock_guard lock(mutex_);
+    offer_ = offer.value();
+    if (offer_) log::info(kLogTarget, "update {} offered (running {})", offer_->version, settings_.current_version);
+    co_return offer.value();
+  }
+  co_return Err{failure};
+}
+
+rt::Task<Status> Updater::download(ProgressSink progress) {
+  auto self = shared_from_this();
+  BusyGuard guard(busy_);
+  if (!guard.held()) co_return Err{kBusy};
+  std::optional<UpdateOffer> offer;
+  {
+    std::lock_guard lock(mutex_);
+    offer = offer_;
+  }
+  if (!offer) co_return Err{"no update to download: check for one first"};
+  auto key = configured_key(settings_);
+  if (!key) co_return Err{key.error()};
+  // Said before a long download rather than after it.
+  if (auto replaceable = check_replaceable(settings_.executable); !replaceable) co_return replaceable;
+
+  auto counter = std::make_shared<ProgressCounter>(ProgressCounter{progress});
+  FetchObserver observer;
+  observer.on_started = [progress](std::optional<std::uint64_t> length) {
+    if (progress) progress(Json{{"event", "Started"}, {"data", {{"contentLength", length ? Json(*length) : Json()}}}});
+  };
+  observer.on_chunk = [counter](std::size_t length) { counter->add(length); };
+  log::info(kLogTarget, "downloading update {} from {}", offer->version, offer->url);
+  auto fetch = https_get(offer->url, kMaxReleaseBytes, std::move(observer));
+  auto contents = co_await std::move(fetch);
+  if (!contents) co_return Err{contents.error()};
+  counter->flush();
+
+  auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(contents.value().data()), contents.value().size());
+  auto trusted = verify_signature(bytes, offer->signature, key.value());
+  if (!trusted) {
+    log::warn(kLogTarget, "update {} refused: {}", offer->version, trusted.error());
+    co_return Err{trusted.error()};
+  }
+  log::info(kLogTarget, "update {} verified ({} bytes; {})", offer->version, bytes.size(), trusted.value());
+  {
+    std::lock_guard lock(mutex_);
+    verified_ = Verified{offer->version, std::move(contents.value())};
+  }
+  if (progress) progress(Json{{"event", "Finished"}});
+  co_return ok_status();
+}
+
+rt::Task<Status> Updater::install() {
+  auto self = shared_from_this();
+  BusyGuard guard(busy_);
+  if (!guard.held()) co_return Err{kBusy};
+  std::optional<Verified> verified;
+  {
+    std::lock_guard lock(mutex_);
+    verified.swap(verified_);
+  }
+  if (!verified) co_return Err{"no update to install: download it first"};
+  auto put_in_place = [executable = settings_.executable, contents = std::move(verified->contents)] {
+    return replace_executable(executable, contents);
+  };
+  Status installed = co_await rt::spawn_blocking(std::move(put_in_place));
+  if (!installed) {
+    log::warn(kLogTarget, "update {} not installed: {}", verified->version, installed.error());
+    co_return installed;
+  }
+  log::info(kLogTarget, "update {} installed at {}", verified->version, settings_.executable.string());
+  co_return ok_status();
+}
+
+rt::Task<Status> Updater::download_and_install(ProgressSink progress) {
+  auto self = shared_from_this();
+  auto fetch = download(std::move(progress));
+  Status downloaded = co_await std::move(fetch);
+  if (!downloaded) co_return downloaded;
+  auto put_in_place = install();
+  co_return co_await std::move(put_in_place);
+}
+
+}  // namespace velmor::shell::updater

@@ -1,0 +1,74 @@
+#pragma once
+// The self-update: ask the configured endpoints for the release manifest, download the
+// release offered for our platform over HTTPS, check its minisign signature against the
+// configured key, and only then put it in place of the program's executable. The
+// restart that starts the new program is the process plugin's.
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/json.hpp"
+#include "shell/result.hpp"
+#include "shell/runtime.hpp"
+#include "shell/updater/manifest.hpp"
+
+namespace velmor::shell::updater {
+
+struct UpdaterSettings {
+  std::vector<std::string> endpoints;  // manifest addresses, tried in order
+  std::string public_key;              // base64 of the minisign public key file
+  std::string current_version;
+  std::filesystem::path executable;  // the file an update replaces
+  std::string platform = std::string(update_platform());
+};
+
+// Only for a program driven by WebDriver (tests): the environment's
+// VELMOR_UPDATE_ENDPOINT and VELMOR_UPDATE_PUBKEY replace the configured endpoint and
+// key, so a test can serve releases signed with a throw-away key. (Whoever sets the
+// environment of such a program already controls it.)
+UpdaterSettings with_test_overrides(UpdaterSettings settings);
+
+// Progress of a download as the interface reads it, one {event, data} object each:
+// {"event": "Started", "data": {"contentLength": n or null}}, then
+// {"event": "Progress", "data": {"chunkLength": n}} as bytes arrive, and
+// {"event": "Finished"} once the whole file is there and its signature holds.
+using ProgressSink = std::function<void(const Json&)>;
+
+class Updater : public std::enable_shared_from_this<Updater> {
+ public:
+  static std::shared_ptr<Updater> create(UpdaterSettings settings);
+
+  // The release the endpoints offer, or none. It becomes the one `download` fetches.
+  rt::Task<Result<std::optional<UpdateOffer>>> check();
+  // Downloads the offered release and keeps it once its signature holds.
+  rt::Task<Status> download(ProgressSink progress);
+  // Puts the downloaded release in place of the executable.
+  rt::Task<Status> install();
+  rt::Task<Status> download_and_install(ProgressSink progress);
+
+  const UpdaterSettings& settings() const { return settings_; }
+
+ private:
+  explicit Updater(UpdaterSettings settings) : settings_(std::move(settings)) {}
+  struct Verified {
+    std::string version;
+    std::string contents;
+  };
+
+  UpdaterSettings settings_;
+  std::mutex mutex_;
+  std::optional<UpdateOffer> offer_;
+  std::optional<Verified> verified_;
+  std::atomic<bool> busy_{false};  // a download or an install runs
+};
+
+// The size the updater accepts for a manifest and for a release.
+inline constexpr std::size_t kMaxManifestBytes = 1 << 20;
+inline constexpr std::size_t kMaxReleaseBytes = std::size_t{1} << 30;
+
+}  // namespace velmor::shell::updater

@@ -1,0 +1,132 @@
+// The real application against the backend stand-in: a calendar event with an online
+// meeting link that starts soon raises the meeting banner, and the week view draws
+// overlapping events side by side.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <fstream>
+
+#include "support/private_desktop.hpp"
+#include "support/standin.hpp"
+#include "support/temp_dir.hpp"
+#include "support/webdriver.hpp"
+
+namespace velmor {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::BackendStandIn;
+using testing::WebDriverSession;
+
+constexpr const char* kUserId = "7d1c7a52-1b8c-4a57-9a39-7b0d3a2d0001";
+
+std::string iso_from_now(std::chrono::minutes offset) {
+  auto at = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() + offset);
+  std::tm utc{};
+  gmtime_r(&at, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+Json calendar_event(const std::string& id, const std::string& title, std::chrono::minutes start,
+                    std::chrono::minutes end, Json metadata = Json::object()) {
+  return {{"id", id},         {"owner_id", kUserId},       {"title", title},
+          {"notes", nullptr}, {"starts_at", iso_from_now(start)}, {"ends_at", iso_from_now(end)},
+          {"source", "google"}, {"sync_state", "synced"},  {"metadata", std::move(metadata)},
+          {"deleted_at", nullptr}};
+}
+
+Json seed() {
+  Json events = Json::array();
+  const char* titles[] = {"Design", "Budget", "Hiring", "Roadmap", "Retro"};
+  for (int i = 0; i < 5; ++i) events.push_back(calendar_event("o" + std::to_string(i), titles[i], -65min, -5min));
+  events.push_back(calendar_event("video", "Customer call", 8min, 38min, {{"meeting_url", "https://acme.zoom.us/j/123"}}));
+  return {
+      {"users", Json::array({{{"id", kUserId}, {"email", "ada@example.com"}, {"password", "correct horse battery"}}})},
+      {"tables",
+       {{"profiles", Json::array({{{"id", kUserId}, {"email", "ada@example.com"}, {"full_name", "Ada Lovelace"},
+                                   {"onboarding_completed_at", "2026-01-05T09:00:00Z"}}})},
+        {"calendar_events", events},
+        {"meetings", Json::array()},
+        {"tasks", Json::array()},
+        {"action_items", Json::array()}}},
+      {"ownerColumns", {{"profiles", "id"}, {"calendar_events", "owner_id"}, {"meetings", "owner_id"}, {"tasks", "owner_id"}}},
+  };
+}
+
+// Fills the sign-in form as a user would and submits it.
+constexpr const char* kSignIn = R"JS(
+  const fill = (label, value) => {
+    const input = [...document.querySelectorAll('input')].find(i => i.labels && [...i.labels].some(l => l.textContent.trim() === label));
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, value);
+    input.dispatchEvent(new Event('input', {bubbles: true}));
+  };
+  fill('Email', 'ada@example.com');
+  fill('Password', 'correct horse battery');
+  [...document.querySelectorAll('button')].find(b => b.textContent.trim() === 'Sign in').click();
+  return true;
+)JS";
+
+TEST(RealAppCalendar, AReminderRaisesTheMeetingBannerAndTheWeekDrawsOverlaps) {
+  testing::TempDir dir;
+  testing::isolate_user_directories(dir.path());
+  ASSERT_TRUE(testing::use_private_display());
+  auto seed_path = dir.path() / "seed.json";
+  std::ofstream(seed_path) << seed().dump();
+  auto backend = BackendStandIn::start(seed_path);
+  ASSERT_TRUE(backend) << backend.error();
+
+  auto session = WebDriverSession::start({VELMOR_BINARY, {}});
+  ASSERT_TRUE(session) << session.error();
+  auto& app = *session.value();
+  ASSERT_TRUE(app.wait_until("return document.readyState === 'complete' && !!window.__VELMOR_INTERNALS__;"));
+  // The page reloads onto the stand-in; the mark tells the new page from the old one.
+  ASSERT_TRUE(app.run("window.beforeStandIn = true; return true;").ok());
+  ASSERT_TRUE(app.run(backend.value()->use_in_page_script()).ok());
+  ASSERT_TRUE(app.wait_until("return !window.beforeStandIn && location.pathname === '/sign-in'"
+                             " && [...document.querySelectorAll('button')].some(b => b.textContent.trim() === 'Sign in');"));
+  auto signed_in = app.run(kSignIn);
+  ASSERT_TRUE(signed_in) << signed_in.error();
+  ASSERT_TRUE(app.wait_until("return location.pathname === '/';"));
+
+  // A page load with a signed-in user scans at once: the call starts in 8 minutes and has a
+  // link, so its banner shows now; the reminder counts as shown only once the banner is up.
+  ASSERT_TRUE(app.run("location.href = '/calendar'; return true;").ok());
+  EXPECT_TRUE(app.wait_until("return localStorage.getItem('velmor:notified:video:event:video') !== null;"));
+  auto handles = app.window_handles();
+  ASSERT_TRUE(handles) << handles.error();
+  EXPECT_EQ(handles.value().size(), 2u) << handles.value().dump();
+
+  // The week view: three lanes and a chip standing for the other two.
+  EXPECT_TRUE(app.wait_until("return document.querySelectorAll('[data-block-key^=\"event:o\"]').length === 3"
+                             " && [...document.querySelectorAll('button')].some(b => b.textContent === '+2 more');"));
+  EXPECT_EQ(app.run("return [...document.querySelectorAll('[data-block-key^=\"event:o\"]')].map(b => b.style.width);").value(),
+            Json::parse(R"JSON(["calc(25% - 4px)", "calc(25% - 4px)", "calc(25% - 4px)"])JSON"));
+  // Kept for a look when VELMOR_E2E_SCREENSHOTS names a folder.
+  const char* shots = std::getenv("VELMOR_E2E_SCREENSHOTS");
+  auto shot = (shots && *shots ? std::filesystem::path(shots) : dir.path()) / "calendar-week.png";
+  std::filesystem::create_directories(shot.parent_path());
+  auto saved = app.save_screenshot(shot.string());
+  EXPECT_TRUE(saved) << saved.error();
+  EXPECT_GT(std::filesystem::file_size(shot), 10'000u);
+  // The day view ("d") gives the same lanes the whole width.
+  ASSERT_TRUE(app.run("window.dispatchEvent(new KeyboardEvent('keydown', {key: 'd'})); return true;").ok());
+  EXPECT_TRUE(app.wait_until("return document.querySelectorAll('[data-day-column]').length === 1;"));
+  EXPECT_TRUE(app.save_screenshot((shot.parent_path() / "calendar-day.png").string()));
+
+  // The banner window shows the reminder's meeting.
+  for (const auto& handle : handles.value()) {
+    ASSERT_TRUE(app.switch_to_window(handle.get<std::string>()));
+    auto where = app.run("return location.pathname + location.search;");
+    if (where && where.value().get<std::string>().starts_with("/meeting-banner")) {
+      EXPECT_NE(where.value().get<std::string>().find("Customer%20call"), std::string::npos) << where.value();
+      return;
+    }
+  }
+  ADD_FAILURE() << "no window shows the meeting banner";
+}
+
+}  // namespace
+}  // namespace velmor

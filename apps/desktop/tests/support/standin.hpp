@@ -1,0 +1,67 @@
+#pragma once
+// The backend stand-in (apps/local-backend) for the application's end-to-end tests: started
+// in its own process on a free loopback port, seeded from a JSON file (the stand-in's
+// `Seed`: tables, users, scripted functions ...), and read back through its control routes
+// (which answer only with the control token it printed at start). It stops with this
+// object, or by itself when the test process ends (its standard input closes).
+//
+// The real application is pointed at it without a build of its own: `use_in_page_script`
+// stores the stand-in under the page's "velmor.test_backend" key, honoured only while a
+// WebDriver drives the page, and reloads the page. For example:
+//
+//   auto backend = BackendStandIn::start(seed_path);
+//   ASSERT_TRUE(backend) << backend.error();
+//   app->run(backend.value()->use_in_page_script());
+//   ... drive the page ...
+//   auto rows = backend.value()->rows("meetings");
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "shell/json.hpp"
+#include "shell/result.hpp"
+
+namespace velmor::testing {
+
+class BackendStandIn {
+ public:
+  // `seed_file` empty: an empty backend.
+  static Result<std::unique_ptr<BackendStandIn>> start(const std::filesystem::path& seed_file = {});
+  ~BackendStandIn();
+  BackendStandIn(const BackendStandIn&) = delete;
+  BackendStandIn& operator=(const BackendStandIn&) = delete;
+
+  const std::string& url() const { return url_; }
+  const std::string& anon_key() const { return anon_key_; }
+  std::uint16_t port() const { return port_; }
+
+  // Every row of `table`, whoever owns it.
+  Result<Json> rows(const std::string& table);
+  // The mails the stand-in "sent" ({type, email, redirectTo, link}), oldest first.
+  Result<Json> mails();
+  // Any control route: `method` and the path under "/__standin" (e.g. "/users").
+  Result<Json> control(const std::string& method, const std::string& path, const Json& body = nullptr);
+
+  // A page script (for WebDriverSession::run) that points the interface at this stand-in
+  // and reloads it; the page then starts signed out against the stand-in.
+  std::string use_in_page_script() const;
+
+  // The folder of the local backend program (apps/local-backend).
+  static std::filesystem::path program_dir();
+
+ private:
+  BackendStandIn() = default;
+
+  pid_t pid_ = -1;
+  int stdin_fd_ = -1;
+  int stdout_fd_ = -1;
+  std::string url_;
+  std::string anon_key_;
+  std::string control_token_;
+  std::uint16_t port_ = 0;
+};
+
+}  // namespace velmor::testing

@@ -1,0 +1,94 @@
+// The real application pointed at a backend stand-in that the test started, without a
+// build of its own: a sign-up confirmation mailed by the backend comes back through a
+// velmor:// link into the running application, which finishes the sign-up.
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <thread>
+
+#include "support/private_desktop.hpp"
+#include "support/standin.hpp"
+#include "support/temp_dir.hpp"
+#include "support/webdriver.hpp"
+
+extern char** environ;
+
+namespace velmor {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::BackendStandIn;
+using testing::WebDriverSession;
+
+// Launches the program once more with `link`, as the desktop does for a clicked link.
+std::optional<int> open_link(const std::string& link) {
+  std::vector<std::string> command{VELMOR_BINARY, link};
+  std::vector<char*> argv;
+  for (auto& part : command) argv.push_back(part.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawn(&pid, VELMOR_BINARY, nullptr, nullptr, argv.data(), environ) != 0) return std::nullopt;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return std::nullopt;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Types `value` into the field labelled `label` as a user would (React sees the input).
+std::string fill(const std::string& label, const std::string& value) {
+  return "{ const input = [...document.querySelectorAll('label')].find(l => l.textContent === " + Json(label).dump() +
+         ").control; Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, " +
+         Json(value).dump() + "); input.dispatchEvent(new Event('input', {bubbles: true})); }";
+}
+
+TEST(StandInE2e, MailedSignUpLinkComesBackIntoTheRunningApplication) {
+  testing::TempDir dir;
+  testing::isolate_user_directories(dir.path());
+  ASSERT_TRUE(testing::use_private_display());
+  auto seed = dir.path() / "seed.json";
+  std::ofstream(seed) << R"({
+    "tables": {"profiles": []},
+    "ownerColumns": {"profiles": "id"},
+    "auth": {"minPasswordLength": 12, "newUserRows": [{"table": "profiles",
+      "row": {"id": "$user.id", "email": "$user.email", "full_name": "$user.user_metadata.full_name"}}]}
+  })";
+  auto backend = BackendStandIn::start(seed);
+  ASSERT_TRUE(backend) << backend.error();
+
+  auto session = WebDriverSession::start({VELMOR_BINARY, {}});
+  ASSERT_TRUE(session) << session.error();
+  auto& app = session.value();
+  ASSERT_TRUE(app->wait_until("return document.readyState === 'complete' && location.pathname === '/sign-in';"));
+  ASSERT_TRUE(app->run(backend.value()->use_in_page_script()).ok());
+  ASSERT_TRUE(app->wait_until("return document.readyState === 'complete' && location.pathname === '/sign-in'"
+                              " && !!document.querySelector('form');"));
+
+  ASSERT_TRUE(app->run("location.href = '/sign-up'; return true;").ok());
+  ASSERT_TRUE(app->wait_until("return !!document.querySelector('form') && location.pathname === '/sign-up';"));
+  ASSERT_TRUE(app->run(fill("Full name", "Nia Newcomer") + fill("Email", "nia@example.com") +
+                       fill("Password", "a long enough password") + fill("Confirm password", "a long enough password") +
+                       " document.querySelector('form button[type=submit]').click(); return true;")
+                  .ok());
+  ASSERT_TRUE(app->wait_until("return location.pathname === '/verify-email';"))
+      << app->run("return location.href + ' ' + document.body.innerText;").value();
+
+  auto mails = backend.value()->mails();
+  ASSERT_TRUE(mails) << mails.error();
+  ASSERT_EQ(mails.value().size(), 1u);
+  EXPECT_EQ(mails.value()[0]["redirectTo"], "velmor://auth/callback?next=%2Fsign-in");
+  auto link = mails.value()[0]["link"].get<std::string>();
+
+  // The mail client opens the link: the running application exchanges its code, and the
+  // new user, signed in, goes on to onboarding.
+  EXPECT_EQ(open_link(link), 0);
+  EXPECT_TRUE(app->wait_until("return location.pathname === '/onboarding';"))
+      << app->run("return location.href;").value();
+  auto profiles = backend.value()->rows("profiles");
+  ASSERT_TRUE(profiles) << profiles.error();
+  EXPECT_EQ(profiles.value()[0]["full_name"], "Nia Newcomer");
+}
+
+}  // namespace
+}  // namespace velmor

@@ -1,0 +1,52 @@
+// What fills the places of the signed-in frame and the root. A feature plugs a component
+// in with one line, loaded from its index on first use:
+//   AskDrawer: lazySlot(() => import("../features/assist"), "AskDrawer"),
+// Slots left out render nothing.
+import { lazy, type ComponentType } from "react";
+import { TopBar } from "../features/assist";
+import type { LayoutSlots } from "../features/layout";
+
+/** A slot component loaded from a feature's index the first time the frame shows it. */
+export function lazySlot<M, K extends keyof M, P = object>(load: () => Promise<M>, name: K): ComponentType<P> {
+  return lazy(async () => ({ default: (await load())[name] as ComponentType<P> }));
+}
+
+export const layoutSlots: LayoutSlots = {
+  // Meetings and live recording: NewRecordingLauncher, ActiveRecordingChip
+  NewRecordingLauncher: lazySlot(() => import("../features/recording"), "NewRecordingLauncher"),
+  ActiveRecordingChip: lazySlot(() => import("../features/recording"), "ActiveRecordingChip"),
+
+  // Assistance: TopBar, AskDrawer, AgentCommandDialog
+  // The header is part of the frame's first paint: loaded with it, not after it.
+  TopBar,
+  AskDrawer: lazySlot(() => import("../features/assist"), "AskDrawer"),
+  AgentCommandDialog: lazySlot(() => import("../features/assist"), "ConfirmActionsDialog"),
+
+  // E-mail: EmailComposer
+
+  // Teams: TeamSwitcher, and effects reloading the stores when the workspace changes
+
+  // Sharing: SharedBadge
+
+  // Upkeep: UpdateBanner, FeedbackWidget
+  UpdateBanner: lazySlot(() => import("../features/updates"), "UpdateBanner"),
+  FeedbackWidget: lazySlot(() => import("../features/feedback"), "FeedbackSlot"),
+
+  // Tours: BetaWelcomeDialog, SidebarFooterActions
+
+  effects: [],
+};
+
+/**
+ * Rendered once beside the routes of the main window, on every page: the command palette
+ * (which also owns its Ctrl/Cmd+K shortcut), the tour overlay and the update progress card.
+ */
+export const rootSlots: ComponentType[] = [
+  // CommandPalette
+  lazySlot(() => import("../features/assist"), "CommandPalette"),
+
+  // TourOverlay
+
+  // UpdateProgressCard
+  lazySlot(() => import("../features/updates"), "UpdateProgressCard"),
+];

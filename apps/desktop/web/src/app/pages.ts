@@ -1,0 +1,65 @@
+// Which component each route shows. A feature plugs its page in by replacing its `null`
+// with a lazily loaded export of its index, one line each:
+//   tasks: lazyPage(() => import("../features/tasks"), "TasksPage"),
+// The routes themselves (paths, guards, redirects) live in routes.tsx.
+import { lazyPage, type GateSlot, type PageSlot } from "./lazyPage";
+
+export const pages = {
+  // Meetings, live recording and the companion windows
+  floatingPill: lazyPage(() => import("../features/companion"), "FloatingPillPage") as PageSlot,
+  meetingBanner: lazyPage(() => import("../features/companion"), "MeetingBannerPage") as PageSlot,
+  copilotPopout: lazyPage(() => import("./meetingRoutes"), "CopilotPopoutRoute") as PageSlot,
+  meetings: lazyPage(() => import("./meetingRoutes"), "MeetingsRoute") as PageSlot,
+  /** meeting/:id, the dispatcher that picks the live, processing, detail or missing page. */
+  meeting: lazyPage(() => import("./meetingRoutes"), "MeetingRoute") as PageSlot,
+
+  // After the meeting: transcript and sharing
+  meetingTranscript: null as PageSlot,
+  shared: null as PageSlot,
+  sharedMeeting: null as PageSlot,
+
+  // Tasks, the home page and the calendar
+  dashboard: lazyPage(() => import("../features/home"), "HomePage"),
+  tasks: lazyPage(() => import("../features/tasks"), "TasksPage"),
+  calendar: lazyPage(() => import("../features/calendar"), "CalendarPage"),
+
+  // Knowledge: people, accounts, entities, insights and the user's context
+  relationships: null as PageSlot,
+  entity: null as PageSlot,
+  insights: null as PageSlot,
+  knowledge: null as PageSlot,
+  profileContext: null as PageSlot,
+  profileContextReview: null as PageSlot,
+
+  // Documents
+  documents: null as PageSlot,
+  document: null as PageSlot,
+
+  // Connected accounts and skills
+  extend: null as PageSlot,
+
+  // Teams, onboarding, two-step verification and legal acceptance
+  workspace: null as PageSlot,
+  workspacePeople: null as PageSlot,
+  workspaceSettings: null as PageSlot,
+  invite: null as PageSlot,
+  onboarding: null as PageSlot,
+  legalAcceptance: null as PageSlot,
+  mfaSetup: null as PageSlot,
+  mfaChallenge: null as PageSlot,
+
+  // Upkeep: settings, notifications and polls
+  settings: lazyPage(() => import("../features/settings"), "SettingsPage") as PageSlot,
+  notifications: lazyPage(() => import("../features/notifications"), "NotificationsPage") as PageSlot,
+  poll: lazyPage(() => import("../features/notifications"), "PollPage") as PageSlot,
+};
+
+/**
+ * The two gates in front of the application's pages, in this order; each renders an
+ * `<Outlet />` once the user may pass. Until filled they let everyone through.
+ */
+export const gates = {
+  twoStep: null as GateSlot,
+
+  legal: null as GateSlot,
+};

@@ -1,0 +1,57 @@
+import { Button, Spinner } from "../../../ui";
+import { useAgentCommandStore } from "../agentCommandStore";
+import { ActionResults } from "./ActionResults";
+import { IntentCard } from "./IntentCard";
+
+export const REVIEW_NOTE =
+  "Nothing runs until you confirm. External actions (CRM, calendar, Slack, e-signature) can be undone for 5 minutes after they run.";
+
+export function runLabel(count: number): string {
+  return `Run ${count} action${count === 1 ? "" : "s"}`;
+}
+
+/** The intents under review as cards, the note, and Cancel / Run. */
+export function ReviewBody({ emptyText }: { emptyText: string }) {
+  const { clarification, intents, reset, confirm } = useAgentCommandStore();
+  if (clarification) {
+    return <p className="rounded-md border border-warning/40 bg-warning/10 px-3 py-2 text-sm">{clarification}</p>;
+  }
+  if (intents.length === 0) return <p className="text-sm text-muted">{emptyText}</p>;
+  return (
+    <div className="flex flex-col gap-3">
+      <ul className="flex flex-col gap-2">
+        {intents.map((intent, index) => (
+          <IntentCard key={index} intent={intent} />
+        ))}
+      </ul>
+      <p className="text-xs text-muted">{REVIEW_NOTE}</p>
+      <div className="flex justify-end gap-2">
+        <Button variant="ghost" size="sm" onClick={reset}>
+          Cancel
+        </Button>
+        <Button size="sm" onClick={() => void confirm()}>
+          {runLabel(intents.length)}
+        </Button>
+      </div>
+    </div>
+  );
+}
+
+/** The review under the Ask answer that proposed it, while that review is current. */
+export function ActionReviewPanel({ command }: { command: string }) {
+  const phase = useAgentCommandStore((state) => state.phase);
+  const current = useAgentCommandStore((state) => state.command === command);
+  const results = useAgentCommandStore((state) => state.results);
+  if (!current || phase === "proposing") return null;
+  return (
+    <div className="mt-3 rounded-lg border border-border bg-background/50 p-3" data-testid="action-review">
+      {phase === "dispatching" && (
+        <p className="flex items-center gap-2 text-sm text-muted">
+          <Spinner className="h-4 w-4" /> Running your actions…
+        </p>
+      )}
+      {phase === "review" && <ReviewBody emptyText="Nothing actionable here." />}
+      {phase === "results" && <ActionResults results={results} />}
+    </div>
+  );
+}

@@ -1,0 +1,3 @@
+// The dashboard.
+export { HomePage } from "./HomePage";
+export { UpcomingPanel } from "./UpcomingPanel";

@@ -1,0 +1,211 @@
+// The interface's one cache of the user's meetings. Every page that lists, opens,
+// creates, renames, deletes or changes the status of a meeting goes through it.
+import { create } from "zustand";
+import { BackendClient } from "../../backend/client";
+import { errorMessage } from "../../backend/errors";
+import { NativeBridge } from "../../native";
+import { useAuthStore } from "../../stores/authStore";
+import type { Meeting, MeetingKind, MeetingStatus, MeetingVisibility } from "./meetingTypes";
+
+/** What the active workspace contributes to new meetings and to the list's filter. */
+export interface MeetingWorkspace {
+  activeId: string | null;
+  /** The active workspace's default visibility for new meetings, when it has one. */
+  defaultVisibility: MeetingVisibility | null;
+  /** Whether the active workspace is among the user's workspaces. */
+  isMember: boolean;
+  /** How many workspaces the user has (the visibility switch needs more than one). */
+  workspaceCount: number;
+}
+
+const NO_WORKSPACE: MeetingWorkspace = { activeId: null, defaultVisibility: null, isMember: false, workspaceCount: 0 };
+let workspaceSource: () => MeetingWorkspace = () => NO_WORKSPACE;
+
+/** The workspace the meetings area works in now. */
+export function meetingWorkspace(): MeetingWorkspace {
+  return workspaceSource();
+}
+
+/** The workspace area tells the store which workspace is active (the app wires this). */
+export function setMeetingWorkspaceSource(source: (() => MeetingWorkspace) | null): void {
+  workspaceSource = source ?? (() => NO_WORKSPACE);
+}
+
+export interface CreateMeetingOptions {
+  title?: string | null;
+  kind?: MeetingKind;
+  source?: string;
+  startsAt?: string;
+  description?: string | null;
+}
+
+interface MeetingState {
+  meetings: Meeting[];
+  isLoading: boolean;
+  lastError: string | null;
+  loadMeetings: () => Promise<void>;
+  getMeeting: (id: string) => Promise<Meeting | null>;
+  /** Reads the row from the backend (never the cache); fails with the backend's message. */
+  fetchMeeting: (id: string) => Promise<Meeting | null>;
+  createMeeting: (options?: CreateMeetingOptions) => Promise<Meeting>;
+  updateMeetingStatus: (id: string, status: MeetingStatus) => Promise<void>;
+  renameMeeting: (id: string, title: string) => Promise<void>;
+  upsertMeeting: (row: Meeting) => void;
+  deleteMeeting: (id: string) => Promise<boolean>;
+  clear: () => void;
+}
+
+const MEETING_LIST_LIMIT = 200;
+
+function replaceOrPrepend(meetings: Meeting[], row: Meeting): Meeting[] {
+  const index = meetings.findIndex((meeting) => meeting.id === row.id);
+  if (index < 0) return [row, ...meetings];
+  const next = meetings.slice();
+  next[index] = row;
+  return next;
+}
+
+async function meetingBeingRecorded(): Promise<string | null> {
+  try {
+    return await NativeBridge.currentSessionMeetingId();
+  } catch {
+    return null;
+  }
+}
+
+export const useMeetingStore = create<MeetingState>((set, get) => ({
+  meetings: [],
+  isLoading: false,
+  lastError: null,
+
+  loadMeetings: async () => {
+    set({ isLoading: true, lastError: null });
+    // Recordings left in a recording state by a crash or a closed laptop are reaped,
+    // but never the one the native side is recording right now.
+    const recording = await meetingBeingRecorded();
+    try {
+      const { error } = await BackendClient.rpc(
+        "reap_stale_recordings",
+        recording ? { p_exclude_meeting_id: recording } : {},
+      );
+      if (error) console.warn("reap_stale_recordings failed", error.message);
+    } catch (error) {
+      console.warn("reap_stale_recordings failed", errorMessage(error));
+    }
+    let query = BackendClient.from("meetings").select("*").order("created_at", { ascending: false }).limit(MEETING_LIST_LIMIT);
+    const workspace = workspaceSource().activeId;
+    if (workspace) query = query.eq("workspace_id", workspace);
+    const { data, error } = await query;
+    if (error) {
+      set({ isLoading: false, lastError: error.message });
+      return;
+    }
+    set({ isLoading: false, meetings: (data ?? []) as Meeting[] });
+  },
+
+  getMeeting: async (id) => {
+    const cached = get().meetings.find((meeting) => meeting.id === id);
+    if (cached) return cached;
+    try {
+      const row = await get().fetchMeeting(id);
+      if (!row) {
+        set({ lastError: "Meeting not found" });
+        return null;
+      }
+      return row;
+    } catch (error) {
+      set({ lastError: errorMessage(error) });
+      return null;
+    }
+  },
+
+  fetchMeeting: async (id) => {
+    const { data, error } = await BackendClient.from("meetings").select("*").eq("id", id).maybeSingle();
+    if (error) throw new Error(error.message);
+    if (!data) return null;
+    const row = data as Meeting;
+    set((state) => ({ meetings: replaceOrPrepend(state.meetings, row) }));
+    return row;
+  },
+
+  createMeeting: async (options = {}) => {
+    set({ lastError: null });
+    const user = useAuthStore.getState().user;
+    if (!user) {
+      set({ lastError: "Not signed in" });
+      throw new Error("Not signed in");
+    }
+    const kind = options.kind ?? "meeting";
+    const now = new Date().toISOString();
+    const workspace = workspaceSource();
+    const row: Record<string, unknown> = {
+      owner_id: user.id,
+      title: options.title ?? (kind === "solo" ? "Voice memo" : "Untitled meeting"),
+      source: options.source ?? "local",
+      kind,
+      status: "recording",
+      starts_at: options.startsAt ?? now,
+      recording_started_at: now,
+      description: options.description ?? null,
+    };
+    if (workspace.defaultVisibility) row.visibility = workspace.defaultVisibility;
+    if (workspace.activeId && workspace.isMember) row.workspace_id = workspace.activeId;
+    const { data, error } = await BackendClient.from("meetings").insert(row).select("*").single();
+    if (error || !data) {
+      const message = error?.message || "Failed to create meeting";
+      set({ lastError: message });
+      throw new Error(message);
+    }
+    const created = data as Meeting;
+    set((state) => ({ meetings: replaceOrPrepend(state.meetings, created) }));
+    return created;
+  },
+
+  updateMeetingStatus: async (id, status) => {
+    const columns: Record<string, unknown> = { status };
+    if (status === "completed") columns.recording_ended_at = new Date().toISOString();
+    try {
+      const { data, error } = await BackendClient.from("meetings").update(columns).eq("id", id).select("*").maybeSingle();
+      if (error || !data) {
+        set({ lastError: error?.message || "Failed to update meeting" });
+        return;
+      }
+      get().upsertMeeting(data as Meeting);
+    } catch (error) {
+      set({ lastError: errorMessage(error, "Failed to update meeting") });
+    }
+  },
+
+  renameMeeting: async (id, title) => {
+    set({ lastError: null });
+    const trimmed = title.trim();
+    const previous = get().meetings.find((meeting) => meeting.id === id);
+    if (!trimmed || trimmed === previous?.title) return;
+    const setTitle = (value: string | null) =>
+      set((state) => ({
+        meetings: state.meetings.map((meeting) => (meeting.id === id ? { ...meeting, title: value } : meeting)),
+      }));
+    setTitle(trimmed);
+    const { data, error } = await BackendClient.from("meetings").update({ title: trimmed }).eq("id", id).select("*").maybeSingle();
+    if (error || !data) {
+      setTitle(previous?.title ?? null);
+      set({ lastError: error?.message || "Failed to rename meeting" });
+      return;
+    }
+    get().upsertMeeting(data as Meeting);
+  },
+
+  upsertMeeting: (row) => set((state) => ({ meetings: replaceOrPrepend(state.meetings, row) })),
+
+  deleteMeeting: async (id) => {
+    const { error } = await BackendClient.from("meetings").delete().eq("id", id);
+    if (error) {
+      set({ lastError: error.message });
+      return false;
+    }
+    set((state) => ({ meetings: state.meetings.filter((meeting) => meeting.id !== id) }));
+    return true;
+  },
+
+  clear: () => set({ meetings: [], lastError: null }),
+}));

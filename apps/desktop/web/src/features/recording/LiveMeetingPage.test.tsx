@@ -1,0 +1,89 @@
+// The live page against the stand-in: in a plain browser it shows the meeting but never
+// captures; a page that comes back to a recording shows what was saved while it was away.
+import { act, cleanup, render, screen } from "@testing-library/react";
+import { MemoryRouter, Route, Routes } from "react-router";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import type { BackendStandIn } from "../../../../../local-backend/src";
+import { useStandIn } from "../../../tests/unit/standin";
+import { installFakeShell } from "./testing/fakeShell";
+
+vi.setConfig({ testTimeout: 30_000, hookTimeout: 30_000 });
+
+const USER = { id: "0b7f4a4e-9a77-4a0f-8d5e-0000000000f6", email: "eve@example.com", password: "correct horse battery" };
+
+let standIn: BackendStandIn;
+let recording: typeof import(".");
+let recorder: typeof import("./transcriptRecorder");
+let meetings: typeof import("../meetings");
+let auth: typeof import("../../stores/authStore");
+
+const row = (chunk: number, text: string, start: number) => ({
+  meeting_id: "m1",
+  chunk_index: chunk,
+  start_ms: start,
+  end_ms: start + 400,
+  text,
+  source: "mic",
+  speaker_label: "You",
+});
+
+beforeAll(async () => {
+  standIn = await useStandIn();
+  recording = await import(".");
+  recorder = await import("./transcriptRecorder");
+  meetings = await import("../meetings");
+  auth = await import("../../stores/authStore");
+});
+
+beforeEach(async () => {
+  standIn.reset({
+    tables: {
+      meetings: [{ id: "m1", owner_id: USER.id, title: "Pipeline review", kind: "solo", status: "recording", notes: "remember", duration_seconds: 0 }],
+      transcripts: [row(0, "first words", 100), row(1, "said while away", 900)],
+    },
+    ownerColumns: { meetings: "owner_id" },
+    users: [{ id: USER.id, email: USER.email, password: USER.password }],
+  });
+  await auth.useAuthStore.getState().signIn({ email: USER.email, password: USER.password });
+  meetings.useMeetingStore.getState().clear();
+  recorder.resetTranscriptRecorder();
+});
+
+afterEach(() => {
+  cleanup();
+  delete window.__VELMOR_INTERNALS__;
+});
+
+function open() {
+  render(
+    <MemoryRouter initialEntries={["/meeting/m1"]}>
+      <Routes>
+        <Route path="meeting/:id" element={<recording.LiveMeetingPage />} />
+      </Routes>
+    </MemoryRouter>,
+  );
+}
+
+describe("LiveMeetingPage", () => {
+  it("outside the desktop app shows the meeting and its notes, and never starts a capture", async () => {
+    open();
+    await screen.findByText("Pipeline review", undefined, { timeout: 10_000 });
+    expect(screen.getByText("Solo")).toBeTruthy();
+    expect(screen.getByText(/Audio capture only runs inside the desktop app/)).toBeTruthy();
+    expect((screen.getByPlaceholderText(/Jot anything/) as HTMLTextAreaElement).value).toBe("remember");
+    await act(async () => await new Promise((resolve) => setTimeout(resolve, 200)));
+    expect(screen.getByTestId("live-meeting").dataset.phase).toBe("idle");
+  });
+
+  it("coming back to a recording shows the rows saved meanwhile once beside what it had", async () => {
+    const shell = installFakeShell("main", {});
+    // Saving ran for the whole recording while the page was away.
+    recorder.beginSaving("m1", 2);
+    shell.emit("transcript_final", { meeting_id: "m1", is_final: true, transcript: "first words", start_ms: 100, end_ms: 500, channel: 0 });
+    open();
+    await screen.findByText("Pipeline review", undefined, { timeout: 10_000 });
+    await act(async () => await new Promise((resolve) => setTimeout(resolve, 300)));
+    expect(recorder.recordedTranscript("m1").finals.map((s) => s.transcript)).toEqual(["first words", "said while away"]);
+    expect(screen.getByText("View transcript (2)")).toBeTruthy();
+  });
+});

@@ -1,0 +1,14 @@
+// The recording area: the live page, the new-recording launcher, the recording chip and
+// the voice-memo card, and what other areas read of a running recording.
+export { LiveMeetingPage } from "./LiveMeetingPage";
+export type { LiveMeetingSlots } from "./liveMeetingSlots";
+export { useNewRecordingStore } from "./newRecordingStore";
+export { NewRecordingLauncher } from "./launcher/NewRecordingLauncher";
+export { AttachDocumentsDialog } from "./launcher/AttachDocumentsDialog";
+export { VoiceMemoCard } from "./launcher/VoiceMemoCard";
+export { ActiveRecordingChip } from "./launcher/ActiveRecordingChip";
+export { PillLevelMeter } from "./components/PillLevelMeter";
+export { finalizeRecording, type FinalizeRequest, type FinalizeResult } from "./recordingBackend";
+export { useRecordedTranscript, resetTranscriptRecorder, type StreamStatus, type RecordedTranscript } from "./transcriptRecorder";
+export type { LiveSegment } from "./transcriptSegments";
+export { capitalizedTerms, extractKeyTerms } from "./keyTerms";

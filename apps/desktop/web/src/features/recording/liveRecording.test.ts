@@ -1,0 +1,237 @@
+// The live recording's actions end to end in the interface: a fake shell and control
+// endpoint, the real backend client against the stand-in.
+import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import type { BackendStandIn } from "../../../../../local-backend/src";
+import { useStandIn } from "../../../tests/unit/standin";
+import type { Meeting } from "../meetings";
+import { installFakeShell, startFakeControlEndpoint, type FakeControlEndpoint, type FakeShell } from "./testing/fakeShell";
+
+// Real requests to the stand-in (and the drain waits): more than the defaults on a loaded machine.
+vi.setConfig({ testTimeout: 30_000, hookTimeout: 30_000 });
+
+const USER = { id: "0b7f4a4e-9a77-4a0f-8d5e-0000000000b2", email: "grace@example.com", password: "correct horse battery" };
+const MEETING_ID = "m-live";
+
+let standIn: BackendStandIn;
+let control: FakeControlEndpoint;
+let shell: FakeShell;
+let live: typeof import("./liveRecording");
+let recorder: typeof import("./transcriptRecorder");
+let phases: typeof import("./livePhase");
+let meetings: typeof import("../meetings");
+let toasts: typeof import("../../stores/toastStore");
+let auth: typeof import("../../stores/authStore");
+
+/** The session the fake native side runs: which meeting records. */
+let nativeMeeting: string | null = null;
+
+function seed(extra: { transcripts?: Record<string, unknown>[]; meeting?: Partial<Meeting>; insertsFail?: boolean } = {}) {
+  standIn.reset({
+    tables: {
+      profiles: [{ id: USER.id, email: USER.email, privacy_mode: true, profile_facts: { company: "Globex" } }],
+      meetings: [
+        {
+          id: MEETING_ID,
+          owner_id: USER.id,
+          title: "Weekly",
+          kind: "meeting",
+          status: "recording",
+          duration_seconds: 12,
+          metadata: { keep: 1 },
+          ...extra.meeting,
+        },
+      ],
+      transcripts: extra.transcripts ?? [],
+      action_items: [],
+    },
+    ownerColumns: { profiles: "id", meetings: "owner_id", ...(extra.insertsFail ? { transcripts: "owner_id" } : {}) },
+    users: [{ id: USER.id, email: USER.email, password: USER.password }],
+    functions: { "deepgram-token": { json: { key: "dg-key" } }, "meeting-finalize": { json: {} } },
+    rpc: { log_audit: { json: null } },
+  });
+}
+
+beforeAll(async () => {
+  standIn = await useStandIn();
+  control = await startFakeControlEndpoint();
+  shell = installFakeShell("main", {
+    get_control_server_info: () => ({ port: control.port, token: control.token }),
+    current_session_meeting_id: () => nativeMeeting,
+    start_recording: (args) => {
+      const id = String(args?.meetingId);
+      if (nativeMeeting && nativeMeeting !== id) throw "recording is already in progress";
+      nativeMeeting = id;
+      return { sample_rate: 48000, channels: 2, started_at_unix_ms: Date.now(), system_audio: true };
+    },
+  });
+  live = await import("./liveRecording");
+  recorder = await import("./transcriptRecorder");
+  phases = await import("./livePhase");
+  meetings = await import("../meetings");
+  toasts = await import("../../stores/toastStore");
+  auth = await import("../../stores/authStore");
+});
+
+afterAll(async () => {
+  shell.remove();
+  await control.close();
+});
+
+/** Seeds the backend (which ends every session) and signs the user in again. */
+async function prepare(extra: Parameters<typeof seed>[0] = {}): Promise<void> {
+  seed(extra);
+  await auth.useAuthStore.getState().signIn({ email: USER.email, password: USER.password });
+}
+
+beforeEach(async () => {
+  recorder.resetTranscriptRecorder();
+  toasts.useToastStore.getState().clear();
+  meetings.useMeetingStore.getState().clear();
+  shell.calls.length = 0;
+  control.stops = 0;
+  nativeMeeting = null;
+});
+
+/** A page's handle: its phase, the route it went to, and the meeting in the store. */
+function page() {
+  let phase = phases.INITIAL_PHASE;
+  const visited: string[] = [];
+  const context = {
+    meetingId: MEETING_ID,
+    meeting: () => meetings.useMeetingStore.getState().meetings.find((m) => m.id === MEETING_ID) ?? null,
+    phase: () => phase,
+    dispatch: (event: Parameters<typeof phases.livePhaseReducer>[1]) => void (phase = phases.livePhaseReducer(phase, event)),
+    navigate: (path: string) => void visited.push(path),
+    setStartedMeeting: () => {},
+  };
+  return { context, visited, phase: () => phase };
+}
+
+async function loadMeeting(): Promise<Meeting> {
+  const meeting = await meetings.useMeetingStore.getState().getMeeting(MEETING_ID);
+  expect(meeting).not.toBeNull();
+  return meeting!;
+}
+
+const toastTitles = () => toasts.useToastStore.getState().toasts.map((toast) => `${toast.variant}:${toast.title}`);
+const storedMeeting = async () => (await standIn.db.rows("meetings"))[0] as unknown as Meeting;
+const storedTranscripts = () =>
+  (standIn.db.rows("transcripts") as Record<string, unknown>[]).map((row) => [row.chunk_index, row.text, row.source, row.speaker_label]);
+
+function speak(text: string, startMs: number, channel?: number, meetingId = MEETING_ID): void {
+  shell.emit("transcript_final", {
+    meeting_id: meetingId,
+    is_final: true,
+    transcript: text,
+    start_ms: startMs,
+    end_ms: startMs + 400,
+    ...(channel === undefined ? {} : { channel }),
+  });
+}
+
+async function until(condition: () => boolean | Promise<boolean>): Promise<void> {
+  for (let i = 0; i < 300 && !(await condition()); i++) await new Promise((resolve) => setTimeout(resolve, 10));
+  expect(await condition()).toBe(true);
+}
+
+describe("live recording", () => {
+  it("starts with the user's settings, saves finals after the stored ones, and ends as a completed meeting", async () => {
+    await prepare({ transcripts: [{ meeting_id: MEETING_ID, chunk_index: 4, start_ms: 0, end_ms: 100, text: "before", source: "mic", speaker_label: "You" }] });
+    const { context, visited, phase } = page();
+    expect(await live.runStartSequence(context, await loadMeeting())).toBe(true);
+    expect(phase()).toMatchObject({ kind: "recording", systemAudio: true, channels: 2, baselineMs: 12_000 });
+    expect(shell.calls.find((call) => call.command === "start_recording")?.args).toEqual({
+      meetingId: MEETING_ID,
+      deepgramToken: "dg-key",
+      keywords: ["company", "Globex"],
+      privacyMode: true,
+      aecEnabled: true,
+    });
+
+    shell.emit("transcript_partial", { meeting_id: MEETING_ID, is_final: false, transcript: "hel", start_ms: 1000, end_ms: 1100 });
+    expect(recorder.recordedTranscript(MEETING_ID)).toMatchObject({ partial: "hel", status: "streaming" });
+    speak("hello there", 1000, 0);
+    speak("hi", 1500, 1);
+    speak("elsewhere", 1600, 0, "another-meeting");
+    await until(() => standIn.db.rows("transcripts").length === 3);
+
+    control.answer = { status: 200, body: { duration_seconds: 30.4, channels: 2 } };
+    const ending = live.endRecording(context);
+    speak("last words", 2000, 0); // arrives during the drain wait
+    await ending;
+    expect(control.stops).toBe(1);
+    expect(storedTranscripts()).toEqual([
+      [4, "before", "mic", "You"],
+      [5, "hello there", "mic", "You"],
+      [6, "hi", "system", "Other"],
+      [7, "last words", "mic", "You"],
+    ]);
+    expect(await storedMeeting()).toMatchObject({ status: "completed", duration_seconds: 42 });
+    expect(visited).toEqual([`/meeting/${MEETING_ID}`]);
+    const saved = toasts.useToastStore.getState().toasts.find((toast) => toast.title === "Meeting saved");
+    // The row loaded from before is not in this page's list (it never hydrated); three rows were stored here.
+    expect(saved?.description).toBe("0:42 captured · 3 transcript chunks");
+  });
+
+  it("never stops another meeting's recording: pause treats it as nothing captured", async () => {
+    await prepare();
+    const { context, phase } = page();
+    expect(await live.runStartSequence(context, await loadMeeting())).toBe(true);
+    nativeMeeting = "someone-else"; // the capture now belongs to another meeting
+    await live.pauseRecording(context);
+    expect(control.stops).toBe(0);
+    expect(phase()).toEqual({ kind: "paused" });
+    expect(await storedMeeting()).toMatchObject({ status: "paused", duration_seconds: 12 });
+    expect(toastTitles()).toContain("success:Recording paused");
+  });
+
+  it.each([
+    ["with transcript rows, completes it", true, "completed"],
+    ["without any, discards it", false, "discarded"],
+  ])("ending a meeting whose capture is not running %s", async (_, hasRows, status) => {
+    await prepare(hasRows ? { transcripts: [{ meeting_id: MEETING_ID, chunk_index: 0, start_ms: 0, end_ms: 10, text: "kept", source: null, speaker_label: null }] } : {});
+    const { context, visited } = page();
+    await loadMeeting();
+    context.dispatch({ type: "startFailed", message: "x" }); // e.g. after a failed start: phase "error"
+    await live.endRecording(context);
+    expect(control.stops).toBe(0);
+    expect(await storedMeeting()).toMatchObject({ status, duration_seconds: 12 });
+    expect(visited).toEqual([hasRows ? `/meeting/${MEETING_ID}` : "/"]);
+    const audits = () => standIn.procedures.calls.filter((call) => call.name === "log_audit");
+    if (!hasRows) await until(() => audits().length === 1);
+    expect(audits().map((call) => call.body)).toEqual(
+      hasRows ? [] : [{ p_actor_user_id: USER.id, p_action: "meeting.discard", p_target_type: "meeting", p_target_id: MEETING_ID, p_metadata: { reason: "no_active_capture" } }],
+    );
+  });
+
+  it("counts a final whose row could not be stored as failed, not as saved", async () => {
+    await prepare({ insertsFail: true });
+    const { context } = page();
+    expect(await live.runStartSequence(context, await loadMeeting())).toBe(true);
+    speak("lost", 100, 0);
+    control.answer = { status: 200, body: { duration_seconds: 3, channels: 1 } };
+    await live.endRecording(context);
+    expect(recorder.recordedTranscript(MEETING_ID).failedInserts).toBe(1);
+    const saved = toasts.useToastStore.getState().toasts.find((toast) => toast.title === "Meeting saved");
+    expect(saved?.description).toBe("0:15 captured · 0 transcript chunks");
+  });
+
+  it("shows the native refusal when another meeting records, and forgets the start", async () => {
+    await prepare();
+    nativeMeeting = "other";
+    const { context, phase } = page();
+    expect(await live.runStartSequence(context, await loadMeeting())).toBe(false);
+    expect(phase()).toEqual({ kind: "error", message: "recording is already in progress" });
+    expect(toastTitles()).toContain("error:Couldn't start recording");
+    expect(recorder.isSaving(MEETING_ID)).toBe(false);
+  });
+
+  it("stamps two metadata events arriving together without losing either", async () => {
+    await prepare();
+    recorder.beginSaving(MEETING_ID, 0);
+    shell.emit("transcript_metadata", { meeting_id: MEETING_ID, request_id: "a", duration_seconds: 10, channels: 2 });
+    shell.emit("transcript_metadata", { meeting_id: MEETING_ID, request_id: "b", duration_seconds: 5, channels: 1 });
+    await until(async () => ((await storedMeeting()).metadata as { deepgram_segments?: unknown[] })?.deepgram_segments?.length === 2);
+    expect((await storedMeeting()).metadata).toMatchObject({ keep: 1, deepgram_duration_seconds: 15, deepgram_channels: 2, deepgram_request_id: "b" });
+  });
+});

@@ -1,0 +1,313 @@
+// The live page's actions on a recording: the start sequence, pause, resume, discard, end
+// and force end. Each runs against a `LiveRecordingContext`, the page's handle on its
+// phase, its meeting and the router; once the page is gone the handle changes nothing.
+import { errorMessage } from "../../backend/errors";
+import { reportError } from "../../lib/crashReporting";
+import { formatClock } from "../../lib/format";
+import { readStored } from "../../lib/storage";
+import { TimeoutError, withTimeout } from "../../lib/withTimeout";
+import { ControlServerClient, isDesktopShell, NativeBridge, osPlatform, type StopRecordingResult } from "../../native";
+import { Toasts } from "../../stores/toastStore";
+import { useMeetingStore, type Meeting } from "../meetings";
+import { extractKeyTerms } from "./keyTerms";
+import type { LivePhase, LivePhaseEvent } from "./livePhase";
+import {
+  fetchSpeechKey,
+  finalizeRecording,
+  logDiscardAudit,
+  meetingHasTranscriptRows,
+  nextChunkIndex,
+  readPrivacyMode,
+  signedInUserId,
+  updateMeetingRow,
+} from "./recordingBackend";
+import { beginSaving, endSaving, endSavingAfterDrain, isSaving, recordedTranscript, settleInserts, storedRowCount } from "./transcriptRecorder";
+
+export const AEC_ENABLED_KEY = "velmor.aec_enabled";
+export const NO_RECORDING_IN_PROGRESS = "no recording in progress";
+export const STOP_LIMIT_MS = 8_000;
+export const FINALIZE_LIMIT_MS = 30_000;
+/** How long pause and end let the last results of the stopped stream arrive. */
+export const DRAIN_WAIT_MS = 1_500;
+
+export interface LiveRecordingContext {
+  meetingId: string;
+  /** The meeting as `MeetingStore` holds it now. */
+  meeting: () => Meeting | null;
+  phase: () => LivePhase;
+  /** Changes the page's phase; nothing once the page is gone. */
+  dispatch: (event: LivePhaseEvent) => void;
+  /** Leaves the page; nothing once the page is gone. */
+  navigate: (path: string) => void;
+  /** The page's memory of the meeting whose start it triggered. */
+  setStartedMeeting: (id: string | null) => void;
+}
+
+const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
+
+function durationOf(meeting: Meeting | null): number {
+  return meeting?.duration_seconds ?? 0;
+}
+
+/** Runs the start sequence for a meeting; answers whether the recording runs. */
+export async function runStartSequence(context: LiveRecordingContext, meeting: Meeting): Promise<boolean> {
+  if (!isDesktopShell()) return false;
+  context.dispatch({ type: "start" });
+  const failStart = (message: string) => {
+    context.dispatch({ type: "startFailed", message });
+    context.setStartedMeeting(null);
+    return false;
+  };
+  const firstChunk = await nextChunkIndex(meeting.id);
+  const baselineMs = durationOf(meeting) * 1000;
+
+  try {
+    if ((await osPlatform()) === "macos") {
+      const permission = await NativeBridge.probeMic();
+      if (permission === "denied" || permission === "restricted") {
+        Toasts.error(
+          "Microphone access is off",
+          "Velmor can't record without it. Opening System Settings → Privacy & Security → Microphone — enable Velmor, then start the recording again.",
+        );
+        await NativeBridge.openMicPrivacySettings();
+        return failStart("Microphone permission denied");
+      }
+    }
+  } catch {
+    // the permission check is a courtesy; the start itself reports a missing device
+  }
+
+  const userId = await signedInUserId();
+  let key: string;
+  try {
+    key = await fetchSpeechKey();
+  } catch (error) {
+    const message = errorMessage(error);
+    Toasts.error("Couldn't start recording", `Live transcription unavailable: ${message}`);
+    return failStart(message);
+  }
+  const keywords = userId ? await extractKeyTerms(userId, meeting.id) : [];
+  const privacyMode = userId ? await readPrivacyMode(userId) : false;
+  const aecEnabled = readStored(AEC_ENABLED_KEY) !== "false";
+
+  // Listening starts before the capture, so that no early final goes unsaved.
+  const alreadySaving = isSaving(meeting.id);
+  beginSaving(meeting.id, firstChunk);
+  try {
+    const started = await NativeBridge.startRecording(meeting.id, key, keywords, privacyMode, aecEnabled);
+    context.dispatch({
+      type: "started",
+      startedAt: started.started_at_unix_ms || Date.now(),
+      systemAudio: started.system_audio,
+      channels: started.channels,
+      baselineMs,
+    });
+    if (!started.system_audio) {
+      Toasts.warning("System audio unavailable", "Capturing your mic only. Other participants in calls won't be transcribed.");
+    }
+    return true;
+  } catch (error) {
+    if (!alreadySaving) void endSaving(meeting.id);
+    const message = errorMessage(error);
+    Toasts.error("Couldn't start recording", message);
+    return failStart(message);
+  }
+}
+
+/**
+ * Stops the capture through the control endpoint, but only when it records this meeting:
+ * any other meeting's recording is left alone and counts as no capture for this one.
+ */
+async function stopThisMeeting(meetingId: string, label: string): Promise<StopRecordingResult> {
+  const recording = await NativeBridge.currentSessionMeetingId();
+  if (recording !== meetingId) throw new Error(NO_RECORDING_IN_PROGRESS);
+  return withTimeout(ControlServerClient.stopViaControlServer(), STOP_LIMIT_MS, label);
+}
+
+export async function pauseRecording(context: LiveRecordingContext): Promise<void> {
+  const meeting = context.meeting();
+  if (context.phase().kind !== "recording" || !meeting) return;
+  const remembered = durationOf(meeting);
+  context.dispatch({ type: "pause" });
+
+  let seconds = 0;
+  try {
+    seconds = (await stopThisMeeting(meeting.id, "pauseRecording http")).duration_seconds;
+  } catch (error) {
+    const message = errorMessage(error);
+    if (!message.includes(NO_RECORDING_IN_PROGRESS)) {
+      Toasts.error("Couldn't pause", message);
+      context.dispatch({ type: "fail", message });
+      return;
+    }
+  }
+  await sleep(DRAIN_WAIT_MS);
+
+  let row: Meeting;
+  try {
+    row = await updateMeetingRow(meeting.id, { status: "paused", duration_seconds: remembered + Math.round(seconds) });
+  } catch (error) {
+    const message = errorMessage(error, "Couldn't save the paused recording.");
+    Toasts.error("Couldn't pause", message);
+    context.dispatch({ type: "fail", message });
+    return;
+  }
+  useMeetingStore.getState().upsertMeeting(row);
+  context.setStartedMeeting(null);
+  Toasts.success("Recording paused", "Resume anytime to pick up where you left off.");
+  context.dispatch({ type: "pauseSaved" });
+}
+
+export async function resumeRecording(context: LiveRecordingContext): Promise<void> {
+  if (context.phase().kind !== "paused") return;
+  const store = useMeetingStore.getState();
+  let row: Meeting;
+  try {
+    row = await updateMeetingRow(context.meetingId, { status: "recording", recording_started_at: new Date().toISOString() });
+  } catch (error) {
+    Toasts.error("Couldn't resume", errorMessage(error, "Please try again."));
+    return;
+  }
+  // Remembered first: the page's automatic start must not start this meeting a second time.
+  context.setStartedMeeting(row.id);
+  store.upsertMeeting(row);
+  if (await runStartSequence(context, row)) return;
+  try {
+    store.upsertMeeting(await updateMeetingRow(row.id, { status: "paused" }));
+  } catch (error) {
+    console.warn("resume rollback failed", errorMessage(error));
+  }
+  context.setStartedMeeting(null);
+  context.dispatch({ type: "resumeFailed" });
+}
+
+export async function discardRecording(context: LiveRecordingContext): Promise<void> {
+  if (context.phase().kind !== "paused") return;
+  await useMeetingStore.getState().updateMeetingStatus(context.meetingId, "discarded");
+  void endSaving(context.meetingId);
+  Toasts.info("Recording discarded", "The paused meeting was removed.");
+  context.navigate("/");
+}
+
+function endStep(meetingId: string, step: string, fields: Record<string, unknown> = {}): void {
+  reportError(
+    "renderer.manual",
+    new Error(`end_recording.${step}`),
+    { flow: "end_recording", step, ...fields },
+    { meeting_id: meetingId, level: "info" },
+  );
+}
+
+/** Whether the meeting has words worth keeping: shown here, or saved by an earlier run. */
+async function hasTranscript(meetingId: string): Promise<boolean> {
+  if (recordedTranscript(meetingId).finals.length > 0) return true;
+  return meetingHasTranscriptRows(meetingId);
+}
+
+export async function endRecording(context: LiveRecordingContext): Promise<void> {
+  const startPhase = context.phase();
+  if (startPhase.kind === "stopping" || startPhase.kind === "finalizing" || startPhase.kind === "pausing") return;
+  const meetingId = context.meetingId;
+  const fromPaused = startPhase.kind === "paused";
+  context.dispatch({ type: "end" });
+  endStep(meetingId, "started", { from_paused: fromPaused });
+  const remembered = durationOf(context.meeting());
+  let captured = 0;
+  let captureRan = !fromPaused;
+
+  if (!fromPaused) {
+    endStep(meetingId, "stop_invoke_started");
+    try {
+      const stopped = await stopThisMeeting(meetingId, "stopRecording http");
+      captured = stopped.duration_seconds;
+      endStep(meetingId, "stop_invoke_returned", { duration_seconds: captured, transport: "http" });
+    } catch (error) {
+      const message = errorMessage(error);
+      endStep(meetingId, "stop_invoke_failed", {
+        err: message.slice(0, 200),
+        is_timeout: error instanceof TimeoutError,
+        transport: "http",
+      });
+      const meeting = context.meeting();
+      if (message.includes(NO_RECORDING_IN_PROGRESS) && meeting) {
+        captureRan = false;
+        // A meeting with saved words is completed, never thrown away.
+        if (!(await hasTranscript(meetingId))) {
+          Toasts.info("Nothing to finalize", "No active capture was running.");
+          await useMeetingStore.getState().updateMeetingStatus(meetingId, "discarded");
+          const userId = await signedInUserId();
+          if (userId) logDiscardAudit(userId, meetingId);
+          void endSaving(meetingId);
+          context.navigate("/");
+          return;
+        }
+      } else {
+        if (meeting) await useMeetingStore.getState().updateMeetingStatus(meetingId, "failed");
+        Toasts.error("Couldn't stop recording", message);
+        context.dispatch({ type: "fail", message });
+        return;
+      }
+    }
+  }
+
+  if (!context.meeting()) {
+    endStep(meetingId, "meeting_missing_after_stop");
+    context.dispatch({ type: "fail", message: "Lost meeting context after stop." });
+    return;
+  }
+
+  const totalSeconds = remembered + captured;
+  context.dispatch({ type: "finalizeProgress", progress: { phase: "marking" } });
+  if (captureRan) await sleep(DRAIN_WAIT_MS);
+  const dropped = recordedTranscript(meetingId).dropped;
+  if (dropped) {
+    Toasts.warning(
+      "Transcript may be incomplete",
+      "The live transcription connection dropped during the meeting. Some words weren't captured.",
+    );
+  }
+  // Count only rows the backend took: wait for the inserts still under way.
+  await settleInserts(meetingId);
+  const count = storedRowCount(meetingId);
+  endStep(meetingId, "finalize_started", { live_chunks: count, ws_errored: dropped });
+
+  try {
+    const result = await withTimeout(
+      finalizeRecording({
+        meetingId,
+        liveChunksInserted: count,
+        durationSeconds: totalSeconds,
+        onProgress: (progress) => {
+          endStep(meetingId, `finalize_${progress.phase}`);
+          context.dispatch({ type: "finalizeProgress", progress });
+        },
+      }),
+      FINALIZE_LIMIT_MS,
+      "finalizeRecording",
+    );
+    endStep(meetingId, "finalize_completed");
+    useMeetingStore.getState().upsertMeeting(result.meeting);
+    Toasts.success("Meeting saved", `${formatClock(totalSeconds * 1000)} captured · ${count} transcript chunks`);
+    context.navigate(`/meeting/${meetingId}`);
+  } catch (error) {
+    const message = errorMessage(error);
+    await useMeetingStore.getState().updateMeetingStatus(meetingId, "failed");
+    endStep(meetingId, "finalize_failed", { err: message.slice(0, 200), is_timeout: error instanceof TimeoutError });
+    Toasts.error("Couldn't finalize meeting", message);
+    context.dispatch({ type: "fail", message });
+  } finally {
+    endSavingAfterDrain(meetingId);
+  }
+}
+
+export async function forceEndRecording(context: LiveRecordingContext, stuckSeconds: number): Promise<void> {
+  reportError(
+    "renderer.manual",
+    new Error("end_recording.force_ended"),
+    { flow: "end_recording", step: "force_ended", stuck_seconds: stuckSeconds, phase: context.phase().kind },
+    { meeting_id: context.meetingId },
+  );
+  await useMeetingStore.getState().updateMeetingStatus(context.meetingId, "failed");
+  Toasts.warning("Save force-ended", "We bailed out of a stuck save. Whatever transcripts already arrived are kept on the meeting.");
+  context.navigate("/");
+}

@@ -1,0 +1,21 @@
+// How any page asks for a new recording: `open` shows the launcher's dialog, `quickStart`
+// starts at once (the launcher acts on each new nonce exactly once).
+import { create } from "zustand";
+
+interface NewRecordingState {
+  isOpen: boolean;
+  defaultTitle: string | null;
+  quickStartNonce: number;
+  open: (title?: string | null) => void;
+  quickStart: (title?: string | null) => void;
+  close: () => void;
+}
+
+export const useNewRecordingStore = create<NewRecordingState>((set) => ({
+  isOpen: false,
+  defaultTitle: null,
+  quickStartNonce: 0,
+  open: (title = null) => set({ isOpen: true, defaultTitle: title }),
+  quickStart: (title = null) => set((state) => ({ defaultTitle: title, quickStartNonce: state.quickStartNonce + 1 })),
+  close: () => set({ isOpen: false, defaultTitle: null }),
+}));

@@ -1,0 +1,46 @@
+// One-off background jobs after sign-in: the hardware probe and the embeddings backfill.
+import { BackendClient } from "../../backend/client";
+import { isDesktopShell, NativeBridge } from "../../native";
+import { isProbeFresh } from "./reminderRules";
+
+/** Measures the machine and stores the score on the profile unless a fresh one is there. */
+export async function probeHardwareOnce(userId: string): Promise<void> {
+  if (!isDesktopShell()) return;
+  try {
+    const { data, error } = await BackendClient.from("profiles").select("metadata").eq("id", userId).maybeSingle();
+    if (error) return;
+    const metadata = ((data as { metadata?: unknown } | null)?.metadata ?? {}) as Record<string, unknown>;
+    if (isProbeFresh(metadata.hw_score, Date.now())) return;
+    let probe;
+    try {
+      probe = await NativeBridge.runHardwareProbe();
+    } catch (invokeError) {
+      console.warn("hw_probe invoke failed:", invokeError);
+      return;
+    }
+    if (!probe) return;
+    const { error: writeError } = await BackendClient.from("profiles")
+      .update({ metadata: { ...metadata, hw_score: probe } })
+      .eq("id", userId);
+    if (writeError) throw writeError;
+  } catch (failure) {
+    console.warn("hw_probe failed (non-fatal):", failure);
+  }
+}
+
+export const MAX_BACKFILL_CALLS = 50;
+let backfillStarted = false;
+
+/** Fills in missing meeting embeddings in batches, once per page load; failures are ignored. */
+export async function backfillEmbeddingsOnce(): Promise<void> {
+  if (backfillStarted) return;
+  backfillStarted = true;
+  for (let call = 0; call < MAX_BACKFILL_CALLS; call++) {
+    try {
+      const { data, error } = await BackendClient.functions.invoke("backfill-meeting-embeddings", { body: {} });
+      if (error || !data || (data as { has_more?: unknown }).has_more !== true) return;
+    } catch {
+      return;
+    }
+  }
+}

@@ -1,0 +1,97 @@
+// The reminder scan: every minute, find scheduled meetings and calendar events that start
+// soon and raise the meeting banner for each, once.
+import { BackendClient } from "../../backend/client";
+import { readStored, removeStored, writeStored } from "../../lib/storage";
+import { isDesktopShell, NativeBridge } from "../../native";
+import { signedInUserId } from "../../stores/signedInRows";
+import {
+  eventCandidates,
+  MAX_EVENTS,
+  MAX_MEETINGS,
+  meetingCandidates,
+  notifiedKey,
+  reminderDue,
+  SCAN_INTERVAL_MS,
+  scanRange,
+  type ReminderCandidate,
+  type ScheduledMeetingRow,
+  type UpcomingEventRow,
+} from "./reminderRules";
+
+export const PENDING_MEETING_NAV_KEY = "velmor:pendingMeetingNav";
+
+let scanStarted = false;
+
+/** Starts the scan once per page load, in the desktop shell only. */
+export function startReminderScan(): void {
+  if (scanStarted || !isDesktopShell()) return;
+  scanStarted = true;
+  void scanUpcomingMeetings();
+  setInterval(() => void scanUpcomingMeetings(), SCAN_INTERVAL_MS);
+}
+
+export async function scanUpcomingMeetings(now: Date = new Date()): Promise<void> {
+  try {
+    const userId = await signedInUserId();
+    if (!userId) return;
+    const { from, to } = scanRange(now);
+    const [meetings, events] = await Promise.all([
+      BackendClient.from("meetings")
+        .select("id, title, starts_at")
+        .eq("owner_id", userId)
+        .eq("status", "scheduled")
+        .gte("starts_at", from.toISOString())
+        .lte("starts_at", to.toISOString())
+        .limit(MAX_MEETINGS),
+      BackendClient.from("calendar_events")
+        .select("id, title, notes, starts_at, metadata")
+        .eq("owner_id", userId)
+        .is("deleted_at", null)
+        .gte("starts_at", from.toISOString())
+        .lte("starts_at", to.toISOString())
+        .limit(MAX_EVENTS),
+    ]);
+    if (meetings.error) throw meetings.error;
+    if (events.error) throw events.error;
+    const candidates = [
+      ...meetingCandidates(meetings.data as ScheduledMeetingRow[]),
+      ...eventCandidates(events.data as UpcomingEventRow[]),
+    ];
+    for (const candidate of candidates) {
+      const minutes = reminderDue(candidate, now);
+      if (minutes !== null) await showReminderBanner(candidate, minutes);
+    }
+  } catch (error) {
+  }
+}
+
+/**
+ * Raises the banner for a reminder not shown before. The reminder counts as shown only
+ * once the banner is up, so a failed attempt is tried again at the next scan.
+ */
+export async function showReminderBanner(candidate: ReminderCandidate, minutes: number): Promise<void> {
+  const key = notifiedKey(candidate);
+  if (readStored(key) !== null) return;
+  try {
+    await NativeBridge.showMeetingBanner({
+      meetingId: candidate.id,
+      title: candidate.title,
+      minutesUntil: minutes,
+      meetingUrl: candidate.meetingUrl,
+      variant: candidate.variant,
+      source: candidate.source,
+    });
+  } catch (error) {
+    console.debug("show_meeting_banner failed", error);
+    return;
+  }
+  writeStored(key, String(Date.now()));
+  if (candidate.source === "meeting") writeStored(PENDING_MEETING_NAV_KEY, candidate.id);
+}
+
+/** The meeting a reminder asked to open when the main window gains focus, taken once. */
+export function takePendingMeetingNav(): string | null {
+  const id = readStored(PENDING_MEETING_NAV_KEY);
+  if (id !== null) removeStored(PENDING_MEETING_NAV_KEY);
+  return id || null;
+}

@@ -1,0 +1,146 @@
+// The command palette and the header search: what a query finds, and running an entry.
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { MemoryRouter, useLocation } from "react-router";
+import { CommandPalette } from "../../../src/features/assist/components/CommandPalette";
+import { useCommandPaletteStore } from "../../../src/features/assist/commandPaletteStore";
+import { connectAssist, disconnectAssist } from "../../../src/features/assist/connections";
+import { useAskDrawerStore } from "../../../src/features/assist/askDrawerStore";
+import { groupEntries, paletteEntries } from "../../../src/features/assist/paletteEntries";
+import { searchResults } from "../../../src/features/assist/topBarSearch";
+
+const meetings = [
+  { id: "m1", title: "Acme kickoff", status: "completed" },
+  { id: "m2", title: null, status: "recording" },
+];
+const documents = [
+  { id: "d1", name: "Acme MSA", summary: null, state: "needs_review_now" },
+  { id: "d2", name: "NDA", summary: "Mutual NDA with Acme" },
+];
+const tasks = [{ id: "t1", title: "Send Acme the deck", sourceLabel: "From Acme kickoff" }];
+const data = { meetings, documents, tasks };
+
+const titles = (entries: { category: string; title: string }[]) => entries.map((entry) => `${entry.category}: ${entry.title}`);
+
+describe("palette entries", () => {
+  it("lists the two actions and ten navigation entries without a query", () => {
+    const entries = paletteEntries("   ", { meetings: [], documents: [], tasks: [] });
+    expect(entries).toHaveLength(12);
+    expect(titles(entries).slice(0, 3)).toEqual(["Actions: Start a new recording", "Actions: Ask Velmor", "Navigate: Dashboard"]);
+    expect(entries[1].ask).toBe("What should I work on today?");
+    expect(groupEntries(entries).map(([category, group]) => [category, group.length])).toEqual([
+      ["Actions", 2],
+      ["Navigate", 8],
+      ["Admin", 2],
+    ]);
+  });
+
+  it("matches a query in any case across titles, subtitles and categories, in category order", () => {
+    const entries = paletteEntries("  ACME ", data);
+    expect(titles(entries)).toEqual([
+      'Actions: Ask Velmor: "acme"',
+      "Meetings: Acme kickoff",
+      "Documents: Acme MSA",
+      "Documents: NDA",
+      "Tasks: Send Acme the deck",
+    ]);
+    expect(entries[0].ask).toBe("acme");
+    expect(entries.find((entry) => entry.title === "Acme MSA")?.subtitle).toBe("needs review_now");
+    expect(titles(paletteEntries("people", data))).toEqual(['Actions: Ask Velmor: "people"', "Navigate: Relationships"]);
+    expect(titles(paletteEntries("untitled", data))).toContain("Meetings: Untitled meeting");
+    expect(titles(paletteEntries("meetings", data))).toEqual([
+      'Actions: Ask Velmor: "meetings"',
+      "Navigate: Meetings",
+      "Meetings: Acme kickoff",
+      "Meetings: Untitled meeting",
+    ]);
+  });
+
+  it("cuts a long result list to 40", () => {
+    const many = Array.from({ length: 60 }, (_, i) => ({ id: `m${i}`, title: `Standup ${i}`, status: "completed" }));
+    expect(paletteEntries("standup", { meetings: many, documents: [], tasks: [] })).toHaveLength(40);
+  });
+});
+
+describe("header search", () => {
+  it("finds at most five of each type, by name or alias", () => {
+    const results = searchResults(" acme ", {
+      meetings: [...meetings, ...Array.from({ length: 6 }, (_, i) => ({ id: `x${i}`, title: `Acme ${i}`, status: "completed" }))],
+      tasks,
+      entities: [
+        { id: "e1", name: "Globex", kind: "company", aliases: ["ACME Holdings"] },
+        { id: "e2", name: "Ana", kind: "person", aliases: [] },
+        { id: "e3", name: "Acme renewal", kind: "deal", aliases: [] },
+      ],
+    });
+    expect(results.map((result) => [result.icon, result.label, result.to])).toEqual([
+      ["meeting", "Acme kickoff", "/meeting/m1"],
+      ["meeting", "Acme 0", "/meeting/x0"],
+      ["meeting", "Acme 1", "/meeting/x1"],
+      ["meeting", "Acme 2", "/meeting/x2"],
+      ["meeting", "Acme 3", "/meeting/x3"],
+      ["task", "Send Acme the deck", "/tasks"],
+      ["company", "Globex", "/entity/e1"],
+      ["deal", "Acme renewal", "/entity/e3"],
+    ]);
+  });
+});
+
+describe("CommandPalette", () => {
+  afterEach(() => {
+    cleanup();
+    disconnectAssist();
+    useCommandPaletteStore.getState().setOpen(false);
+  });
+
+  function Where() {
+    const location = useLocation();
+    return <p data-testid="where">{location.pathname + location.search}</p>;
+  }
+
+  it("opens on Ctrl+K, loads meetings and documents, moves with the arrows and runs with Enter", () => {
+    const loadMeetings = vi.fn();
+    const loadDocuments = vi.fn();
+    connectAssist({
+      meetings: { items: [], loaded: false, load: loadMeetings },
+      documents: { items: [], loaded: false, load: loadDocuments },
+    });
+    render(
+      <MemoryRouter>
+        <CommandPalette />
+        <Where />
+      </MemoryRouter>,
+    );
+    fireEvent.keyDown(window, { key: "k", ctrlKey: true });
+    expect(screen.getByRole("dialog")).toBeTruthy();
+    expect(loadMeetings).toHaveBeenCalledTimes(1);
+    expect(loadDocuments).toHaveBeenCalledTimes(1);
+
+    const input = screen.getByPlaceholderText("Search meetings, people, docs, tasks… or type to Ask Velmor");
+    fireEvent.keyDown(input, { key: "ArrowUp" });
+    fireEvent.keyDown(input, { key: "ArrowDown" });
+    fireEvent.keyDown(input, { key: "ArrowDown" });
+    expect(screen.getByRole("option", { selected: true }).textContent).toBe("Dashboard");
+    fireEvent.change(input, { target: { value: "settings" } });
+    expect(screen.getByRole("option", { selected: true }).textContent).toContain("Ask Velmor");
+    fireEvent.keyDown(input, { key: "ArrowDown" });
+    fireEvent.keyDown(input, { key: "ArrowDown" });
+    fireEvent.keyDown(input, { key: "Enter" });
+    expect(screen.getByTestId("where").textContent).toBe("/settings");
+    expect(useCommandPaletteStore.getState().open).toBe(false);
+  });
+
+  it("asks Velmor with the query in lower case", () => {
+    const sendAndOpen = vi.fn();
+    useAskDrawerStore.setState({ sendAndOpen });
+    render(
+      <MemoryRouter>
+        <CommandPalette />
+      </MemoryRouter>,
+    );
+    act(() => useCommandPaletteStore.getState().setOpen(true));
+    fireEvent.change(screen.getByRole("textbox"), { target: { value: "Who Is ACME?" } });
+    fireEvent.click(screen.getByText('Ask Velmor: "who is acme?"'));
+    expect(sendAndOpen).toHaveBeenCalledWith("who is acme?");
+  });
+});

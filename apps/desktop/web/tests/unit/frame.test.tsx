@@ -1,0 +1,219 @@
+// The frame other areas plug into: the route table with its gates and lazy pages, the
+// layout's slots, the per-user lifecycle and the root's toasts.
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { MemoryRouter, Navigate, Outlet, Route, Routes, useLocation } from "react-router";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { AppLayout } from "../../src/features/layout";
+import { useAuthStore } from "../../src/stores/authStore";
+import { CommandList } from "../../src/ui";
+
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+});
+
+function ShowPath() {
+  return <p data-testid="path">{useLocation().pathname + useLocation().search}</p>;
+}
+
+/**
+ * A fresh copy of the interface's modules: the route table reads the page slots when it
+ * loads, so a test fills them before rendering.
+ */
+async function freshApp() {
+  vi.resetModules();
+  const modules = {
+    ...(await import("../../src/app/pages")),
+    ...(await import("../../src/app/lazyPage")),
+    ...(await import("../../src/stores/authStore")),
+    ...(await import("../../src/stores/toastStore")),
+  };
+  modules.useAuthStore.setState({ isInitialized: true, user: { id: "u1" } as never, profile: null, init: async () => {} });
+  return {
+    ...modules,
+    async render(path: string) {
+      const { AppRoot } = await import("../../src/app/AppRoot");
+      render(
+        <MemoryRouter initialEntries={[path]}>
+          <AppRoot />
+          <ShowPath />
+        </MemoryRouter>,
+      );
+    },
+  };
+}
+
+// Fresh module graphs take a while to load when the whole suite runs at once.
+describe("the route table", { timeout: 30_000 }, () => {
+  it.each([
+    ["/people", "/relationships"],
+    ["/brain", "/insights"],
+    ["/accounts", "/relationships?tab=accounts"],
+    ["/index.html", "/"],
+  ])("sends %s on to %s", async (from, to) => {
+    await (await freshApp()).render(from);
+    expect(screen.getByTestId("path").textContent).toBe(to);
+  });
+
+  it("shows a page plugged in lazily, inside the frame, and nothing for a page not yet there", async () => {
+    const app = await freshApp();
+    app.pages.tasks = app.lazyPage(async () => ({ TasksPage: () => <h2>All my tasks</h2> }), "TasksPage");
+    await app.render("/tasks");
+    expect(await screen.findByRole("heading", { name: "All my tasks" }, { timeout: 10_000 })).toBeTruthy();
+    expect(screen.getByRole("heading", { name: "Tasks" })).toBeTruthy(); // the page header
+    cleanup();
+    await app.render("/calendar");
+    expect(screen.getByRole("heading", { name: "Calendar" })).toBeTruthy();
+    expect(screen.getByRole("main").textContent).toBe("");
+  });
+
+  it("puts the two-step gate before the legal gate, and neither before the gates' own pages", async () => {
+    const app = await freshApp();
+    const passed: string[] = [];
+    app.gates.twoStep = () => {
+      passed.push("two-step");
+      return useLocation().pathname === "/settings" ? <Navigate to="/mfa/challenge" replace /> : <Outlet />;
+    };
+    app.gates.legal = () => {
+      passed.push("legal");
+      return <Outlet />;
+    };
+    app.pages.mfaChallenge = () => <h2>Enter your code</h2>;
+    await app.render("/settings");
+    expect(await screen.findByRole("heading", { name: "Enter your code" }, { timeout: 10_000 })).toBeTruthy();
+    expect(screen.getByTestId("path").textContent).toBe("/mfa/challenge");
+    expect(new Set(passed)).toEqual(new Set(["two-step"]));
+  });
+
+  it("shows toasts on pages outside the frame too", async () => {
+    const app = await freshApp();
+    app.useAuthStore.setState({ user: null });
+    await app.render("/sign-in");
+    act(() => void app.Toasts.error("Couldn't finish sign-in", "expired"));
+    expect(screen.getAllByRole("alert").map((alert) => alert.textContent)).toEqual(["Couldn't finish sign-inexpired"]);
+  });
+});
+
+describe("the layout's slots", () => {
+  function renderLayout(path: string, slots: Parameters<typeof AppLayout>[0]["slots"]) {
+    useAuthStore.setState({ user: { id: "u1", email: "a@example.com" } as never, profile: null });
+    render(
+      <MemoryRouter initialEntries={[path]}>
+        <Routes>
+          <Route element={<AppLayout slots={slots} />}>
+            <Route path="*" element={<p>page</p>} />
+          </Route>
+        </Routes>
+      </MemoryRouter>,
+    );
+  }
+
+  it("renders each filled slot, hands the feedback widget the path and title, and survives a broken one", () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    renderLayout("/tasks?filter=open", {
+      AskDrawer: () => <p>ask drawer</p>,
+      FeedbackWidget: ({ path, title }) => <p>feedback on {`${path} · ${title}`}</p>,
+      EmailComposer: () => {
+        throw new Error("composer broke");
+      },
+      SharedBadge: () => <span>3</span>,
+    });
+    expect(screen.getByText("ask drawer")).toBeTruthy();
+    expect(screen.getByText("feedback on /tasks?filter=open · Tasks")).toBeTruthy();
+    expect(screen.getByRole("link", { name: /^Shared with me\s*3$/ })).toBeTruthy();
+    expect(screen.getByText("page")).toBeTruthy();
+  });
+
+  it("keeps meeting pages full-screen: only the page and the recording chip", () => {
+    renderLayout("/meeting/m1", { AskDrawer: () => <p>ask drawer</p>, ActiveRecordingChip: () => <p>chip</p> });
+    expect(screen.getByText("page")).toBeTruthy();
+    expect(screen.getByText("chip")).toBeTruthy();
+    expect(screen.queryByText("ask drawer")).toBeNull();
+    expect(screen.queryByRole("navigation")).toBeNull();
+  });
+});
+
+describe("the per-user lifecycle", () => {
+  it("clears every store and starts afresh for each user, ending the previous user's work", async () => {
+    vi.resetModules();
+    const { userScopedWork } = await import("../../src/app/lifecycle");
+    const { useUserLifecycle } = await import("../../src/app/startup/useUserLifecycle");
+    const auth = (await import("../../src/stores/authStore")).useAuthStore;
+    const log: string[] = [];
+    userScopedWork.push(
+      async () => ({
+        clear: () => log.push("tasks:clear"),
+        start: (userId) => {
+          log.push(`tasks:start:${userId}`);
+          return () => log.push(`tasks:stop:${userId}`);
+        },
+      }),
+      async () => {
+        throw new Error("this feature failed to load");
+      },
+      async () => ({ start: async (userId) => void log.push(`probe:${userId}`) }),
+    );
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    function Lifecycle() {
+      useUserLifecycle();
+      return null;
+    }
+    auth.setState({ isInitialized: false, user: null });
+    render(
+      <MemoryRouter>
+        <Lifecycle />
+      </MemoryRouter>,
+    );
+    const settle = () => act(async () => await new Promise((resolve) => setTimeout(resolve, 0)));
+    const step = async (state: Partial<ReturnType<typeof auth.getState>>) => {
+      log.length = 0;
+      act(() => auth.setState(state));
+      await settle();
+      return [...log];
+    };
+    expect(await step({ isInitialized: true, user: { id: "ada" } as never })).toEqual([
+      "tasks:clear",
+      "tasks:start:ada",
+      "probe:ada",
+    ]);
+    expect(await step({ user: { id: "bob" } as never })).toEqual([
+      "tasks:stop:ada",
+      "tasks:clear",
+      "tasks:start:bob",
+      "probe:bob",
+    ]);
+    expect(await step({ user: null })).toEqual(["tasks:stop:bob", "tasks:clear"]);
+  });
+});
+
+describe("CommandList", () => {
+  it("filters as the user types and runs the highlighted command with the keyboard", () => {
+    const ran: string[] = [];
+    const item = (id: string, label: string, group: string, keywords?: string[]) => ({
+      id,
+      label,
+      group,
+      keywords,
+      onSelect: () => ran.push(id),
+    });
+    render(
+      <CommandList
+        items={[
+          item("tasks", "Go to Tasks", "Pages"),
+          item("meetings", "Go to Meetings", "Pages"),
+          item("record", "Start recording", "Actions", ["new meeting"]),
+        ]}
+      />,
+    );
+    const input = screen.getByRole("combobox");
+    fireEvent.change(input, { target: { value: "meeting" } });
+    expect(screen.getAllByRole("option").map((option) => option.textContent)).toEqual(["Go to Meetings", "Start recording"]);
+    fireEvent.keyDown(input, { key: "ArrowDown" });
+    fireEvent.keyDown(input, { key: "Enter" });
+    fireEvent.keyDown(input, { key: "ArrowDown" });
+    fireEvent.keyDown(input, { key: "Enter" });
+    expect(ran).toEqual(["record", "meetings"]);
+    fireEvent.change(input, { target: { value: "zzz" } });
+    expect(screen.getByText("No results")).toBeTruthy();
+  });
+});
