@@ -263,13 +263,17 @@ std::shared_ptr<GtkTrayIcon> App::gtk_tray(std::string_view id) {
 
 Status App::emit(std::string_view event, const Json& payload) {
   std::string script = event_delivery_script(event, payload);
-  post_to_main([self = shared_from_this(), script = std::move(script)] {
+  post_to_main([self = shared_from_this(), event_name = std::string(event), script = std::move(script)] {
     std::vector<std::shared_ptr<WebWindow>> windows;
     {
       std::lock_guard lock(self->windows_mutex_);
       for (const auto& [label, window] : self->windows_) windows.push_back(window);
     }
-    for (const auto& window : windows) (void)window->eval(script);
+    // Only pages that listen get the event: a page that does not would still have to
+    // parse and run the delivery script.
+    for (const auto& window : windows) {
+      if (window->listens_to(event_name)) (void)window->eval(script);
+    }
   });
   return ok_status();
 }
@@ -292,6 +296,22 @@ Result<std::shared_ptr<Window>> App::create_window(const WindowSpec& spec) {
 }
 
 std::shared_ptr<Window> App::get_window(std::string_view label) { return web_window(label); }
+
+Status App::set_listening(std::string_view label, const std::string& event, bool listening) {
+  auto window = web_window(label);
+  if (!window) return Err{fmt::format("no window labelled `{}`", label)};
+  if (!on_main_thread()) return Err{"listening is set on the main thread"};
+  window->set_listening(event, listening);
+  return ok_status();
+}
+
+WebKitWebView* App::related_view() {
+  std::lock_guard lock(windows_mutex_);
+  for (const auto& [label, window] : windows_) {
+    if (WebKitWebView* view = window->web_view()) return view;
+  }
+  return nullptr;
+}
 
 std::vector<std::string> App::window_labels() {
   std::lock_guard lock(windows_mutex_);

@@ -111,6 +111,8 @@ class App final : public AppBackend, public WebWindowHost, public std::enable_sh
   // AppBackend
   Status emit(std::string_view event, const Json& payload) override;
   Status emit_to(std::string_view label, std::string_view event, const Json& payload);
+  // The window's page starts or stops listening to `event` (its bridge says so).
+  Status set_listening(std::string_view label, const std::string& event, bool listening);
   Result<std::shared_ptr<Window>> create_window(const WindowSpec& spec) override;
   std::shared_ptr<Window> get_window(std::string_view label) override;
   std::vector<std::string> window_labels() override;
@@ -120,6 +122,7 @@ class App final : public AppBackend, public WebWindowHost, public std::enable_sh
 
   // WebWindowHost
   WebKitWebContext* web_context() override { return context_; }
+  WebKitWebView* related_view() override;
   bool automation() const override { return automation_; }
   GdkPixbuf* window_icon() override { return icon_; }
   std::string page_url(const std::string& page) const override;

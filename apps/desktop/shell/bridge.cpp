@@ -7,7 +7,8 @@ namespace {
 
 // The channel is captured before any page script runs, so a page that replaces
 // window.webkit later cannot intercept the shell's traffic. Listeners are kept per
-// event; one that throws does not keep the others from running.
+// event; one that throws does not keep the others from running. The native side hears
+// when a page starts and stops listening to an event, and delivers only those.
 constexpr std::string_view kInternalsTemplate = R"JS((function () {
   "use strict";
   if (window.__VELMOR_INTERNALS__) return;
@@ -35,16 +36,26 @@ constexpr std::string_view kInternalsTemplate = R"JS((function () {
       });
   }
 
+  // The native side sends an event only to pages that listen to it: the first listener
+  // of an event says so, and so does the last one leaving.
+  function announce(command, event) {
+    invoke(command, { event: event }).catch(function (e) {
+      console.error(command + " " + event + " failed", e);
+    });
+  }
+
   function listen(event, handler) {
+    event = String(event);
     var entries = listeners.get(event);
     if (!entries) {
       entries = new Set();
       listeners.set(event, entries);
     }
+    if (entries.size === 0) announce("plugin:event|listen", event);
     var entry = { handler: handler };
     entries.add(entry);
     return function () {
-      entries.delete(entry);
+      if (entries.delete(entry) && entries.size === 0) announce("plugin:event|unlisten", event);
     };
   }
 

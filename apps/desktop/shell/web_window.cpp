@@ -156,6 +156,11 @@ struct WebWindowSignals {
   }
 
   static void on_page_close(WebKitWebView*, gpointer data) { (void)static_cast<WebWindow*>(data)->close(); }
+
+  // A new document has no listeners yet; its bridge announces its own.
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    if (event == WEBKIT_LOAD_COMMITTED) static_cast<WebWindow*>(data)->listened_.clear();
+  }
 };
 
 WebWindow::WebWindow(WebWindowHost& host, const WindowSpec& spec) : host_(host), label_(spec.label) {}
@@ -215,10 +220,19 @@ Status WebWindow::build(const WindowSpec& spec) {
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
 
+  // Composited rendering without a GPU is done in software and costs the first paint
+  // about a second; the pages are plain documents that draw fine without it.
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // Every window's page runs in the first window's web process: one process instead of
+  // one per window.
+  WebKitWebView* related = host_.related_view();
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", host_.web_context(),
-                                            "user-content-manager", content, "is-controlled-by-automation",
+                                            "user-content-manager", content, "settings", settings, "related-view",
+                                            related, "is-controlled-by-automation",
                                             host_.automation() ? TRUE : FALSE, nullptr));
   g_object_unref(content);
+  g_object_unref(settings);
   view_ = WEBKIT_WEB_VIEW(view);
   if (spec.transparent) {
     GdkRGBA clear{0, 0, 0, 0};
@@ -251,6 +265,7 @@ Status WebWindow::build(const WindowSpec& spec) {
   g_signal_connect(view, "decide-policy", G_CALLBACK(WebWindowSignals::on_policy), this);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(WebWindowSignals::on_web_process_gone), this);
   g_signal_connect(view, "close", G_CALLBACK(WebWindowSignals::on_page_close), this);
+  g_signal_connect(view, "load-changed", G_CALLBACK(WebWindowSignals::on_load_changed), this);
   alive_ = true;
 
   webkit_web_view_load_uri(view_, host_.page_url(spec.page).c_str());
@@ -264,6 +279,16 @@ Status WebWindow::build(const WindowSpec& spec) {
   }
   return ok_status();
 }
+
+void WebWindow::set_listening(const std::string& event, bool listening) {
+  if (listening) {
+    listened_.insert(event);
+  } else {
+    listened_.erase(event);
+  }
+}
+
+bool WebWindow::listens_to(std::string_view event) const { return listened_.contains(event); }
 
 Status WebWindow::closed() const { return Err{fmt::format("window `{}` is closed", label_)}; }
 

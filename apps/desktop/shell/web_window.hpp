@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "shell/invoke.hpp"
@@ -26,6 +27,9 @@ class WebWindowHost {
  public:
   virtual ~WebWindowHost() = default;
   virtual WebKitWebContext* web_context() = 0;
+  // A view the new one is built beside, so that both share one web process (null for
+  // the first window).
+  virtual WebKitWebView* related_view() = 0;
   virtual bool automation() const = 0;
   virtual GdkPixbuf* window_icon() = 0;
   // The address of an application page ("index.html" -> "velmor-app://localhost/index.html").
@@ -78,6 +82,11 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   WebKitWebView* web_view() const { return view_; }
   // The address the page shows now. Main thread only.
   std::string url() const;
+  // The events the page listens to: its bridge says when it starts and stops listening,
+  // and a new page starts with none. Main thread only.
+  void set_listening(const std::string& event, bool listening);
+  bool listens_to(std::string_view event) const;
+
   // Runs `body` in the page as the body of an async function and answers the value it
   // resolves to as JSON text, or the rejection's message (tests, diagnostics).
   void call_async(const std::string& body, std::function<void(Result<std::string>)> done);
@@ -102,6 +111,7 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   WebKitWebView* view_ = nullptr;
   std::atomic<bool> alive_{false};
   bool iconified_ = false;
+  std::set<std::string, std::less<>> listened_;
   // The last button press in the page, from which a drag starts.
   struct Press {
     unsigned button = 0;

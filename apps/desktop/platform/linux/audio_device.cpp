@@ -28,6 +28,13 @@ Result<std::unique_ptr<Connection>> connect() {
   return connection;
 }
 
+// The connection a recording's streams share (see `Connection::shared`).
+Result<std::shared_ptr<Connection>> connect_shared() {
+  auto connection = Connection::shared(kClientName);
+  if (!connection) return Err{fmt::format("connect to sound server: {}", connection.error())};
+  return connection;
+}
+
 // The format a source is recorded in. The server converts between sample formats, so
 // sources in formats the recorder has no conversion for (24- and 32-bit integers, 8-bit,
 // A-law, µ-law, ...) are recorded as 32-bit float rather than refused.
@@ -211,7 +218,7 @@ Result<std::vector<Device>> input_devices() {
 // --- input stream -------------------------------------------------------------------------
 
 struct InputStream::State {
-  std::unique_ptr<Connection> connection;
+  std::shared_ptr<Connection> connection;
   pa_stream* stream = nullptr;
   SampleFormat format = SampleFormat::I16;
   DataCallback on_data;
@@ -225,6 +232,10 @@ struct InputStream::State {
   // no callback can run against a half-destroyed state.
   ~State() {
     closing = true;
+    if (connection) {
+      LoopLock lock(connection->loop());
+      connection->remove_failure_listener(this);
+    }
     if (stream != nullptr) {
       LoopLock lock(connection->loop());
       pa_stream_set_read_callback(stream, nullptr, nullptr);
@@ -280,7 +291,7 @@ Result<std::unique_ptr<InputStream>> InputStream::build(const Device& device, co
     return Err{fmt::format("invalid stream configuration: {} channels at {} Hz", config.channels, config.sample_rate)};
   }
 
-  auto connection = connect();
+  auto connection = connect_shared();
   if (!connection) return Err{connection.error()};
 
   auto state = std::make_unique<State>();
@@ -292,7 +303,7 @@ Result<std::unique_ptr<InputStream>> InputStream::build(const Device& device, co
 
   Connection& conn = *state->connection;
   LoopLock lock(conn.loop());
-  conn.on_failure = [raw](const std::string& message) { raw->report(message); };
+  conn.add_failure_listener(raw, [raw](const std::string& message) { raw->report(message); });
   state->stream = pa_stream_new(conn.context(), "Velmor microphone", &spec, nullptr);
   if (state->stream == nullptr) return Err{context_error(conn.context())};
   pa_stream_set_state_callback(state->stream, &State::on_state, raw);

@@ -72,9 +72,9 @@ class MicListener {
       if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) return Err{context_error(context)};
       pa_threaded_mainloop_wait(connection_->loop());
     }
-    connection_->on_failure = [](const std::string& message) {
+    connection_->add_failure_listener(this, [](const std::string& message) {
       log::warn(log::targets::kAudioDevice, "microphone monitor lost the sound server: {}", message);
-    };
+    });
     return ok_status();
   }
 

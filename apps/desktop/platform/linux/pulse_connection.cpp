@@ -1,5 +1,7 @@
 #include "platform/linux/pulse_connection.hpp"
 
+#include <mutex>
+
 namespace velmor::pulse {
 
 std::string context_error(pa_context* context) { return pa_strerror(pa_context_errno(context)); }
@@ -29,6 +31,30 @@ Result<std::unique_ptr<Connection>> Connection::open(const char* client_name) {
   return connection;
 }
 
+Result<std::shared_ptr<Connection>> Connection::shared(const char* client_name) {
+  struct Current {
+    std::mutex mutex;
+    std::weak_ptr<Connection> connection;
+  };
+  static auto* current = new Current();  // never destroyed: streams may outlive main
+  std::lock_guard lock(current->mutex);
+  if (auto live = current->connection.lock()) {
+    LoopLock loop_lock(live->loop());
+    if (pa_context_get_state(live->context()) == PA_CONTEXT_READY) return live;
+  }
+  auto opened = open(client_name);
+  if (!opened) return Err{opened.error()};
+  std::shared_ptr<Connection> live(std::move(opened.value()));
+  current->connection = live;
+  return live;
+}
+
+void Connection::add_failure_listener(const void* owner, std::function<void(const std::string&)> listener) {
+  failure_listeners_[owner] = std::move(listener);
+}
+
+void Connection::remove_failure_listener(const void* owner) { failure_listeners_.erase(owner); }
+
 Connection::~Connection() {
   if (context_ != nullptr) {
     {
@@ -55,8 +81,9 @@ bool Connection::await(pa_operation* operation) {
 
 void Connection::on_state(pa_context* context, void* userdata) noexcept {
   auto* self = static_cast<Connection*>(userdata);
-  if (pa_context_get_state(context) == PA_CONTEXT_FAILED && self->on_failure) {
-    self->on_failure(context_error(context));
+  if (pa_context_get_state(context) == PA_CONTEXT_FAILED) {
+    const std::string message = context_error(context);
+    for (const auto& [owner, listener] : self->failure_listeners_) listener(message);
   }
   pa_threaded_mainloop_signal(self->loop_, 0);
 }

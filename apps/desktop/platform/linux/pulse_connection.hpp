@@ -9,6 +9,7 @@
 #include <pulse/pulseaudio.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -51,6 +52,11 @@ class Connection {
   // library's) description of why, such as "Connection refused".
   static Result<std::unique_ptr<Connection>> open(const char* client_name);
 
+  // The connection a recording's streams share, so that the microphone and the system
+  // audio are served by one context and one event thread: the one still held by someone
+  // (and ready), or a new one. It closes when its last holder lets it go.
+  static Result<std::shared_ptr<Connection>> shared(const char* client_name);
+
   // Disconnects and stops the event thread; once it returns no callback runs any more.
   // Must not be called on the loop's own thread.
   ~Connection();
@@ -64,9 +70,10 @@ class Connection {
   // signals the loop. False when the operation could not be issued or was cancelled.
   bool await(pa_operation* operation);
 
-  // Called on the loop's thread when the connection fails after it was ready. Set it
-  // under the loop lock.
-  std::function<void(const std::string&)> on_failure;
+  // `listener` is called on the loop's thread when the connection fails after it was
+  // ready, until its owner removes it. Both under the loop lock.
+  void add_failure_listener(const void* owner, std::function<void(const std::string&)> listener);
+  void remove_failure_listener(const void* owner);
 
  private:
   Connection() = default;
@@ -75,6 +82,7 @@ class Connection {
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
   bool started_ = false;
+  std::map<const void*, std::function<void(const std::string&)>> failure_listeners_;
 };
 
 }  // namespace velmor::pulse

@@ -43,6 +43,10 @@ class Tap {
   // Disconnects the stream and stops the event thread; a fragment being delivered is
   // finished first, and no callback runs afterwards.
   ~Tap() {
+    if (connection_) {
+      LoopLock lock(connection_->loop());
+      connection_->remove_failure_listener(this);
+    }
     if (stream_ != nullptr) {
       LoopLock lock(connection_->loop());
       pa_stream_set_read_callback(stream_, nullptr, nullptr);
@@ -56,7 +60,9 @@ class Tap {
 
   // Connects and starts recording; on failure the text for the error buffer.
   Status start() {
-    auto connection = Connection::open(kClientName);
+    // The recording's microphone stream already holds the shared connection: both
+    // streams are then served by one context and one event thread.
+    auto connection = Connection::shared(kClientName);
     if (!connection) return Err{fmt::format("pa_context_connect failed ({})", connection.error())};
     connection_ = std::move(connection.value());
 
@@ -92,7 +98,7 @@ class Tap {
     const pa_sample_spec* actual = pa_stream_get_sample_spec(stream_);
     sample_rate_ = actual->rate;
     channels_ = actual->channels;
-    connection_->on_failure = [this](const std::string& message) { report_failure(message); };
+    connection_->add_failure_listener(this, [this](const std::string& message) { report_failure(message); });
     started_ = true;
     return ok_status();
   }
@@ -155,7 +161,7 @@ class Tap {
 
   velmor_tap_callback callback_;
   void* context_;
-  std::unique_ptr<Connection> connection_;
+  std::shared_ptr<Connection> connection_;
   pa_stream* stream_ = nullptr;
   std::uint32_t sample_rate_ = 0;
   std::uint32_t channels_ = 0;

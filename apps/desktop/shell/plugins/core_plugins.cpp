@@ -148,6 +148,15 @@ class EventPlugin final : public CommandTablePlugin {
       if (auto valid = check_event_name(event); !valid) return Err{valid.error()};
       return done(app_->emit_to(target, event, call.args.value("payload", Json(nullptr))));
     });
+    // The page's bridge announces the events it listens to; the others never reach it.
+    for (bool listening : {true, false}) {
+      sync_command(listening ? "listen" : "unlisten",
+                   [this, listening](PluginCall& call, const CommandArgs& args) -> Result<Json> {
+                     std::string event = args.required_string("event");
+                     if (auto valid = check_event_name(event); !valid) return Err{valid.error()};
+                     return done(app_->set_listening(call.window_label, event, listening));
+                   });
+    }
   }
   std::string_view name() const override { return "event"; }
   Status on_build(App& app) override {

@@ -4,8 +4,8 @@
 #include "src/transcriber/deepgram.hpp"
 
 #include <boost/asio/steady_timer.hpp>
-#include <fmt/format.h>
 #include <charconv>
+#include <fmt/format.h>
 #include <cstdlib>
 #include <limits>
 

@@ -43,9 +43,6 @@ struct DeepgramEndpoint {
   // The build setting, unless the environment's VELMOR_STT_HOST names another service
   // (tests point the real program at a local fake service this way).
   static DeepgramEndpoint from_build_settings();
-  // "host" or "host:port" (443 when absent). A value that is neither stays the host, so
-  // the connection reports it as an invalid host name.
-  static DeepgramEndpoint from_setting(std::string_view setting);
 };
 
 class DeepgramTranscriber final : public Transcriber {
