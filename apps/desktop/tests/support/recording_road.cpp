@@ -159,12 +159,12 @@ bool RecordingRoad::sign_in() {
       "return click('Sign in');",
       Json(kEmail).dump(), Json(kPassword).dump()));
   if (!typed) return false;
-  return page_until("return location.pathname === '/' && !!buttonStarting('New recording');");
+  return page_until("return location.pathname === '/' && !!document.querySelector('[data-tour=topbar-record]');");
 }
 
 std::optional<std::string> RecordingRoad::start_recording() {
   player_ = pulse_->play(speech_);
-  if (!page("buttonStarting('New recording').click(); return true;")) return std::nullopt;
+  if (!page("document.querySelector('[data-tour=topbar-record]').click(); return true;")) return std::nullopt;
   if (!page_until("return !!byText('button', 'Skip — start without documents');")) return std::nullopt;
   if (!page("return click('Skip — start without documents');")) return std::nullopt;
   if (!page_until("return location.pathname.startsWith('/meeting/') && phase() === 'recording';")) return std::nullopt;
