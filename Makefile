@@ -4,6 +4,11 @@ SHELL := /bin/bash
 ROOT := $(CURDIR)
 DESKTOP := $(ROOT)/apps/desktop
 JOBS ?= $(shell nproc)
+# A compiler cache, where one is installed, makes rebuilds in a fresh checkout cheap; paths
+# are taken relative to the checkout so that every checkout shares the cached objects.
+CCACHE := $(shell command -v ccache 2>/dev/null)
+LAUNCHER := $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE))
+export CCACHE_BASEDIR := $(ROOT)
 
 .PHONY: deps build build-asan run test test-native test-web bench clean
 
@@ -11,11 +16,11 @@ deps:
 	@scripts/install-deps.sh
 
 build: deps
-	cmake -S $(DESKTOP) -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S $(DESKTOP) -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER)
 	cmake --build build/release -j $(JOBS)
 
 build-asan: deps
-	cmake -S $(DESKTOP) -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMOR_SANITIZE=ON
+	cmake -S $(DESKTOP) -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMOR_SANITIZE=ON $(LAUNCHER)
 	cmake --build build/asan -j $(JOBS)
 
 # Builds and starts the application; without a configured backend, also the local one.
