@@ -113,7 +113,8 @@ TEST(RealAppUpdate, RefusesABadSignatureThenInstallsTheSignedReleaseAndRestartsI
   EXPECT_EQ(server.requested().front(), "/latest.json");
 
   ASSERT_TRUE(app.run(backend.value()->use_in_page_script()).ok());
-  ASSERT_TRUE(app.wait_until("return location.pathname === '/sign-in' && !!document.querySelector('input[type=password]');"));
+  ASSERT_TRUE(app.wait_until(std::string("return ") + testing::kReloadedPage +
+                             " && location.pathname === '/sign-in' && !!document.querySelector('input[type=password]');"));
   ASSERT_TRUE(app.run(kSignIn).ok());
   ASSERT_TRUE(app.wait_until(kBannerShown)) << "no update banner after signing in";
 

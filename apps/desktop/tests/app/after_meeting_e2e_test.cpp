@@ -60,7 +60,8 @@ TEST(AfterMeetingE2e, ReviewPageAcceptsAnActionItemIntoATask) {
   auto& app = session.value();
   ASSERT_TRUE(app->wait_until("return document.readyState === 'complete' && location.pathname === '/sign-in';"));
   ASSERT_TRUE(app->run(backend.value()->use_in_page_script()).ok());
-  ASSERT_TRUE(app->wait_until("return location.pathname === '/sign-in' && !!document.querySelector('form');"));
+  ASSERT_TRUE(app->wait_until(std::string("return ") + testing::kReloadedPage +
+                              " && location.pathname === '/sign-in' && !!document.querySelector('form');"));
   ASSERT_TRUE(app->run(fill("Email", "ada@example.com") + fill("Password", "correct horse battery") +
                        " document.querySelector('form button[type=submit]').click(); return true;")
                   .ok());

@@ -78,7 +78,8 @@ TEST(AssistE2e, AskedQuestionStreamsItsAnswerAndItsActionRunsAndIsUndone) {
   auto& app = session.value();
   ASSERT_TRUE(app->wait_until("return document.readyState === 'complete' && location.pathname === '/sign-in';"));
   ASSERT_TRUE(app->run(backend.value()->use_in_page_script()).ok());
-  ASSERT_TRUE(app->wait_until("return location.pathname === '/sign-in' && !!document.querySelector('form');"));
+  ASSERT_TRUE(app->wait_until(std::string("return ") + testing::kReloadedPage +
+                              " && location.pathname === '/sign-in' && !!document.querySelector('form');"));
   ASSERT_TRUE(app->run(type_into("input[type=email]", "ada@example.com") +
                        type_into("input[type=password]", "correct horse battery") +
                        " document.querySelector('form button[type=submit]').click(); return true;")
@@ -121,10 +122,18 @@ TEST(AssistE2e, AskedQuestionStreamsItsAnswerAndItsActionRunsAndIsUndone) {
 
   auto calls = backend.value()->control("GET", "/calls");
   ASSERT_TRUE(calls) << calls.error();
+  // Start-up work of other areas (calendar sync, embeddings, crash reports) calls functions of
+  // its own; the Ask flow's calls are these, in this order.
+  const std::set<std::string> asked{"velmor-agent", "dispatch-actions", "undo-integration-write"};
   std::vector<std::string> names;
-  for (const auto& call : calls.value()["functions"]) names.push_back(call["name"]);
+  Json undo_body;
+  for (const auto& call : calls.value()["functions"]) {
+    if (!asked.contains(call["name"].get<std::string>())) continue;
+    names.push_back(call["name"]);
+    if (call["name"] == "undo-integration-write") undo_body = call["body"];
+  }
   EXPECT_EQ(names, (std::vector<std::string>{"velmor-agent", "dispatch-actions", "undo-integration-write"}));
-  EXPECT_EQ(calls.value()["functions"][2]["body"], Json::parse(R"({"write_id": "w-1"})"));
+  EXPECT_EQ(undo_body, Json::parse(R"({"write_id": "w-1"})"));
 }
 
 }  // namespace

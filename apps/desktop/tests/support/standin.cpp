@@ -133,8 +133,10 @@ Result<Json> BackendStandIn::mails() { return control("GET", "/mails"); }
 
 std::string BackendStandIn::use_in_page_script() const {
   Json backend = {{"url", url_}, {"anonKey", anon_key_}};
-  return "localStorage.clear(); localStorage.setItem('velmor.test_backend', " + Json(backend.dump()).dump() +
-         "); location.reload(); return true;";
+  // The old document is marked so that a wait can tell the reloaded page from it
+  // (see kReloadedPage).
+  return "window.__velmorBeforeStandIn = true; localStorage.clear(); localStorage.setItem('velmor.test_backend', " +
+         Json(backend.dump()).dump() + "); location.reload(); return true;";
 }
 
 }  // namespace velmor::testing

@@ -26,6 +26,10 @@
 
 namespace velmor::testing {
 
+// A page condition (JavaScript) true once the page reloaded by `use_in_page_script` is loaded.
+inline constexpr const char* kReloadedPage = "!window.__velmorBeforeStandIn && document.readyState === 'complete'";
+
+
 class BackendStandIn {
  public:
   // `seed_file` empty: an empty backend.
@@ -46,7 +50,8 @@ class BackendStandIn {
   Result<Json> control(const std::string& method, const std::string& path, const Json& body = nullptr);
 
   // A page script (for WebDriverSession::run) that points the interface at this stand-in
-  // and reloads it; the page then starts signed out against the stand-in.
+  // and reloads it; the page then starts signed out against the stand-in. Wait for the
+  // reloaded page with kReloadedPage, or a wait may still see the old one.
   std::string use_in_page_script() const;
 
   // The folder of the local backend program (apps/local-backend).
