@@ -53,10 +53,11 @@ std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
 }
 
 std::string key_id_text(const std::array<std::uint8_t, 8>& key_id) {
-  // minisign prints the id as a little-endian number.
+  // minisign prints the id as a little-endian number, in hexadecimal without leading zeros.
   std::string text;
   for (auto it = key_id.rbegin(); it != key_id.rend(); ++it) text += fmt::format("{:02X}", *it);
-  return text;
+  const auto first = text.find_first_not_of('0');
+  return first == std::string::npos ? "0" : text.substr(first);
 }
 
 Result<MinisignPublicKey> parse_public_key(std::string_view encoded) {
