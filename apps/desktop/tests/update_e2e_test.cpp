@@ -112,9 +112,7 @@ TEST(RealAppUpdate, RefusesABadSignatureThenInstallsTheSignedReleaseAndRestartsI
   EXPECT_TRUE(wait_for([&] { return !server.requested().empty(); }, 20s));
   EXPECT_EQ(server.requested().front(), "/latest.json");
 
-  ASSERT_TRUE(app.run(backend.value()->use_in_page_script()).ok());
-  ASSERT_TRUE(app.wait_until(std::string("return ") + testing::kReloadedPage +
-                             " && location.pathname === '/sign-in' && !!document.querySelector('input[type=password]');"));
+  ASSERT_TRUE(backend.value()->point_page_at(app));
   ASSERT_TRUE(app.run(kSignIn).ok());
   ASSERT_TRUE(app.wait_until(kBannerShown)) << "no update banner after signing in";
 

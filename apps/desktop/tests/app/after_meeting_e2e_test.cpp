@@ -58,10 +58,7 @@ TEST(AfterMeetingE2e, ReviewPageAcceptsAnActionItemIntoATask) {
   auto session = WebDriverSession::start({VELMOR_BINARY, {}});
   ASSERT_TRUE(session) << session.error();
   auto& app = session.value();
-  ASSERT_TRUE(app->wait_until("return document.readyState === 'complete' && location.pathname === '/sign-in';"));
-  ASSERT_TRUE(app->run(backend.value()->use_in_page_script()).ok());
-  ASSERT_TRUE(app->wait_until(std::string("return ") + testing::kReloadedPage +
-                              " && location.pathname === '/sign-in' && !!document.querySelector('form');"));
+  ASSERT_TRUE(backend.value()->point_page_at(*app));
   ASSERT_TRUE(app->run(fill("Email", "ada@example.com") + fill("Password", "correct horse battery") +
                        " document.querySelector('form button[type=submit]').click(); return true;")
                   .ok());

@@ -76,10 +76,7 @@ TEST(AssistE2e, AskedQuestionStreamsItsAnswerAndItsActionRunsAndIsUndone) {
   auto session = WebDriverSession::start({VELMOR_BINARY, {}});
   ASSERT_TRUE(session) << session.error();
   auto& app = session.value();
-  ASSERT_TRUE(app->wait_until("return document.readyState === 'complete' && location.pathname === '/sign-in';"));
-  ASSERT_TRUE(app->run(backend.value()->use_in_page_script()).ok());
-  ASSERT_TRUE(app->wait_until(std::string("return ") + testing::kReloadedPage +
-                              " && location.pathname === '/sign-in' && !!document.querySelector('form');"));
+  ASSERT_TRUE(backend.value()->point_page_at(*app));
   ASSERT_TRUE(app->run(type_into("input[type=email]", "ada@example.com") +
                        type_into("input[type=password]", "correct horse battery") +
                        " document.querySelector('form button[type=submit]').click(); return true;")

@@ -139,4 +139,11 @@ std::string BackendStandIn::use_in_page_script() const {
          Json(backend.dump()).dump() + "); location.reload(); return true;";
 }
 
+bool BackendStandIn::point_page_at(WebDriverSession& app) const {
+  return app.wait_until("return document.readyState === 'complete' && location.pathname === '/sign-in';") &&
+         app.run(use_in_page_script()).ok() &&
+         app.wait_until(std::string("return ") + kReloadedPage +
+                        " && location.pathname === '/sign-in' && !!document.querySelector('form');");
+}
+
 }  // namespace velmor::testing

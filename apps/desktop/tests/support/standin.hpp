@@ -11,7 +11,7 @@
 //
 //   auto backend = BackendStandIn::start(seed_path);
 //   ASSERT_TRUE(backend) << backend.error();
-//   app->run(backend.value()->use_in_page_script());
+//   backend.value()->point_page_at(*app);
 //   ... drive the page ...
 //   auto rows = backend.value()->rows("meetings");
 #include <sys/types.h>
@@ -23,6 +23,7 @@
 
 #include "shell/json.hpp"
 #include "shell/result.hpp"
+#include "support/webdriver.hpp"
 
 namespace velmor::testing {
 
@@ -53,6 +54,9 @@ class BackendStandIn {
   // and reloads it; the page then starts signed out against the stand-in. Wait for the
   // reloaded page with kReloadedPage, or a wait may still see the old one.
   std::string use_in_page_script() const;
+  // Waits for the signed-out page of a freshly started application, points it at this
+  // stand-in and waits until the reloaded sign-in form shows; false when a step fails.
+  bool point_page_at(WebDriverSession& app) const;
 
   // The folder of the local backend program (apps/local-backend).
   static std::filesystem::path program_dir();

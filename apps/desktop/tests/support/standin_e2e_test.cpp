@@ -60,10 +60,7 @@ TEST(StandInE2e, MailedSignUpLinkComesBackIntoTheRunningApplication) {
   auto session = WebDriverSession::start({VELMOR_BINARY, {}});
   ASSERT_TRUE(session) << session.error();
   auto& app = session.value();
-  ASSERT_TRUE(app->wait_until("return document.readyState === 'complete' && location.pathname === '/sign-in';"));
-  ASSERT_TRUE(app->run(backend.value()->use_in_page_script()).ok());
-  ASSERT_TRUE(app->wait_until("return document.readyState === 'complete' && location.pathname === '/sign-in'"
-                              " && !!document.querySelector('form');"));
+  ASSERT_TRUE(backend.value()->point_page_at(*app));
 
   ASSERT_TRUE(app->run("location.href = '/sign-up'; return true;").ok());
   ASSERT_TRUE(app->wait_until("return !!document.querySelector('form') && location.pathname === '/sign-up';"));
