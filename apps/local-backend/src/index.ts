@@ -11,6 +11,7 @@ import type { AddressInfo } from "node:net";
 import { AuthService, type User } from "./auth";
 import { Database, DatabaseError, type Caller } from "./database";
 import { bearerToken, parseJson, readBody, send } from "./http";
+import { MailService } from "./mail";
 import { RealtimeService } from "./realtime";
 import { RestService } from "./rest";
 import { callOf, ScriptBook, writeScripted } from "./scripts";
@@ -18,6 +19,7 @@ import { StorageService } from "./storage";
 import type { Row, Script, Seed, SeedUser, TableFailure } from "./types";
 
 export type * from "./types";
+export type { SentMessage, SentAttachment } from "./mail";
 
 function fillTemplate(template: Row, user: User): Row {
   const values: Record<string, unknown> = { "$user.id": user.id, "$user.email": user.email };
@@ -53,6 +55,7 @@ export class BackendStandIn {
   readonly functions = new ScriptBook();
   readonly procedures = new ScriptBook();
   readonly storage = new StorageService();
+  readonly mail = new MailService(this.db, this.storage);
   private readonly rest: RestService;
   private readonly realtime: RealtimeService;
   private server: Server | null = null;
@@ -114,6 +117,7 @@ export class BackendStandIn {
     this.functions.reset(seed.functions);
     this.procedures.reset(seed.rpc);
     this.storage.reset(seed.buckets);
+    this.mail.reset();
   }
 
   addUser(user: SeedUser): string {
@@ -173,7 +177,7 @@ export class BackendStandIn {
     const parsed = parseJson(raw);
     const body = parsed === undefined ? raw.toString("utf8") : parsed;
     const userId = caller.kind === "user" ? caller.userId : null;
-    const answer = await this.functions.answerFor(callOf(name, req, body, userId));
+    const answer = await this.functions.answerFor(callOf(name, req, body, userId), (call) => this.mail.answer(call));
     if (!answer) {
       return send(res, 404, { code: "NOT_FOUND", message: "Requested function was not found" });
     }
@@ -214,6 +218,7 @@ export class BackendStandIn {
         return send(res, 200, { ok: true });
       }
       if (path === "/mails" && req.method === "GET") return send(res, 200, this.auth.mails);
+      if (path === "/outbox" && req.method === "GET") return send(res, 200, this.mail.outbox);
       if (path === "/calls" && req.method === "GET") {
         return send(res, 200, { functions: this.functions.calls, rpc: this.procedures.calls });
       }

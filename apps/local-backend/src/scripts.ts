@@ -26,10 +26,19 @@ export class ScriptBook {
     return this.scripts.has(name);
   }
 
-  /** The answer for a call: a list is served in order, its last entry repeating. */
-  async answerFor(call: ScriptedCall): Promise<ScriptedResponse | undefined> {
+  /**
+   * The answer for a call: a list is served in order, its last entry repeating. Without a
+   * script of its own, a `builtin` answer comes before the fallback.
+   */
+  async answerFor(
+    call: ScriptedCall,
+    builtin?: (call: ScriptedCall) => ScriptedResponse | undefined,
+  ): Promise<ScriptedResponse | undefined> {
     this.calls.push(call);
-    const script = this.scripts.get(call.name) ?? this.fallback ?? undefined;
+    const own = this.scripts.get(call.name);
+    const built = own === undefined ? builtin?.(call) : undefined;
+    if (built) return built;
+    const script = own ?? this.fallback ?? undefined;
     if (script === undefined) return undefined;
     if (typeof script === "function") return script(call);
     if (!Array.isArray(script)) return script;

@@ -13,6 +13,13 @@ export function lazySlot<M, K extends keyof M, P = object>(load: () => Promise<M
 
 // The header's bell belongs to notifications; the header only hosts it.
 connectAssist({ NotificationBell: lazySlot(() => import("../features/notifications"), "NotificationBell") });
+// The assistant's drafts open the application's composer.
+connectAssist({
+  openEmailDraft: (draft) =>
+    void import("../features/email").then(({ useEmailDraftStore }) =>
+      useEmailDraftStore.getState().openDraft({ ...draft, meetingId: draft.meetingId ?? undefined }),
+    ),
+});
 
 export const layoutSlots: LayoutSlots = {
   // Meetings and live recording: NewRecordingLauncher, ActiveRecordingChip
@@ -26,6 +33,7 @@ export const layoutSlots: LayoutSlots = {
   AgentCommandDialog: lazySlot(() => import("../features/assist"), "ConfirmActionsDialog"),
 
   // E-mail: EmailComposer
+  EmailComposer: lazySlot(() => import("../features/email"), "GlobalEmailComposer"),
 
   // Teams: TeamSwitcher, and effects reloading the stores when the workspace changes
 
