@@ -14,6 +14,7 @@ import { bearerToken, parseJson, readBody, send } from "./http";
 import { MailService } from "./mail";
 import { RealtimeService } from "./realtime";
 import { RestService } from "./rest";
+import { CONSENT_PATH, OAuthProviders } from "./oauth";
 import { callOf, ScriptBook, writeScripted } from "./scripts";
 import { StorageService } from "./storage";
 import type { Row, Script, Seed, SeedUser, TableFailure } from "./types";
@@ -40,6 +41,11 @@ export interface StandInOptions {
   controlToken?: string;
   /** Called after every request that may have changed data (not after reads). */
   onChange?: () => void;
+  /**
+   * Plays the mail functions of connected accounts (sends land in `mail.outbox`). Tests
+   * only: a local backend must not report mail as sent that went nowhere.
+   */
+  playMail?: boolean;
 }
 
 function sameToken(given: string | undefined, expected: string): boolean {
@@ -55,6 +61,7 @@ export class BackendStandIn {
   readonly functions = new ScriptBook();
   readonly procedures = new ScriptBook();
   readonly storage = new StorageService();
+  readonly oauth: OAuthProviders;
   readonly mail = new MailService(this.db, this.storage);
   private readonly rest: RestService;
   private readonly realtime: RealtimeService;
@@ -69,6 +76,9 @@ export class BackendStandIn {
     this.onChange = options.onChange ?? (() => {});
     this.rest = new RestService(this.db, (name, args, req, res) => this.callProcedure(name, args, req, res));
     this.realtime = new RealtimeService(this.db, (token) => this.callerOf(token));
+    this.oauth = new OAuthProviders(this.db, (id) => this.auth.userById(id)?.email ?? null, () => this.url);
+    const playMail = options.playMail ?? false;
+    this.functions.builtIn = (call) => this.oauth.answer(call) ?? (playMail ? this.mail.answer(call) : undefined);
     this.auth.onUserCreated = (user) => {
       for (const { table, row } of this.seed.auth?.newUserRows ?? []) {
         this.db.insert(table, { kind: "service" }, [fillTemplate(row, user)]);
@@ -117,6 +127,7 @@ export class BackendStandIn {
     this.functions.reset(seed.functions);
     this.procedures.reset(seed.rpc);
     this.storage.reset(seed.buckets);
+    this.oauth.reset();
     this.mail.reset();
   }
 
@@ -148,6 +159,8 @@ export class BackendStandIn {
         return await this.control(req, res, url);
       }
       if (url.pathname.startsWith("/auth/v1/")) return await this.auth.handle(req, res, url);
+      // The providers' consent page, which the system browser opens without any key.
+      if (url.pathname === CONSENT_PATH) return this.oauth.consent(req, res, url);
 
       // Everything else needs the project's key (as a header, or in the query for links).
       const apikey = (req.headers.apikey as string | undefined) ?? url.searchParams.get("apikey");
@@ -177,7 +190,7 @@ export class BackendStandIn {
     const parsed = parseJson(raw);
     const body = parsed === undefined ? raw.toString("utf8") : parsed;
     const userId = caller.kind === "user" ? caller.userId : null;
-    const answer = await this.functions.answerFor(callOf(name, req, body, userId), (call) => this.mail.answer(call));
+    const answer = await this.functions.answerFor(callOf(name, req, body, userId));
     if (!answer) {
       return send(res, 404, { code: "NOT_FOUND", message: "Requested function was not found" });
     }
@@ -266,7 +279,7 @@ export class BackendStandIn {
 
 /** A stand-in for tests, seeded, on loopback, with its control routes open to `controlToken`. */
 export async function startBackendStandIn(seed: Seed = {}, port = 0): Promise<BackendStandIn> {
-  const standIn = new BackendStandIn({ controlToken: randomBytes(16).toString("hex") });
+  const standIn = new BackendStandIn({ controlToken: randomBytes(16).toString("hex"), playMail: true });
   standIn.reset(seed);
   return standIn.start(port);
 }

@@ -8,6 +8,8 @@ export class ScriptBook {
   private scripts = new Map<string, Script>();
   private served = new Map<string, number>();
   readonly calls: ScriptedCall[] = [];
+  /** The stand-in's own functions: answer their names when no script does. */
+  builtIn: ((call: ScriptedCall) => ScriptedResponse | undefined) | null = null;
   /** Answers names without a script of their own (none: they do not exist). */
   fallback: ScriptHandler | null = null;
 
@@ -26,19 +28,14 @@ export class ScriptBook {
     return this.scripts.has(name);
   }
 
-  /**
-   * The answer for a call: a list is served in order, its last entry repeating. Without a
-   * script of its own, a `builtin` answer comes before the fallback.
-   */
-  async answerFor(
-    call: ScriptedCall,
-    builtin?: (call: ScriptedCall) => ScriptedResponse | undefined,
-  ): Promise<ScriptedResponse | undefined> {
+  /** The answer for a call: a list is served in order, its last entry repeating. */
+  async answerFor(call: ScriptedCall): Promise<ScriptedResponse | undefined> {
     this.calls.push(call);
-    const own = this.scripts.get(call.name);
-    const built = own === undefined ? builtin?.(call) : undefined;
-    if (built) return built;
-    const script = own ?? this.fallback ?? undefined;
+    if (!this.scripts.has(call.name)) {
+      const builtIn = this.builtIn?.(call);
+      if (builtIn) return builtIn;
+    }
+    const script = this.scripts.get(call.name) ?? this.fallback ?? undefined;
     if (script === undefined) return undefined;
     if (typeof script === "function") return script(call);
     if (!Array.isArray(script)) return script;
