@@ -5,7 +5,7 @@ function escapePdfText(text: string): string {
   return text.replace(/[\\()]/g, (character) => `\\${character}`);
 }
 
-export function pdfFormFixture(title: string, fieldNames: readonly string[]): Uint8Array {
+export function pdfFormFixture(title: string, fieldNames: readonly string[]): Uint8Array<ArrayBuffer> {
   const objects: string[] = [];
   const fieldIds = fieldNames.map((_, index) => 6 + index);
   objects[1] = `<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [${fieldIds.map((id) => `${id} 0 R`).join(" ")}] >> >>`;
