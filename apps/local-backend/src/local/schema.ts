@@ -46,6 +46,7 @@ export const LOCAL_SCHEMA: Seed = {
   // Written only by backend functions, which the local backend does not run.
   readOnly: ["mfa_verified_sessions"],
   buckets: { documents: {} },
+  builtinFunctions: ["analyze-document"],
   auth: {
     autoconfirm: true,
     minPasswordLength: 12,
