@@ -55,6 +55,11 @@ export class StandInClient {
     return this.call("GET", "/mails");
   }
 
+  /** Stores a text object in a bucket, as an upload by the interface would. */
+  putObject(bucket: string, path: string, text: string, contentType: string): Promise<unknown> {
+    return this.call("POST", `/storage/${encodeURIComponent(bucket)}`, { path, text, contentType });
+  }
+
   /** What the mail functions were asked to send. */
   outbox(): Promise<SentMessage[]> {
     return this.call("GET", "/outbox");

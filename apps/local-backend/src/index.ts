@@ -265,6 +265,17 @@ export class BackendStandIn {
         this.db.failTable(decodeURIComponent(match[1]), (body as TableFailure | null) ?? null);
         return send(res, 200, { ok: true });
       }
+      if ((match = /^\/storage\/([^/]+)$/.exec(path)) && req.method === "POST") {
+        const object = body as { path?: string; text?: string; contentType?: string } | null;
+        const stored = this.storage.put(
+          decodeURIComponent(match[1]),
+          String(object?.path ?? ""),
+          Buffer.from(object?.text ?? "", "utf8"),
+          object?.contentType ?? "application/octet-stream",
+          true,
+        );
+        return stored === "no-bucket" ? send(res, 404, { message: "no such bucket" }) : send(res, 200, { ok: true });
+      }
       if ((match = /^\/storage\/([^/]+)$/.exec(path)) && req.method === "GET") {
         const objects = this.storage.objects(decodeURIComponent(match[1]));
         return send(

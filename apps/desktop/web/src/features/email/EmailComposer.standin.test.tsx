@@ -2,6 +2,7 @@
 // user has, which account it starts from, and what a send carries and leaves behind.
 import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { MemoryRouter } from "react-router";
+import { Blob as NodeBlob } from "node:buffer";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { BackendStandIn, Row } from "../../../../../local-backend/src";
 import { useStandIn } from "../../../tests/unit/standin";
@@ -16,6 +17,8 @@ let toasts: typeof import("../../stores/toastStore");
 
 beforeAll(async () => {
   standIn = await useStandIn();
+  // The page's fetch takes the blob a send is made of; jsdom's own Blob it cannot read.
+  vi.stubGlobal("Blob", NodeBlob);
   email = await import(".");
   toasts = await import("../../stores/toastStore");
   const { useAuthStore } = await import("../../stores/authStore");

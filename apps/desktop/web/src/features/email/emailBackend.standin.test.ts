@@ -1,5 +1,6 @@
 // The e-mail calls against the backend stand-in through the real backend client: what a
 // send carries, how a provider's failure reads, and the rounds of e-mail learning.
+import { Blob as NodeBlob } from "node:buffer";
 import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { BackendStandIn } from "../../../../../local-backend/src";
 import { useStandIn } from "../../../tests/unit/standin";
@@ -14,6 +15,8 @@ let auth: typeof import("../../stores/authStore");
 
 beforeAll(async () => {
   standIn = await useStandIn();
+  // The page's fetch takes the blob a send is made of; jsdom's own Blob it cannot read.
+  vi.stubGlobal("Blob", NodeBlob);
   backend = await import("./emailBackend");
   learning = await import("./emailLearning");
   errors = await import("../../backend/providerErrors");

@@ -35,7 +35,12 @@ export async function sendEmail(email: OutgoingEmail): Promise<{ from: string; g
   if (email.cc.length > 0) body.cc = email.cc;
   if (email.bcc.length > 0) body.bcc = email.bcc;
   if (email.attachments.length > 0) body.attachments = email.attachments;
-  const { data, error } = await BackendClient.functions.invoke(email.provider === "google" ? "gmail-send" : "outlook-send-mail", { body });
+  // The message travels as a blob of its JSON: attachments make it tens of megabytes, and
+  // a text or array body that large holds the page up while the browser copies it out.
+  const { data, error } = await BackendClient.functions.invoke(email.provider === "google" ? "gmail-send" : "outlook-send-mail", {
+    body: new Blob([JSON.stringify(body)], { type: "application/json" }),
+    headers: { "Content-Type": "application/json" },
+  });
   if (error) throw await readProviderError(error);
   const reply = record(data);
   const sent: { from: string; gmail_message_id?: string } = { from: text(reply.from) };
