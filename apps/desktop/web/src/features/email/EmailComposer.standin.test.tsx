@@ -2,10 +2,9 @@
 // user has, which account it starts from, and what a send carries and leaves behind.
 import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { MemoryRouter } from "react-router";
-import { Blob as NodeBlob } from "node:buffer";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { BackendStandIn, Row } from "../../../../../local-backend/src";
-import { useStandIn } from "../../../tests/unit/standin";
+import { useMailStandIn } from "./mailStandIn.testing";
 
 const ADA = { id: "5e1c0000-0000-4000-8000-0000000000a2", email: "ada@example.com", password: "correct horse battery" };
 const GMAIL = { provider: "google", external_email: "ada@gmail.com", scopes: ["https://www.googleapis.com/auth/gmail.send"], connected_at: "2026-03-01T00:00:00Z" };
@@ -16,13 +15,9 @@ let email: typeof import(".");
 let toasts: typeof import("../../stores/toastStore");
 
 beforeAll(async () => {
-  standIn = await useStandIn();
-  // The page's fetch takes the blob a send is made of; jsdom's own Blob it cannot read.
-  vi.stubGlobal("Blob", NodeBlob);
+  standIn = await useMailStandIn();
   email = await import(".");
   toasts = await import("../../stores/toastStore");
-  const { useAuthStore } = await import("../../stores/authStore");
-  await useAuthStore.getState().init();
 }, 60_000);
 
 async function signInWith(connections: Row[]) {

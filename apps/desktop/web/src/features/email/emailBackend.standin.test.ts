@@ -1,9 +1,8 @@
 // The e-mail calls against the backend stand-in through the real backend client: what a
 // send carries, how a provider's failure reads, and the rounds of e-mail learning.
-import { Blob as NodeBlob } from "node:buffer";
 import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { BackendStandIn } from "../../../../../local-backend/src";
-import { useStandIn } from "../../../tests/unit/standin";
+import { useMailStandIn } from "./mailStandIn.testing";
 
 const ADA = { id: "5e1c0000-0000-4000-8000-0000000000a1", email: "ada@example.com", password: "correct horse battery" };
 
@@ -14,14 +13,11 @@ let errors: typeof import("../../backend/providerErrors");
 let auth: typeof import("../../stores/authStore");
 
 beforeAll(async () => {
-  standIn = await useStandIn();
-  // The page's fetch takes the blob a send is made of; jsdom's own Blob it cannot read.
-  vi.stubGlobal("Blob", NodeBlob);
+  standIn = await useMailStandIn();
   backend = await import("./emailBackend");
   learning = await import("./emailLearning");
   errors = await import("../../backend/providerErrors");
   auth = await import("../../stores/authStore");
-  await auth.useAuthStore.getState().init();
 }, 60_000);
 
 beforeEach(async () => {
