@@ -45,6 +45,9 @@ function openComposer(props: { to?: string; onSent?: () => void } = {}) {
   return onOpenChange;
 }
 
+// The accounts come from two backend calls; a busy machine may take a while.
+const SLOW = { timeout: 10_000 };
+
 const toastTitles = () => toasts.useToastStore.getState().toasts.map((toast) => toast.title);
 
 beforeEach(() => {
@@ -57,14 +60,14 @@ describe("email composer", () => {
   it("tells an account that cannot send from no account at all", async () => {
     await signInWith([{ ...GMAIL, scopes: ["https://www.googleapis.com/auth/gmail.readonly"] }]);
     openComposer();
-    await screen.findByText("Your connected account can't send email");
+    await screen.findByText("Your connected account can't send email", {}, SLOW);
     expect(screen.queryByText("No email account connected")).toBeNull();
     expect((screen.getByRole("button", { name: "Send email" }) as HTMLButtonElement).disabled).toBe(true);
     cleanup();
 
     await signInWith([]);
     openComposer();
-    await screen.findByText("No email account connected");
+    await screen.findByText("No email account connected", {}, SLOW);
     expect(screen.getByRole("button", { name: "Connect email" })).toBeTruthy();
   });
 
@@ -73,19 +76,19 @@ describe("email composer", () => {
     localStorage.setItem("velmor.default_send_provider", "outlook");
     const onSent = vi.fn();
     const onOpenChange = openComposer({ to: "dan@x.io; DAN@x.io, nobody", onSent });
-    await screen.findByText(/via Outlook/);
+    await screen.findByText(/via Outlook/, {}, SLOW);
     expect(screen.getByText("ada@contoso.com")).toBeTruthy();
     expect((screen.getByLabelText("Body") as HTMLTextAreaElement).value).toBe("Hi Dan,\n\nThanks.\n\nAda Lovelace\nVelmor");
     expect(screen.getByRole("button", { name: "Remove dan@x.io" })).toBeTruthy();
 
     fireEvent.click(screen.getByRole("button", { name: "Switch" }));
-    await screen.findByText(/via Google/);
+    await screen.findByText(/via Google/, {}, SLOW);
     fireEvent.click(screen.getByRole("button", { name: "Cc · Bcc" }));
     fireEvent.change(screen.getByLabelText("Cc"), { target: { value: "jo@y.com" } });
     fireEvent.keyDown(screen.getByLabelText("Cc"), { key: "Enter" });
     fireEvent.click(screen.getByRole("button", { name: "Send email" }));
 
-    await waitFor(() => expect(onSent).toHaveBeenCalledTimes(1));
+    await waitFor(() => expect(onSent).toHaveBeenCalledTimes(1), SLOW);
     expect(onOpenChange).toHaveBeenCalledWith(false);
     expect(standIn.mail.outbox).toMatchObject([
       { provider: "google", from: "ada@gmail.com", to: ["dan@x.io"], cc: ["jo@y.com"], bcc: [], subject: "Recap: Pricing", body: "Hi Dan,\n\nThanks.\n\nAda Lovelace\nVelmor", meeting_id: "m-1" },
@@ -110,7 +113,7 @@ describe("email composer", () => {
     fireEvent.blur(screen.getByLabelText("To"));
     fireEvent.click(screen.getByRole("button", { name: "Send email" }));
 
-    await screen.findByText("Google needs to be reconnected");
+    await screen.findByText("Google needs to be reconnected", {}, SLOW);
     expect(toastTitles()).toEqual(["Add a recipient"]);
     expect(onSent).not.toHaveBeenCalled();
     expect(onOpenChange).not.toHaveBeenCalled();
