@@ -349,7 +349,7 @@ TEST(ShellFiles, FsCommandsReachOnlyWhatADialogPicked) {
   std::string target = (docs / "filled.pdf").string();
   ASSERT_TRUE(shell.run("main", "window.saved = window.__VELMOR_INTERNALS__.invoke('plugin:dialog|save',"
                                 " {options: {defaultPath: " + Json(target).dump() + "}}); return true;").ok());
-  dialog = open_dialog(shell);
+  GtkWidget* dialog = open_dialog(shell);
   ASSERT_NE(dialog, nullptr);
   char* name = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(dialog));
   EXPECT_STREQ(name, "filled.pdf");
@@ -391,13 +391,16 @@ TEST(ShellFiles, ALargePickedFileReadsWhole) {
   ASSERT_TRUE(shell.run("main", "window.pick = window.__VELMOR_INTERNALS__.invoke('plugin:dialog|open',"
                                 " {options: {title: 'Attach file'}}); return true;").ok());
   ASSERT_TRUE(choose_in_open_dialog(shell, picked, "Attach file"));
+  // The read holds the main loop while the shell gathers the bytes: it starts after this
+  // call has answered, and the page is asked for its result until it has one.
   ASSERT_TRUE(shell.run("main", "const path = await window.pick;"
                                 " window.read = null;"
-                                " window.__VELMOR_INTERNALS__.invoke('plugin:fs|read_file', {path}).then(values => {"
-                                "   let sum = 0;"
-                                "   for (const value of values) sum = (sum * 31 + value) % 1000000007;"
-                                "   window.read = [values.length, sum];"
-                                " }, error => { window.read = String(error); });"
+                                " setTimeout(() => window.__VELMOR_INTERNALS__.invoke('plugin:fs|read_file', {path}).then("
+                                "   values => {"
+                                "     let sum = 0;"
+                                "     for (const value of values) sum = (sum * 31 + value) % 1000000007;"
+                                "     window.read = [values.length, sum];"
+                                "   }, error => { window.read = String(error); }), 200);"
                                 " return true;").ok());
   Json read;
   ASSERT_TRUE(shell.pump_until([&] {
