@@ -4,6 +4,7 @@ import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-li
 import { MemoryRouter, Route, Routes } from "react-router";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { BackendStandIn, Row } from "../../../../../local-backend/src";
+import { pdfFormFixture } from "../../../test-support/pdfFixture";
 import { useStandIn } from "../../../tests/unit/standin";
 
 vi.setConfig({ testTimeout: 30_000, hookTimeout: 30_000 });
@@ -35,6 +36,7 @@ async function seed(rows: Row[]): Promise<void> {
     tables: { documents: rows, meetings: [] },
     ownerColumns: { documents: "owner_id", meetings: "owner_id" },
     buckets: { documents: {} },
+    builtinFunctions: ["analyze-document"],
     rpc: { reap_stale_recordings: { json: 0 } },
   });
   const { useAuthStore } = await import("../../stores/authStore");
@@ -110,6 +112,17 @@ describe("DocumentsPage", () => {
     await screen.findByText("No documents yet");
     expect(standIn.db.rows("documents")).toEqual([]);
     confirm.mockRestore();
+  });
+
+  it("uploads only the first of several dropped files, as context when the switch is on", async () => {
+    await seed([]);
+    open("/documents");
+    await screen.findByText("No documents yet");
+    fireEvent.click(screen.getByRole("switch"));
+    const files = [new File([pdfFormFixture("About", ["company"])], "About us.pdf"), new File(["%PDF-"], "second.pdf")];
+    fireEvent.drop(screen.getByTestId("upload-card"), { dataTransfer: { files } });
+    await waitFor(() => expect(toastTitles()).toEqual([["Document analyzed", "About us · added to your business context"]]));
+    expect(standIn.db.rows("documents").map((row) => [row.name, row.usage])).toEqual([["About us", "context"]]);
   });
 });
 
