@@ -6,6 +6,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vite
 import type { BackendStandIn, Row } from "../../../../../local-backend/src";
 import { pdfFormFixture } from "../../../test-support/pdfFixture";
 import { useStandIn } from "../../../tests/unit/standin";
+import { documentRow, signInAs } from "./testing/documentRows";
 
 vi.setConfig({ testTimeout: 30_000, hookTimeout: 30_000 });
 
@@ -15,20 +16,7 @@ let standIn: BackendStandIn;
 let documents: typeof import(".");
 let toasts: typeof import("../../stores/toastStore");
 
-const doc = (id: string, fields: Row = {}): Row => ({
-  id,
-  owner_id: ME.id,
-  name: id,
-  format: "pdf",
-  storage_path: `${ME.id}/${id}.pdf`,
-  size_bytes: 20_480,
-  state: "analyzed",
-  usage: "fill",
-  fields: [],
-  questions: [],
-  created_at: "2026-03-01T10:00:00.000Z",
-  ...fields,
-});
+const doc = (id: string, overrides: Row = {}): Row => documentRow(ME.id, id, overrides);
 
 async function seed(rows: Row[]): Promise<void> {
   standIn.reset({
@@ -39,9 +27,7 @@ async function seed(rows: Row[]): Promise<void> {
     builtinFunctions: ["analyze-document"],
     rpc: { reap_stale_recordings: { json: 0 } },
   });
-  const { useAuthStore } = await import("../../stores/authStore");
-  await useAuthStore.getState().init();
-  expect((await useAuthStore.getState().signIn({ email: ME.email, password: ME.password })).ok).toBe(true);
+  await signInAs(ME);
 }
 
 beforeAll(async () => {
