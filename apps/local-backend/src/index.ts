@@ -13,6 +13,7 @@ import { Database, DatabaseError, type Caller } from "./database";
 import { bearerToken, parseJson, readBody, send } from "./http";
 import { RealtimeService } from "./realtime";
 import { RestService } from "./rest";
+import { CONSENT_PATH, OAuthProviders } from "./oauth";
 import { callOf, ScriptBook, writeScripted } from "./scripts";
 import { StorageService } from "./storage";
 import type { Row, Script, Seed, SeedUser, TableFailure } from "./types";
@@ -53,6 +54,7 @@ export class BackendStandIn {
   readonly functions = new ScriptBook();
   readonly procedures = new ScriptBook();
   readonly storage = new StorageService();
+  readonly oauth: OAuthProviders;
   private readonly rest: RestService;
   private readonly realtime: RealtimeService;
   private server: Server | null = null;
@@ -66,6 +68,8 @@ export class BackendStandIn {
     this.onChange = options.onChange ?? (() => {});
     this.rest = new RestService(this.db, (name, args, req, res) => this.callProcedure(name, args, req, res));
     this.realtime = new RealtimeService(this.db, (token) => this.callerOf(token));
+    this.oauth = new OAuthProviders(this.db, (id) => this.auth.userById(id)?.email ?? null, () => this.url);
+    this.functions.builtIn = (call) => this.oauth.answer(call);
     this.auth.onUserCreated = (user) => {
       for (const { table, row } of this.seed.auth?.newUserRows ?? []) {
         this.db.insert(table, { kind: "service" }, [fillTemplate(row, user)]);
@@ -114,6 +118,7 @@ export class BackendStandIn {
     this.functions.reset(seed.functions);
     this.procedures.reset(seed.rpc);
     this.storage.reset(seed.buckets);
+    this.oauth.reset();
   }
 
   addUser(user: SeedUser): string {
@@ -144,6 +149,8 @@ export class BackendStandIn {
         return await this.control(req, res, url);
       }
       if (url.pathname.startsWith("/auth/v1/")) return await this.auth.handle(req, res, url);
+      // The providers' consent page, which the system browser opens without any key.
+      if (url.pathname === CONSENT_PATH) return this.oauth.consent(req, res, url);
 
       // Everything else needs the project's key (as a header, or in the query for links).
       const apikey = (req.headers.apikey as string | undefined) ?? url.searchParams.get("apikey");
