@@ -58,6 +58,7 @@ export function InviteAcceptPage() {
   const user = useAuthStore((state) => state.user);
   const [offer, setOffer] = useState<InviteAccepted | null>(null);
   const [offerRead, setOfferRead] = useState(false);
+  const [offerError, setOfferError] = useState<string | null>(null);
   const [acceptance, setAcceptance] = useState<Acceptance>({ state: "idle" });
   const accepting = useRef(false);
   const userId = user?.id ?? null;
@@ -66,10 +67,11 @@ export function InviteAcceptPage() {
     if (!token || !userId) return;
     let live = true;
     setOfferRead(false);
+    setOfferError(null);
     previewWorkspaceInvite(token)
       .then((reply) => live && setOffer(reply))
-      // Without a readable offer the page still lets the user join; the backend decides.
-      .catch((error: unknown) => console.warn("[workspace] invite preview failed", error))
+      // Without a readable offer the page still lets the user try to join; the backend decides.
+      .catch((error: unknown) => live && setOfferError(error instanceof Error ? error.message : String(error)))
       .finally(() => live && setOfferRead(true));
     return () => {
       live = false;
@@ -163,6 +165,7 @@ export function InviteAcceptPage() {
         Its members will share its accounts, brain and documents with you, and you with them. Signed in as {user.email}.
       </p>
       {offer?.already_member && <p className="text-muted">You're already a member of this workspace.</p>}
+      {offerError && <p className="text-danger">Couldn't read this invite: {offerError}</p>}
       <Button onClick={() => void join()}>Join workspace</Button>
       <Button variant="outline" asChild>
         <Link to="/">Not now</Link>
