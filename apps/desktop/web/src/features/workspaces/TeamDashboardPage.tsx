@@ -216,8 +216,10 @@ export function TeamDashboardPage() {
       <div className="flex items-center gap-2">
         <Input disabled placeholder="Ask anything about the business…" aria-label="Ask anything about the business" />
         <Tooltip content="Coming soon — ask questions across your whole workspace.">
-          <span>
-            <Badge variant="secondary">Coming soon</Badge>
+          <span className="shrink-0">
+            <Badge variant="secondary" className="whitespace-nowrap">
+              Coming soon
+            </Badge>
           </span>
         </Tooltip>
       </div>

@@ -18,6 +18,8 @@ const ADMIN = person(2, "Abe Admin", "abe@example.com");
 const MEMBER = person(3, "Mia Member", "mia@example.com");
 const NEWCOMER = person(4, "Nat New", "nat@example.com");
 const TEAM = "11111111-2222-4333-8444-555555555555";
+// Finding what a page shows after its backend calls: generous on a loaded machine.
+const LOADED = { timeout: 10_000 };
 const NEXT_WEEK = new Date(Date.now() + 7 * 86_400_000).toISOString();
 
 let standIn: BackendStandIn;
@@ -82,7 +84,7 @@ describe("what each role may do", () => {
   ])("the %s", async (_role, who, invites, roleChoices, removes, rename, policy, note) => {
     await signInAs(who);
     renderAt("/workspace/people");
-    await screen.findByText("Members");
+    await screen.findByText("Members", undefined, LOADED);
     expect(screen.getAllByTestId("workspace-member")).toHaveLength(3);
     expect(screen.queryByText("Invite people") !== null).toBe(invites);
     expect(screen.queryAllByTestId("pending-invite")).toHaveLength(invites ? 1 : 0);
@@ -92,7 +94,7 @@ describe("what each role may do", () => {
     cleanup();
 
     renderAt("/workspace/settings");
-    await screen.findByText("Workspace settings");
+    await screen.findByText("Workspace settings", undefined, LOADED);
     expect(screen.queryByText("Workspace policy") !== null).toBe(policy);
     expect(screen.queryByText(/Workspace settings are managed by the owner and admins/) !== null).toBe(note);
   });
@@ -100,8 +102,8 @@ describe("what each role may do", () => {
   it("an admin removes a member, and the backend's roster follows", async () => {
     await signInAs(ADMIN);
     renderAt("/workspace/people");
-    fireEvent.click(await screen.findByRole("button", { name: "Remove Mia Member" }));
-    await vi.waitFor(() => expect(screen.getAllByTestId("workspace-member")).toHaveLength(2));
+    fireEvent.click(await screen.findByRole("button", { name: "Remove Mia Member" }, LOADED));
+    await vi.waitFor(() => expect(screen.getAllByTestId("workspace-member")).toHaveLength(2), LOADED);
     expect(standIn.db.rows("workspace_members").map((row) => row.user_id)).not.toContain(MEMBER.id);
   });
 });
@@ -110,13 +112,13 @@ describe("the invitation page", () => {
   it("shows the workspace and role to the signed-in invitee and joins only on their click", async () => {
     await signInAs(NEWCOMER);
     renderAt("/invite/tok-1");
-    const offer = await screen.findByTestId("invite-offer");
+    const offer = await screen.findByTestId("invite-offer", undefined, LOADED);
     expect(offer.textContent).toBe("You're invited to join Acme as an admin.");
     // Reading the offer joined nothing.
     expect(standIn.db.rows("workspace_members").some((row) => row.user_id === NEWCOMER.id)).toBe(false);
 
     fireEvent.click(screen.getByRole("button", { name: "Join workspace" }));
-    await screen.findByText("You're in");
+    await screen.findByText("You're in", undefined, LOADED);
     expect(screen.getByText(/You've joined/).textContent).toBe("You've joined Acme as a admin.");
     expect(standIn.db.rows("workspace_members").filter((row) => row.user_id === NEWCOMER.id)).toMatchObject([{ role: "admin" }]);
     // The joined team is the active workspace that "Open workspace" shows.
@@ -126,9 +128,9 @@ describe("the invitation page", () => {
   it("tells someone signed in with another address why they can't join", async () => {
     await signInAs(MEMBER);
     renderAt("/invite/tok-1");
-    expect(await screen.findByText(/Couldn't read this invite: This invite was sent to nat@example.com/)).toBeTruthy();
+    expect(await screen.findByText(/Couldn't read this invite: This invite was sent to nat@example.com/, undefined, LOADED)).toBeTruthy();
     await act(async () => fireEvent.click(screen.getByRole("button", { name: "Join workspace" })));
-    const failed = await screen.findByText("Couldn't accept the invite");
+    const failed = await screen.findByText("Couldn't accept the invite", undefined, LOADED);
     expect(within(failed.parentElement!.parentElement!).getByText(/Sign in with that address/)).toBeTruthy();
   });
 });

@@ -67,6 +67,8 @@ async function signInAs(user: { email: string; password: string }) {
 }
 
 const state = () => store.useWorkspaceStore.getState();
+// Waiting on backend calls: generous on a loaded machine.
+const SETTLED = { timeout: 10_000 };
 
 beforeAll(async () => {
   standIn = await useStandIn();
@@ -168,6 +170,7 @@ describe("WorkspaceStore", () => {
         p_member: ADA.id,
         p_target_workspace: "new-team",
       }),
+      SETTLED,
     );
     await expect(state().createTeam("   ")).rejects.toThrow("Workspace name can't be empty.");
   });
@@ -177,7 +180,7 @@ describe("the signed-in user's workspace scope", () => {
   it("resets and reloads for another user, never using the first user's remembered workspace", async () => {
     const context = { navigate: vi.fn() } as never;
     const stop = (await scope.workspaceScopeWork.start!(ADA.id, context)) as () => void;
-    await vi.waitFor(() => expect(state().currentUserId).toBe(ADA.id));
+    await vi.waitFor(() => expect(state().currentUserId).toBe(ADA.id), SETTLED);
     state().setActive("ada-team");
 
     // What the per-user lifecycle does when the auth state names another user.
@@ -186,7 +189,7 @@ describe("the signed-in user's workspace scope", () => {
     scope.workspaceScopeWork.clear!();
     expect(state()).toMatchObject({ loaded: false, workspaces: [], activeWorkspaceId: null });
     const stopBen = (await scope.workspaceScopeWork.start!(BEN.id, context)) as () => void;
-    await vi.waitFor(() => expect(state().currentUserId).toBe(BEN.id));
+    await vi.waitFor(() => expect(state().currentUserId).toBe(BEN.id), SETTLED);
     expect(state().activeWorkspaceId).toBe("ben-home");
     expect(store.teamsOf(state()).map((w) => w.id)).toEqual(["ada-team"]);
     stopBen();
@@ -196,12 +199,12 @@ describe("the signed-in user's workspace scope", () => {
     const stop = (await scope.workspaceScopeWork.start!(ADA.id, { navigate: vi.fn() } as never)) as () => void;
     const meetingIds = () => meetings.useMeetingStore.getState().meetings.map((m) => m.id);
     const accountIds = () => accounts.useAccountStore.getState().accounts.map((a) => a.id);
-    await vi.waitFor(() => expect(meetingIds()).toEqual(["m-home"]));
-    await vi.waitFor(() => expect(accountIds()).toEqual(["a-home"]));
+    await vi.waitFor(() => expect(meetingIds()).toEqual(["m-home"]), SETTLED);
+    await vi.waitFor(() => expect(accountIds()).toEqual(["a-home"]), SETTLED);
 
     state().setActive("ada-team");
-    await vi.waitFor(() => expect(meetingIds()).toEqual(["m-team"]));
-    await vi.waitFor(() => expect(accountIds()).toEqual(["a-team"]));
+    await vi.waitFor(() => expect(meetingIds()).toEqual(["m-team"]), SETTLED);
+    await vi.waitFor(() => expect(accountIds()).toEqual(["a-team"]), SETTLED);
     const created = await meetings.useMeetingStore.getState().createMeeting({ title: "Stand-up" });
     expect(created).toMatchObject({ workspace_id: "ada-team", visibility: "workspace" });
     stop();
