@@ -68,6 +68,9 @@ export interface MemberAccess {
   write?: boolean;
 }
 
+/** The backend functions the stand-in can run itself. */
+export type BuiltinFunctionName = "analyze-document";
+
 export interface Seed {
   tables?: Record<string, Row[]>;
   /** Primary key columns by table (default ["id"]). */
@@ -108,6 +111,8 @@ export interface Seed {
   users?: SeedUser[];
   auth?: AuthSettings;
   functions?: Record<string, ScriptedResponse | ScriptedResponse[]>;
+  /** Functions the stand-in runs itself over its own tables and files, unless scripted. */
+  builtinFunctions?: BuiltinFunctionName[];
   rpc?: Record<string, ScriptedResponse | ScriptedResponse[]>;
   buckets?: Record<string, { public?: boolean }>;
 }

@@ -58,6 +58,7 @@ export const LOCAL_SCHEMA: Seed = {
   // Memberships and invitations are made by the workspace procedures and functions alone.
   backendInserts: ["workspace_members", "workspace_invites"],
   buckets: { documents: {} },
+  builtinFunctions: ["analyze-document"],
   auth: {
     autoconfirm: true,
     minPasswordLength: 12,
