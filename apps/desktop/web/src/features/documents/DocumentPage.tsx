@@ -42,8 +42,13 @@ function isAnalyzing(state: string): boolean {
 }
 
 /** One document: its analysis, its fill section, the questions and the fields to complete. */
-export function DocumentPage({ FillSection }: DocumentPageSlots = {}) {
+export function DocumentPage(slots: DocumentPageSlots = {}) {
   const { id = "" } = useParams();
+  // Another document is another page: nothing of the previous one's state carries over.
+  return <DocumentView key={id} id={id} {...slots} />;
+}
+
+function DocumentView({ id, FillSection }: DocumentPageSlots & { id: string }) {
   const back = useBackNavigation("/documents");
   const cached = useDocumentStore((state) => state.documents.find((document) => document.id === id) ?? null);
   const [document, setDocument] = useState<DocumentRecord | null>(cached);
