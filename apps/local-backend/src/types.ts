@@ -54,6 +54,9 @@ export interface AuthSettings {
   newUserRows?: { table: string; row: Row }[];
 }
 
+/** The backend functions the stand-in can run itself. */
+export type BuiltinFunctionName = "analyze-document";
+
 export interface Seed {
   tables?: Record<string, Row[]>;
   /** Primary key columns by table (default ["id"]). */
@@ -84,6 +87,8 @@ export interface Seed {
   users?: SeedUser[];
   auth?: AuthSettings;
   functions?: Record<string, ScriptedResponse | ScriptedResponse[]>;
+  /** Functions the stand-in runs itself over its own tables and files, unless scripted. */
+  builtinFunctions?: BuiltinFunctionName[];
   rpc?: Record<string, ScriptedResponse | ScriptedResponse[]>;
   buckets?: Record<string, { public?: boolean }>;
 }

@@ -22,6 +22,8 @@ const OWNER_COLUMNS: Record<string, string> = {
   mfa_phone_factors: "user_id",
   mfa_verified_sessions: "user_id",
   audit_log: "actor_user_id",
+  external_calendar_connections_public: "user_id",
+  integration_connections_public: "user_id",
 };
 
 export const LOCAL_SCHEMA: Seed = {
@@ -44,6 +46,7 @@ export const LOCAL_SCHEMA: Seed = {
   // Written only by backend functions, which the local backend does not run.
   readOnly: ["mfa_verified_sessions"],
   buckets: { documents: {} },
+  builtinFunctions: ["analyze-document"],
   auth: {
     autoconfirm: true,
     minPasswordLength: 12,
