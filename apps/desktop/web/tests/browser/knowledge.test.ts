@@ -1,15 +1,19 @@
 import { beforeEach, describe, expect, it } from "vitest";
+import type { Row, Seed } from "../../../../local-backend/src/types";
 import { ADA, accountSeed, useBrowser } from "./harness";
 
 const { standIn, openPage, waitForPath, signIn, interfaceUrl } = useBrowser();
 
-beforeEach(async () => {
+/** Ada's account with these tables (every other table exists, empty), her profile row extended by `profile`. */
+function resetWith(tables: Record<string, Row[]>, { profile = {}, ...extra }: Partial<Seed> & { profile?: Row } = {}) {
   const seed = accountSeed();
-  await standIn.reset({
-    ...seed,
-    anyTable: true,
-    tables: {
-      ...seed.tables,
+  const profiles = seed.tables!.profiles.map((row) => ({ ...row, ...profile }));
+  return standIn.reset({ ...seed, anyTable: true, ...extra, tables: { ...seed.tables, profiles, ...tables } });
+}
+
+beforeEach(async () => {
+  await resetWith(
+    {
       brain_entities: [
         { id: "p-jon", canonical_name: "Jonathan Smith", kind: "person", aliases: ["Jon", "JP from Globex"], mention_count: 4 },
         { id: "p-john", canonical_name: "Johnathan Smith", kind: "person", aliases: [], mention_count: 1 },
@@ -20,8 +24,8 @@ beforeEach(async () => {
         { id: "f2", subject_entity_id: "p-jon", predicate: "employer", claim: "Works at Globex", confidence: 0.7, status: "active" },
       ],
     },
-    rpc: { merge_entities: { json: null } },
-  });
+    { rpc: { merge_entities: { json: null } } },
+  );
 });
 
 describe("people and duplicates", () => {
@@ -107,24 +111,17 @@ const suggestion = (id: string, key: string, value: string) => ({
 
 describe("profile context review", () => {
   it("keeps and drops suggestions without erasing one the backend added meanwhile, and the settings page shows the counts", async () => {
-    const seed = accountSeed();
-    await standIn.reset({
-      ...seed,
-      anyTable: true,
-      tables: {
-        ...seed.tables,
-        profiles: [
-          {
-            ...seed.tables!.profiles[0],
-            profile_facts: { team: "Sales" },
-            profile_facts_pending: [suggestion("s1", "role", "VP Sales"), suggestion("s2", "city", "Oslo")],
-            profile_facts_dismissed: [],
-          },
-        ],
-        workspace_members: [{ workspace_id: "w1", user_id: ADA.id, role: "owner" }],
+    await resetWith(
+      { workspace_members: [{ workspace_id: "w1", user_id: ADA.id, role: "owner" }] },
+      {
+        profile: {
+          profile_facts: { team: "Sales" },
+          profile_facts_pending: [suggestion("s1", "role", "VP Sales"), suggestion("s2", "city", "Oslo")],
+          profile_facts_dismissed: [],
+        },
+        rpc: { workspace_roster: { json: [{ user_id: ADA.id, role: "owner", full_name: ADA.fullName, email: ADA.email }] } },
       },
-      rpc: { workspace_roster: { json: [{ user_id: ADA.id, role: "owner", full_name: ADA.fullName, email: ADA.email }] } },
-    });
+    );
     const { page } = await openPage("/sign-in");
     await signIn(page);
     await waitForPath(page, "/");

@@ -35,7 +35,8 @@ interface Box {
 }
 
 describe("first run", () => {
-  it("greets a user with the beta welcome, then the main tour runs to its end and does not come back", async () => {
+  // Seventeen steps, each waited for: a slow machine needs more than one test's usual time.
+  it("greets a user with the beta welcome, then the main tour runs to its end and does not come back", { timeout: 120_000 }, async () => {
     const { page } = await openPage("/sign-in", undefined, { greetings: true });
     await signIn(page);
     await waitForPath(page, "/");
