@@ -3,7 +3,8 @@
 import { connectAssist } from "../features/assist";
 import { CopilotPopoutPage } from "../features/companion";
 import { LiveAssistant, releaseCopilotOwnership } from "../features/copilot";
-import { MeetingDetailRoute } from "../features/meeting-detail";
+import { MeetingSkillsSlot } from "../features/integrations";
+import { MeetingDetailRoute, type MeetingDetailSlots } from "../features/meeting-detail";
 import { MeetingPage, MeetingsPage, useMeetingStore } from "../features/meetings";
 import { LiveMeetingPage, resetTranscriptRecorder, useNewRecordingStore, type LiveMeetingSlots } from "../features/recording";
 import { onNativeEvent, openWebLink } from "../native";
@@ -14,7 +15,7 @@ export function MeetingRoute() {
   return (
     <MeetingPage
       live={() => <LiveMeetingPage slots={liveSlots} />}
-      detail={() => <MeetingDetailRoute />}
+      detail={() => <MeetingDetailRoute slots={detailSlots} />}
       startRecording={quickStart}
     />
   );
@@ -34,6 +35,11 @@ export function CopilotPopoutRoute() {
     />
   );
 }
+
+/** The finished meeting's panels from other areas. */
+const detailSlots: MeetingDetailSlots = {
+  Skills: MeetingSkillsSlot,
+};
 
 /** The live page's right column: the co-pilot, which mirrors the pop-out while that owns it. */
 const liveSlots: LiveMeetingSlots = {

@@ -36,7 +36,7 @@ export const pages = {
   document: null as PageSlot,
 
   // Connected accounts and skills
-  extend: null as PageSlot,
+  extend: lazyPage(() => import("../features/integrations"), "AppsAndSkillsPage"),
 
   // Teams, onboarding, two-step verification and legal acceptance
   workspace: null as PageSlot,
@@ -49,7 +49,7 @@ export const pages = {
   mfaChallenge: null as PageSlot,
 
   // Upkeep: settings, notifications and polls
-  settings: lazyPage(() => import("../features/settings"), "SettingsPage") as PageSlot,
+  settings: lazyPage(() => import("./settingsRoute"), "SettingsRoute") as PageSlot,
   notifications: lazyPage(() => import("../features/notifications"), "NotificationsPage") as PageSlot,
   poll: lazyPage(() => import("../features/notifications"), "PollPage") as PageSlot,
 };

@@ -25,6 +25,7 @@ export function ConnectToolsStep({
 }) {
   const [states, setStates] = useState<ToolStates>(notConnected);
   const [connecting, setConnecting] = useState<ToolId | null>(null);
+  const [importing, setImporting] = useState<ToolId | null>(null);
 
   async function readStates() {
     try {
@@ -42,12 +43,32 @@ export function ConnectToolsStep({
     setConnecting(tool);
     try {
       await connections.connect(tool);
-      await readStates();
-      Toasts.success("Connected", connectedText[tool]);
     } catch (error) {
-      Toasts.error(`Couldn't connect ${toolLabel[tool]}`, errorMessage(error));
+      // Declining in the browser is the user's answer, not a failure.
+      if (!(error instanceof Error && error.name === "OAuthCancelledError")) {
+        Toasts.error(`Couldn't connect ${toolLabel[tool]}`, errorMessage(error));
+      }
+      return;
     } finally {
       setConnecting(null);
+    }
+    await readStates();
+    Toasts.success("Connected", connectedText[tool]);
+    if (tool === "hubspot") await importCrm(tool);
+  }
+
+  async function importCrm(tool: ToolId) {
+    const label = toolLabel[tool];
+    setImporting(tool);
+    try {
+      const facts = await connections.importCrm(tool);
+      if (facts === null) return;
+      if (facts > 0) Toasts.success("Brain updated", `Learned ${facts} fact${facts === 1 ? "" : "s"} from ${label}.`);
+      else Toasts.info("Connected", `There are no records to import from ${label} yet — new activity arrives automatically.`);
+    } catch (error) {
+      Toasts.warning("Couldn't import CRM data yet", errorMessage(error));
+    } finally {
+      setImporting(null);
     }
   }
 
@@ -71,10 +92,19 @@ export function ConnectToolsStep({
                     <div className="min-w-0 flex-1">
                       <div className="font-medium">{row.name}</div>
                       <p className="text-sm text-muted-foreground">
-                        {state.connected && state.label ? `Connected · ${state.label}` : row.note}
+                        {importing === row.id
+                          ? "Reading records into your brain…"
+                          : state.connected && state.label
+                            ? `Connected · ${state.label}`
+                            : row.note}
                       </p>
                     </div>
-                    {state.connected ? (
+                    {importing === row.id ? (
+                      <span className="flex items-center text-sm text-muted-foreground">
+                        <Spinner className="mr-2" />
+                        Syncing
+                      </span>
+                    ) : state.connected ? (
                       <span className="text-sm text-emerald-400">Connected</span>
                     ) : (
                       <Button size="sm" variant="outline" disabled={connecting !== null} onClick={() => void connect(row.id)}>
