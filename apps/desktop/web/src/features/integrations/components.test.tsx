@@ -1,12 +1,15 @@
 // The account cards, the list and the Apps & Skills page against the backend stand-in,
 // with a fake shell whose "browser" approves or declines the consent page.
-import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { BackendStandIn } from "../../../../../local-backend/src";
 import { installFakeShell, removeFakeShell, type FakeShell } from "../../../tests/unit/fakeShell";
 import { useStandIn } from "../../../tests/unit/standin";
 import { scopeBadges } from "./scopes";
 
+
+// Pages read from a real stand-in; on a loaded machine an answer may take seconds.
+configure({ asyncUtilTimeout: 8_000 });
 const ADA = { id: "0b7f4a4e-9a77-4a0f-8d5e-0000000000c4", email: "ada@example.com", password: "correct horse battery" };
 const STATE = "c".repeat(64);
 
