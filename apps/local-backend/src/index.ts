@@ -13,10 +13,11 @@ import { Database, DatabaseError, type Caller } from "./database";
 import { bearerToken, parseJson, readBody, send } from "./http";
 import { RealtimeService } from "./realtime";
 import { RestService } from "./rest";
+import { analyzeDocument } from "./documentAnalysis";
 import { CONSENT_PATH, OAuthProviders } from "./oauth";
 import { callOf, ScriptBook, writeScripted } from "./scripts";
 import { StorageService } from "./storage";
-import type { Row, Script, Seed, SeedUser, TableFailure } from "./types";
+import type { BuiltinFunctionName, Row, Script, ScriptHandler, Seed, SeedUser, TableFailure } from "./types";
 
 export type * from "./types";
 
@@ -116,6 +117,9 @@ export class BackendStandIn {
     this.db.reset(seed);
     this.auth.reset(seed.auth, seed.users);
     this.functions.reset(seed.functions);
+    for (const name of seed.builtinFunctions ?? []) {
+      if (!seed.functions?.[name]) this.functions.set(name, (call) => this.builtinFunctions[name](call));
+    }
     this.procedures.reset(seed.rpc);
     this.storage.reset(seed.buckets);
     this.oauth.reset();
@@ -132,6 +136,11 @@ export class BackendStandIn {
   scriptProcedure(name: string, script: Script): void {
     this.procedures.set(name, script);
   }
+
+  /** Functions that work on the stand-in's own tables and files, as the hosted ones would. */
+  private readonly builtinFunctions: Record<BuiltinFunctionName, ScriptHandler> = {
+    "analyze-document": (call) => analyzeDocument(this.db, this.storage, call),
+  };
 
   private callerOf(token: string | null): Caller {
     const userId = this.auth.userIdOfToken(token);

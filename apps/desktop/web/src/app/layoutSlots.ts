@@ -5,6 +5,7 @@
 import { lazy, type ComponentType } from "react";
 import { connectAssist, TopBar } from "../features/assist";
 import type { LayoutSlots } from "../features/layout";
+import { workspaceLens } from "../features/workspaces";
 
 /** A slot component loaded from a feature's index the first time the frame shows it. */
 export function lazySlot<M, K extends keyof M, P = object>(load: () => Promise<M>, name: K): ComponentType<P> {
@@ -27,7 +28,10 @@ export const layoutSlots: LayoutSlots = {
 
   // E-mail: EmailComposer
 
-  // Teams: TeamSwitcher, and effects reloading the stores when the workspace changes
+  // Teams: TeamSwitcher, and the lens the sidebar's toggle follows (the stores follow the
+  // active workspace through the per-user lifecycle)
+  TeamSwitcher: lazySlot(() => import("../features/workspaces"), "TeamSwitcher"),
+  workspaceLens,
 
   // Sharing: SharedBadge
   SharedBadge: lazySlot(() => import("../features/sharing"), "SharedBadge"),
@@ -37,6 +41,9 @@ export const layoutSlots: LayoutSlots = {
   FeedbackWidget: lazySlot(() => import("../features/feedback"), "FeedbackSlot"),
 
   // Tours: BetaWelcomeDialog, SidebarFooterActions
+  // The beta welcome, followed by the main tour's first automatic start.
+  BetaWelcomeDialog: lazySlot(() => import("../features/tours"), "FirstRunGreeting"),
+  SidebarFooterActions: lazySlot(() => import("../features/tours"), "TakeTourButton"),
 
   effects: [],
 };
@@ -50,6 +57,7 @@ export const rootSlots: ComponentType[] = [
   lazySlot(() => import("../features/assist"), "CommandPalette"),
 
   // TourOverlay
+  lazySlot(() => import("../features/tours"), "TourOverlay"),
 
   // UpdateProgressCard
   lazySlot(() => import("../features/updates"), "UpdateProgressCard"),

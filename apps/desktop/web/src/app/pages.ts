@@ -39,10 +39,10 @@ export const pages = {
   extend: lazyPage(() => import("../features/integrations"), "AppsAndSkillsPage"),
 
   // Teams, onboarding, two-step verification and legal acceptance
-  workspace: null as PageSlot,
-  workspacePeople: null as PageSlot,
-  workspaceSettings: null as PageSlot,
-  invite: null as PageSlot,
+  workspace: lazyPage(() => import("../features/workspaces"), "TeamDashboardPage"),
+  workspacePeople: lazyPage(() => import("../features/workspaces"), "WorkspacePeoplePage"),
+  workspaceSettings: lazyPage(() => import("./workspaceRoutes"), "WorkspaceSettingsRoute"),
+  invite: lazyPage(() => import("../features/workspaces"), "InviteAcceptPage"),
   onboarding: lazyPage(() => import("../features/onboarding"), "OnboardingPage"),
   legalAcceptance: null as PageSlot,
   mfaSetup: null as PageSlot,

@@ -1,10 +1,22 @@
-// The settings page with the cards other areas give it, one line per area.
+// The settings page with the cards other areas add to it: each area fills its slot here.
 import { IntegrationsList } from "../features/integrations";
+import { DigestPrefsCard, YourContextCard } from "../features/knowledge";
 import { SettingsPage, type SettingsSlots } from "../features/settings";
+import { startMainTour } from "../features/tours";
 
 const settingsSlots: SettingsSlots = {
+  // Knowledge: the user's context and the digest preferences
+  ProfileContextCard: YourContextCard,
+  DigestPreferencesCard: DigestPrefsCard,
+
   // Connected accounts: the "Integrations" tab
   IntegrationsList,
+
+  // Two-step verification: TwoStepMethodsCard
+  // E-mail: gmailSignature
+
+  // Tours: "Take the tour"
+  startTour: startMainTour,
 };
 
 export function SettingsRoute() {
