@@ -48,18 +48,6 @@ Json seed() {
   };
 }
 
-constexpr const char* kSignIn = R"JS(
-  const fill = (label, value) => {
-    const input = [...document.querySelectorAll('input')].find(i => i.labels && [...i.labels].some(l => l.textContent.trim() === label));
-    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, value);
-    input.dispatchEvent(new Event('input', {bubbles: true}));
-  };
-  fill('Email', 'ada@example.com');
-  fill('Password', 'correct horse battery');
-  [...document.querySelectorAll('button')].find(b => b.textContent.trim() === 'Sign in').click();
-  return true;
-)JS";
-
 // Presses the button whose text starts with `text` (tabs answer to the mouse going down).
 std::string press(const std::string& text) {
   return "const b = [...document.querySelectorAll('button')].find(b => b.textContent.trim().startsWith(" +
@@ -97,8 +85,11 @@ TEST(ConnectE2e, GoogleConnectsThroughTheBrowserAndTheLoopbackReceiver) {
   ASSERT_TRUE(session) << session.error();
   auto& app = *session.value();
   ASSERT_TRUE(backend.value()->point_page_at(app));
-  ASSERT_TRUE(app.run(kSignIn).ok());
-  ASSERT_TRUE(app.wait_until("return location.pathname === '/';"));
+  // Ada has seen the welcome and the tour before: nothing stands over the page.
+  ASSERT_TRUE(app.run(std::string("for (const key of ['beta_welcome', 'tour.main']) localStorage.setItem(") +
+                      "`velmor.${key}.seen." + kUserId + "`, '2026-01-05T09:00:00Z'); return true;")
+                  .ok());
+  ASSERT_TRUE(BackendStandIn::sign_in(app, "ada@example.com", "correct horse battery"));
 
   ASSERT_TRUE(app.run("history.pushState({}, '', '/extend'); dispatchEvent(new PopStateEvent('popstate')); return true;").ok());
   ASSERT_TRUE(app.wait_until("return [...document.querySelectorAll('h1')].some(h => h.textContent === 'Apps & Skills')"
