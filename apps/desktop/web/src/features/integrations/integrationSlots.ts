@@ -9,14 +9,12 @@ export interface EmailLearningOfferProps {
   onOpenChange: (open: boolean) => void;
   /** "Gmail" or "Outlook". */
   providerLabel: string;
-  onConfirm: () => void;
 }
 
 export interface IntegrationSlots {
   EmailLearningPanel?: ComponentType;
+  /** Accepting it turns e-mail learning on. */
   EmailLearningOffer?: ComponentType<EmailLearningOfferProps>;
-  /** Turns e-mail learning on when the user accepts the offer. */
-  enableEmailLearning?: () => unknown;
 }
 
 export const useIntegrationSlots = create<IntegrationSlots>(() => ({}));

@@ -74,5 +74,5 @@ export function MeetingDetailRoute({ slots }: { slots?: MeetingDetailSlots }) {
 
   if (meeting === undefined) return <div className="flex h-screen items-center justify-center"><Spinner /></div>;
   if (meeting === null) return <div className="flex h-screen items-center justify-center"><p>Meeting not found.</p></div>;
-  return <MeetingDetailPage meeting={meeting} services={directServices(userId)} userId={userId} slots={slots} />;
+  return <MeetingDetailPage meeting={meeting} services={directServices(userId)} slots={slots} userId={userId} />;
 }

@@ -1,7 +1,7 @@
 // The connected accounts as one card of expandable rows, with the e-mail learning panel,
 // the connectors still to come and the note on what HubSpot receives.
 import { ChevronDown } from "lucide-react";
-import { useEffect, useState, type ComponentType } from "react";
+import { Suspense, useEffect, useState, type ComponentType } from "react";
 import { Badge, Card, CardContent, CardDescription, CardHeader, CardTitle } from "../../../ui";
 import { useIntegrationSlots } from "../integrationSlots";
 import { useIntegrationStore } from "../integrationStore";
@@ -49,7 +49,11 @@ export function IntegrationsList() {
           </div>
         ))}
       </Card>
-      {EmailLearningPanel && <EmailLearningPanel />}
+      {EmailLearningPanel && (
+        <Suspense fallback={null}>
+          <EmailLearningPanel />
+        </Suspense>
+      )}
       <Card>
         <CardHeader>
           <CardTitle>Coming soon</CardTitle>

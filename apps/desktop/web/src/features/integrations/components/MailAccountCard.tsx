@@ -1,6 +1,6 @@
 // The Google and the Outlook card: one mailbox and calendar each, connected through the
 // system browser; they differ only in their words, their scopes and their functions.
-import { useEffect, useState } from "react";
+import { Suspense, useEffect, useState } from "react";
 import { errorMessage } from "../../../backend/errors";
 import { Toasts } from "../../../stores/toastStore";
 import { syncCalendars, useCalendarStore } from "../../calendar";
@@ -64,7 +64,7 @@ export function refreshCalendars(): void {
 
 export function MailAccountCard({ provider }: { provider: MailProvider }) {
   const words = WORDS[provider];
-  const { EmailLearningOffer, enableEmailLearning } = useIntegrationSlots();
+  const EmailLearningOffer = useIntegrationSlots((slots) => slots.EmailLearningOffer);
   const [connection, setConnection] = useState<MailConnection | null>(null);
   const [offerOpen, setOfferOpen] = useState(false);
 
@@ -120,13 +120,10 @@ export function MailAccountCard({ provider }: { provider: MailProvider }) {
             : { id: "connect", label: `Connect ${words.name}`, busyLabel: "Connecting…", run: connect },
         ]}
       />
-      {EmailLearningOffer && (
-        <EmailLearningOffer
-          open={offerOpen}
-          onOpenChange={setOfferOpen}
-          providerLabel={words.learningLabel}
-          onConfirm={() => void enableEmailLearning?.()}
-        />
+      {EmailLearningOffer && offerOpen && (
+        <Suspense fallback={null}>
+          <EmailLearningOffer open={offerOpen} onOpenChange={setOfferOpen} providerLabel={words.learningLabel} />
+        </Suspense>
       )}
     </>
   );
