@@ -37,8 +37,8 @@ export {
   type CrmConnection,
   type InitialSyncResult,
 } from "./connections";
-export { connectIntegrations, type IntegrationSlots, type EmailLearningOfferProps } from "./integrationSlots";
-export { scopeBadges } from "./scopes";
+export { connectIntegrations, useIntegrationSlots, type IntegrationSlots, type EmailLearningOfferProps } from "./integrationSlots";
+export { scopeBadges, canReadMail } from "./scopes";
 export { toastConnectFailure } from "./connectToasts";
 export { IntegrationsList } from "./components/IntegrationsList";
 export { AppsAndSkillsPage, MeetingSkillsSlot } from "./components/AppsAndSkillsPage";

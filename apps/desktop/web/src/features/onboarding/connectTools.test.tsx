@@ -3,6 +3,7 @@
 import { cleanup, configure, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useToastStore } from "../../stores/toastStore";
+import { connectIntegrations } from "../integrations";
 import { ConnectToolsStep } from "./steps/ConnectToolsStep";
 import { notConnected, type ToolConnections } from "./toolConnections";
 
@@ -49,6 +50,7 @@ describe("the tools step", () => {
       read: async () => ({ ...notConnected, hubspot: { connected, label: connected ? "Acme" : null } }),
       connect: async () => {
         connected = true;
+        return null;
       },
       importCrm: async () => facts,
     });
@@ -57,8 +59,16 @@ describe("the tools step", () => {
     expect(screen.getByText("Connected · Acme")).toBeTruthy();
   });
 
+  it("offers to learn from the mailbox a connection may read", async () => {
+    connectIntegrations({ EmailLearningOffer: ({ providerLabel }) => <p>Learn from {providerLabel}?</p> });
+    renderStep({ read: async () => notConnected, connect: async () => "Gmail", importCrm: vi.fn() });
+    fireEvent.click(connectButtons()[1]);
+    await screen.findByText("Learn from Gmail?");
+    connectIntegrations({ EmailLearningOffer: undefined });
+  });
+
   it("warns when the import fails", async () => {
-    renderStep({ read: async () => notConnected, connect: async () => {}, importCrm: async () => Promise.reject(new Error("sync already running")) });
+    renderStep({ read: async () => notConnected, connect: async () => null, importCrm: async () => Promise.reject(new Error("sync already running")) });
     fireEvent.click(connectButtons()[0]);
     await waitFor(() => expect(toastList()).toContainEqual(["warning", "Couldn't import CRM data yet", "sync already running"]));
   });

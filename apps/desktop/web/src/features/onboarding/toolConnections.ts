@@ -1,5 +1,6 @@
 // The connected accounts the tools step offers, through the connected-accounts area.
 import {
+  canReadMail,
   connectGoogle,
   connectHubSpot,
   connectOutlook,
@@ -23,8 +24,11 @@ export type ToolStates = Record<ToolId, ToolState>;
 
 export interface ToolConnections {
   read: () => Promise<ToolStates>;
-  /** Runs the sign-in; a declined one fails with an error named "OAuthCancelledError". */
-  connect: (tool: ToolId) => Promise<void>;
+  /**
+   * Runs the sign-in; a declined one fails with an error named "OAuthCancelledError".
+   * Answers the mailbox ("Gmail", "Outlook") whose mail Velmor may offer to learn from, or null.
+   */
+  connect: (tool: ToolId) => Promise<string | null>;
   /** Reads a connected CRM into the knowledge base: the facts learned, or null when it was skipped. */
   importCrm: (tool: ToolId) => Promise<number | null>;
 }
@@ -47,10 +51,12 @@ export const accountConnections: ToolConnections = {
   connect: async (tool) => {
     if (tool === "hubspot") {
       await connectHubSpot();
-      return;
+      return null;
     }
-    await (tool === "google" ? connectGoogle() : connectOutlook());
+    const reply = await (tool === "google" ? connectGoogle() : connectOutlook());
     refreshCalendars();
+    if (!canReadMail(tool, reply.scopes ?? [])) return null;
+    return tool === "google" ? "Gmail" : "Outlook";
   },
   importCrm: async (tool) => {
     const result = await runInitialSync(tool);

@@ -1,8 +1,9 @@
-import { useEffect, useState } from "react";
+import { Suspense, useEffect, useState } from "react";
 import { errorMessage } from "../../../backend/errors";
 import { Toasts } from "../../../stores/toastStore";
 import { Button, Spinner } from "../../../ui";
 import type { AccountType } from "../contextPrompts";
+import { useIntegrationSlots } from "../../integrations";
 import { OnboardingStepHeader } from "../OnboardingStepHeader";
 import { stepBadge } from "../onboardingSteps";
 import { notConnected, toolSections, type ToolConnections, type ToolId, type ToolStates } from "../toolConnections";
@@ -26,6 +27,8 @@ export function ConnectToolsStep({
   const [states, setStates] = useState<ToolStates>(notConnected);
   const [connecting, setConnecting] = useState<ToolId | null>(null);
   const [importing, setImporting] = useState<ToolId | null>(null);
+  const [learningOffer, setLearningOffer] = useState<string | null>(null);
+  const EmailLearningOffer = useIntegrationSlots((slots) => slots.EmailLearningOffer);
 
   async function readStates() {
     try {
@@ -41,8 +44,9 @@ export function ConnectToolsStep({
 
   async function connect(tool: ToolId) {
     setConnecting(tool);
+    let mailbox: string | null;
     try {
-      await connections.connect(tool);
+      mailbox = await connections.connect(tool);
     } catch (error) {
       // Declining in the browser is the user's answer, not a failure.
       if (!(error instanceof Error && error.name === "OAuthCancelledError")) {
@@ -54,6 +58,7 @@ export function ConnectToolsStep({
     }
     await readStates();
     Toasts.success("Connected", connectedText[tool]);
+    if (mailbox) setLearningOffer(mailbox);
     if (tool === "hubspot") await importCrm(tool);
   }
 
@@ -128,6 +133,11 @@ export function ConnectToolsStep({
       <div className="mt-6 flex justify-end">
         <Button onClick={next}>Continue</Button>
       </div>
+      {EmailLearningOffer && learningOffer && (
+        <Suspense fallback={null}>
+          <EmailLearningOffer open onOpenChange={(open) => !open && setLearningOffer(null)} providerLabel={learningOffer} />
+        </Suspense>
+      )}
     </div>
   );
 }
