@@ -5,6 +5,7 @@ import { connectAssist } from "../features/assist";
 import { CopilotPopoutPage } from "../features/companion";
 import { LiveAssistant, releaseCopilotOwnership } from "../features/copilot";
 import { EmailComposer, GlobalEmailComposer } from "../features/email";
+import { MeetingSkillsSlot } from "../features/integrations";
 import { MeetingDetailRoute, type EmailComposerRequest, type MeetingDetailSlots } from "../features/meeting-detail";
 import { MeetingPage, MeetingsPage, useMeetingStore } from "../features/meetings";
 import { LiveMeetingPage, resetTranscriptRecorder, useNewRecordingStore, type LiveMeetingSlots } from "../features/recording";
@@ -33,6 +34,7 @@ function MeetingDetailWithComposer() {
   const [open, setOpen] = useState(false);
   const slots = useMemo<MeetingDetailSlots>(
     () => ({
+      Skills: MeetingSkillsSlot,
       openEmailComposer: (next) => {
         setRequest(next);
         setOpen(true);
