@@ -3,10 +3,11 @@
 import { connectAssist } from "../features/assist";
 import { CopilotPopoutPage } from "../features/companion";
 import { LiveAssistant, releaseCopilotOwnership } from "../features/copilot";
-import { MeetingDetailRoute } from "../features/meeting-detail";
+import { MeetingDetailRoute, type MeetingDetailSlots } from "../features/meeting-detail";
 import { MeetingPage, MeetingsPage, useMeetingStore } from "../features/meetings";
 import { LiveMeetingPage, resetTranscriptRecorder, useNewRecordingStore, type LiveMeetingSlots } from "../features/recording";
 import { onNativeEvent, openWebLink } from "../native";
+import { liveDocumentsPanel, MeetingDocumentsSlot } from "./documentSlots";
 import type { StartupWork, UserScopedWork } from "./lifecycle";
 
 export function MeetingRoute() {
@@ -14,7 +15,7 @@ export function MeetingRoute() {
   return (
     <MeetingPage
       live={() => <LiveMeetingPage slots={liveSlots} />}
-      detail={() => <MeetingDetailRoute />}
+      detail={() => <MeetingDetailRoute slots={detailSlots} />}
       startRecording={quickStart}
     />
   );
@@ -31,12 +32,23 @@ export function CopilotPopoutRoute() {
         <LiveAssistant meetingId={meetingId} recording={recording} finalCount={transcript.count} host="popout" />
       )}
       beforeClose={async (meetingId) => releaseCopilotOwnership(meetingId)}
+      documentsPanel={(props) => <PopoutDocumentsPanel {...props} />}
     />
   );
 }
 
-/** The live page's right column: the co-pilot, which mirrors the pop-out while that owns it. */
+const LiveDocumentsPanel = liveDocumentsPanel("docs");
+const PopoutDocumentsPanel = liveDocumentsPanel("popout-docs");
+
+/** The detail page's panels of other areas. */
+const detailSlots: MeetingDetailSlots = { MeetingDocuments: MeetingDocumentsSlot };
+
+/**
+ * The live page's document variables, and its right column: the co-pilot, which mirrors
+ * the pop-out while that owns it.
+ */
 const liveSlots: LiveMeetingSlots = {
+  documentsPanel: (props) => <LiveDocumentsPanel {...props} />,
   assistant: ({ meeting, recording, finalCount }) => (
     <LiveAssistant meetingId={meeting.id} recording={recording} finalCount={finalCount} host="main" />
   ),
