@@ -238,6 +238,18 @@ export class BackendStandIn {
         this.db.failTable(decodeURIComponent(match[1]), (body as TableFailure | null) ?? null);
         return send(res, 200, { ok: true });
       }
+      if ((match = /^\/storage\/([^/]+)\/(.+)$/.exec(path)) && req.method === "POST") {
+        // A file put in place as if a user or a backend function had stored it.
+        const stored = this.storage.put(
+          decodeURIComponent(match[1]),
+          decodeURIComponent(match[2]),
+          Buffer.from(String(body?.base64 ?? ""), "base64"),
+          String(body?.contentType ?? "application/octet-stream"),
+          true,
+        );
+        if (stored === "no-bucket") return send(res, 404, { message: `no bucket ${match[1]}` });
+        return send(res, 200, { ok: true });
+      }
       if ((match = /^\/storage\/([^/]+)$/.exec(path)) && req.method === "GET") {
         const objects = this.storage.objects(decodeURIComponent(match[1]));
         return send(
