@@ -1,11 +1,14 @@
 // Form filling against the backend stand-in: one fill per running request, the states a
 // hand-saved fill takes, the meeting panel's automatic fills, and the viewer's fallback.
-import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { cleanup, configure, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { MemoryRouter } from "react-router";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { BackendStandIn } from "../../../../local-backend/src";
 import type { DocumentFill } from "../../src/features/document-fill";
 import { useStandIn } from "./standin";
+
+// Panels read the stand-in over loopback; on a busy machine that takes more than a second.
+configure({ asyncUtilTimeout: 8000 });
 
 // pdf.js needs a newer engine than this test's; drawing PDFs is tested in real browsers.
 vi.mock("../../src/features/document-fill/PdfPages", () => ({ PdfPages: () => null }));
@@ -177,6 +180,52 @@ describe("MeetingDocumentsPanel", () => {
     fireEvent.blur(screen.getByPlaceholderText("Start date"));
     await waitFor(() => expect(toasts.useToastStore.getState().toasts).toMatchObject([{ variant: "error", title: "Couldn't save" }]));
     await screen.findByText("1 / 2 filled");
+  });
+});
+
+describe("saveFillFile in the desktop app", () => {
+  const PDF = Buffer.from("%PDF-1.4 tiny");
+  let calls: { command: string; args: Record<string, unknown> }[];
+  let dialogAnswer: string | null;
+
+  beforeEach(() => {
+    calls = [];
+    window.__VELMOR_INTERNALS__ = {
+      label: "main",
+      async invoke(command: string, args?: Record<string, unknown>) {
+        calls.push({ command, args: args ?? {} });
+        return command === "plugin:dialog|save" ? dialogAnswer : null;
+      },
+      listen: () => () => {},
+      async emit() {},
+    } as never;
+  });
+  afterEach(() => {
+    delete (window as { __VELMOR_INTERNALS__?: unknown }).__VELMOR_INTERNALS__;
+  });
+
+  it("offers a Word file as Word and writes the fetched bytes only to the path the dialog answered", async () => {
+    standIn.storage.put("documents", "u/f1.docx", PDF, "application/octet-stream", true);
+    dialogAnswer = "/home/ada/Lease signed.docx";
+    const path = await fills.saveFillFile({ filled_storage_path: "u/f1.docx" }, "Lease — Bo 2026-01-01.pdf");
+    expect(path).toBe("/home/ada/Lease signed.docx");
+    expect(calls.map((call) => call.command)).toEqual(["plugin:dialog|save", "plugin:fs|write_file"]);
+    expect(calls[0].args.options).toEqual({
+      defaultPath: "Lease — Bo 2026-01-01.docx",
+      filters: [{ name: "Word Document", extensions: ["docx"] }],
+    });
+    expect(calls[1].args.path).toBe("/home/ada/Lease signed.docx");
+    expect(Buffer.from(calls[1].args.data as number[])).toEqual(PDF);
+  });
+
+  it("writes nothing when the dialog is cancelled, and says so when the file cannot be fetched", async () => {
+    dialogAnswer = null;
+    await expect(fills.saveFillFile({ filled_storage_path: "u/gone.pdf" }, "Lease.pdf")).resolves.toBeNull();
+    expect(calls.map((call) => call.command)).toEqual(["plugin:dialog|save"]);
+    dialogAnswer = "/home/ada/Lease.pdf";
+    await expect(fills.saveFillFile({ filled_storage_path: "u/gone.pdf" }, "Lease.pdf")).rejects.toThrow("Couldn't fetch file (HTTP 400)");
+    expect(calls.map((call) => call.command)).toEqual(["plugin:dialog|save", "plugin:dialog|save"]);
+    await expect(fills.saveFillFile({ filled_storage_path: null }, "Lease.pdf")).rejects.toThrow("This fill has no rendered PDF yet.");
   });
 });
 
