@@ -76,17 +76,20 @@ std::string shows(const std::string& text) { return "document.body.innerText.inc
 
 std::string page_shows(const std::string& text) { return "return " + shows(text) + ";"; }
 
-// Clicks the button of a fill's row whose text includes `label`.
+// Clicks the button of a fill's row whose text includes `label`. Clicks are made after the
+// script returned: a WebDriver script that opens or closes the viewer itself (the PDF worker
+// busy beside it) may never get its answer back from WebKit.
 std::string click_row_button(const std::string& fill_id, const std::string& label) {
   return "const b = [...document.querySelectorAll('[data-fill-id=\"" + fill_id + "\"] button')].find(b => b.textContent.includes(" +
-         Json(label).dump() + ")); if (!b || b.disabled) return false; b.click(); return true;";
+         Json(label).dump() + ")); if (!b || b.disabled) return false; setTimeout(() => b.click()); return true;";
 }
 
 constexpr const char* kPreview = "return document.querySelector('[data-testid=fill-preview]')?.dataset.preview ?? null;";
 constexpr const char* kRenderFallback =
     "return document.querySelector('[data-testid=fill-field-list]')?.dataset.reason === 'render';";
 constexpr const char* kCloseViewer =
-    "document.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape', bubbles: true})); return true;";
+    "setTimeout(() => [...document.querySelectorAll('[data-testid=fill-viewer] button')].find(b => b.textContent === 'Close').click());"
+    " return true;";
 constexpr const char* kViewerClosed = "return !document.querySelector('[data-testid=fill-viewer]');";
 
 // The rendered page: a drawn canvas (some pixels not white) and the page's text layer.
@@ -175,29 +178,33 @@ TEST(FillViewerE2e, ViewerDrawsPagesInItsWorkerSavesAndFallsBack) {
       << app->run("return document.body.innerText;").value();
 
   // Page 1 drawn by pdf.js in its module worker (never the main-thread stand-in for it).
+  ASSERT_TRUE(app->run("window.startedWorkers = []; const Real = Worker; window.Worker = class extends Real {"
+                       " constructor(url, options) { super(url, options); window.startedWorkers.push([String(url), options?.type]); } };"
+                       " return true;")
+                  .ok());
   ASSERT_TRUE(app->wait_until(click_row_button("f-good", "View")));
   EXPECT_TRUE(app->wait_until(page_drawn("page one"), std::chrono::seconds(40)))
       << app->run(std::string(kPreview)).value() << " " << app->run("return document.body.innerText;").value();
   EXPECT_TRUE(app->wait_until(page_shows("Page 1 of 2")));
   EXPECT_EQ(app->run("return typeof globalThis.pdfjsWorker;").value(), "undefined");
-  EXPECT_EQ(app->run("return performance.getEntriesByType('resource').some(e => /pdf\\.worker.*\\.mjs$/.test(e.name));").value(),
-            true);
+  EXPECT_EQ(app->run("return window.startedWorkers.length === 1 && /^velmor-app:.*pdf\\.worker.*\\.mjs$/.test(window.startedWorkers[0][0])"
+                     " && window.startedWorkers[0][1] === 'module';").value(),
+            true)
+      << app->run("return window.startedWorkers;").value();
   keep_screenshot(*app, "fill-viewer-page1.png");
 
-  ASSERT_TRUE(app->run("[...document.querySelectorAll('button')].find(b => b.getAttribute('aria-label') === 'Next page').click();"
-                       " return true;")
+  ASSERT_TRUE(app->run("const next = [...document.querySelectorAll('button')].find(b => b.getAttribute('aria-label') === 'Next page');"
+                       " setTimeout(() => next.click()); return true;")
                   .ok());
   EXPECT_TRUE(app->wait_until("if (!" + shows("Page 2 of 2") + ") return false; " + page_drawn("page two")))
       << app->run("return document.body.innerText;").value();
   keep_screenshot(*app, "fill-viewer-page2.png");
   ASSERT_TRUE(app->run(kCloseViewer).ok());
   ASSERT_TRUE(app->wait_until(kViewerClosed));
-
   // A stored file that cannot be fetched: the viewer lists what was filled instead.
   ASSERT_TRUE(app->wait_until(click_row_button("f-missing", "View")));
   EXPECT_TRUE(app->wait_until(kRenderFallback));
   EXPECT_TRUE(app->wait_until("return " + shows("Couldn't render the PDF here") + " && " + shows("Bo Lind") + ";"));
-  keep_screenshot(*app, "fill-viewer-fallback.png");
   ASSERT_TRUE(app->run(kCloseViewer).ok());
   ASSERT_TRUE(app->wait_until(kViewerClosed));
 

@@ -1,4 +1,5 @@
 import { Download, Eye, Trash2 } from "lucide-react";
+import type { ReactNode } from "react";
 import { relativeDayLabel } from "../../lib/format";
 import { Badge, Button, Spinner, Tooltip, type BadgeVariant } from "../../ui";
 import { filledCount, hasViewableFile, type DocumentFill } from "./fillTypes";
@@ -11,6 +12,20 @@ const STATE_BADGES: Record<string, { label: string; variant: BadgeVariant }> = {
 
 export function counterpartyLabel(fill: Pick<DocumentFill, "counterparty_name" | "counterparty_email">): string {
   return [fill.counterparty_name, fill.counterparty_email].filter(Boolean).join(" · ") || "(no counterparty)";
+}
+
+/** A button that acts on the fill's file; its hint says why when it is disabled. */
+function FileButton({ enabled, hint, onClick, children }: { enabled: boolean; hint: string; onClick: () => void; children: ReactNode }) {
+  return (
+    <Tooltip content={hint}>
+      {/* A disabled button takes no pointer events: the wrapper keeps the hint reachable. */}
+      <span>
+        <Button size="sm" variant="outline" disabled={!enabled} onClick={onClick}>
+          {children}
+        </Button>
+      </span>
+    </Tooltip>
+  );
 }
 
 export interface FilledInstanceRowProps {
@@ -42,20 +57,16 @@ export function FilledInstanceRow({ fill, meetingTitle, onView, onDownload, onDe
         <p className="text-xs text-muted">{details.join(" · ")}</p>
         {fill.state === "failed" && fill.last_error && <p className="mt-1 text-xs text-danger">{fill.last_error}</p>}
       </div>
-      <Tooltip content={viewable ? "View the filled form" : "No file to view — re-run the fill"}>
-        <span>
-          <Button size="sm" variant="outline" disabled={!viewable} onClick={onView}>
-            <Eye className="h-4 w-4" aria-hidden /> View
-          </Button>
-        </span>
-      </Tooltip>
-      <Tooltip content={viewable ? "Download filled PDF" : "No PDF available — re-run the fill to regenerate"}>
-        <span>
-          <Button size="sm" variant="outline" disabled={!viewable} onClick={onDownload}>
-            <Download className="h-4 w-4" aria-hidden /> Download
-          </Button>
-        </span>
-      </Tooltip>
+      <FileButton enabled={viewable} hint={viewable ? "View the filled form" : "No file to view — re-run the fill"} onClick={onView}>
+        <Eye className="h-4 w-4" aria-hidden /> View
+      </FileButton>
+      <FileButton
+        enabled={viewable}
+        hint={viewable ? "Download filled PDF" : "No PDF available — re-run the fill to regenerate"}
+        onClick={onDownload}
+      >
+        <Download className="h-4 w-4" aria-hidden /> Download
+      </FileButton>
       <Tooltip content="Delete fill">
         <Button size="iconSm" variant="ghost" aria-label="Delete fill" onClick={onDelete}>
           <Trash2 className="h-4 w-4" aria-hidden />
