@@ -11,13 +11,17 @@ import type { AddressInfo } from "node:net";
 import { AuthService, type User } from "./auth";
 import { Database, DatabaseError, type Caller } from "./database";
 import { bearerToken, parseJson, readBody, send } from "./http";
+import { MailService } from "./mail";
 import { RealtimeService } from "./realtime";
 import { RestService } from "./rest";
+import { analyzeDocument } from "./documentAnalysis";
+import { CONSENT_PATH, OAuthProviders } from "./oauth";
 import { callOf, ScriptBook, writeScripted } from "./scripts";
 import { StorageService } from "./storage";
-import type { Row, Script, Seed, SeedUser, TableFailure } from "./types";
+import type { BuiltinFunctionName, Row, Script, ScriptHandler, Seed, SeedUser, TableFailure } from "./types";
 
 export type * from "./types";
+export type { SentMessage, SentAttachment } from "./mail";
 
 function fillTemplate(template: Row, user: User): Row {
   const values: Record<string, unknown> = { "$user.id": user.id, "$user.email": user.email };
@@ -38,6 +42,11 @@ export interface StandInOptions {
   controlToken?: string;
   /** Called after every request that may have changed data (not after reads). */
   onChange?: () => void;
+  /**
+   * Plays the mail functions of connected accounts (sends land in `mail.outbox`). Tests
+   * only: a local backend must not report mail as sent that went nowhere.
+   */
+  playMail?: boolean;
 }
 
 function sameToken(given: string | undefined, expected: string): boolean {
@@ -53,6 +62,8 @@ export class BackendStandIn {
   readonly functions = new ScriptBook();
   readonly procedures = new ScriptBook();
   readonly storage = new StorageService();
+  readonly oauth: OAuthProviders;
+  readonly mail = new MailService(this.db, this.storage);
   private readonly rest: RestService;
   private readonly realtime: RealtimeService;
   private server: Server | null = null;
@@ -66,6 +77,9 @@ export class BackendStandIn {
     this.onChange = options.onChange ?? (() => {});
     this.rest = new RestService(this.db, (name, args, req, res) => this.callProcedure(name, args, req, res));
     this.realtime = new RealtimeService(this.db, (token) => this.callerOf(token));
+    this.oauth = new OAuthProviders(this.db, (id) => this.auth.userById(id)?.email ?? null, () => this.url);
+    const playMail = options.playMail ?? false;
+    this.functions.builtIn = (call) => this.oauth.answer(call) ?? (playMail ? this.mail.answer(call) : undefined);
     this.auth.onUserCreated = (user) => {
       for (const { table, row } of this.seed.auth?.newUserRows ?? []) {
         this.db.insert(table, { kind: "service" }, [fillTemplate(row, user)]);
@@ -112,8 +126,13 @@ export class BackendStandIn {
     this.db.reset(seed);
     this.auth.reset(seed.auth, seed.users);
     this.functions.reset(seed.functions);
+    for (const name of seed.builtinFunctions ?? []) {
+      if (!seed.functions?.[name]) this.functions.set(name, (call) => this.builtinFunctions[name](call));
+    }
     this.procedures.reset(seed.rpc);
     this.storage.reset(seed.buckets);
+    this.oauth.reset();
+    this.mail.reset();
   }
 
   addUser(user: SeedUser): string {
@@ -127,6 +146,11 @@ export class BackendStandIn {
   scriptProcedure(name: string, script: Script): void {
     this.procedures.set(name, script);
   }
+
+  /** Functions that work on the stand-in's own tables and files, as the hosted ones would. */
+  private readonly builtinFunctions: Record<BuiltinFunctionName, ScriptHandler> = {
+    "analyze-document": (call) => analyzeDocument(this.db, this.storage, call),
+  };
 
   private callerOf(token: string | null): Caller {
     const userId = this.auth.userIdOfToken(token);
@@ -144,6 +168,8 @@ export class BackendStandIn {
         return await this.control(req, res, url);
       }
       if (url.pathname.startsWith("/auth/v1/")) return await this.auth.handle(req, res, url);
+      // The providers' consent page, which the system browser opens without any key.
+      if (url.pathname === CONSENT_PATH) return this.oauth.consent(req, res, url);
 
       // Everything else needs the project's key (as a header, or in the query for links).
       const apikey = (req.headers.apikey as string | undefined) ?? url.searchParams.get("apikey");
@@ -214,6 +240,7 @@ export class BackendStandIn {
         return send(res, 200, { ok: true });
       }
       if (path === "/mails" && req.method === "GET") return send(res, 200, this.auth.mails);
+      if (path === "/outbox" && req.method === "GET") return send(res, 200, this.mail.outbox);
       if (path === "/calls" && req.method === "GET") {
         return send(res, 200, { functions: this.functions.calls, rpc: this.procedures.calls });
       }
@@ -238,17 +265,16 @@ export class BackendStandIn {
         this.db.failTable(decodeURIComponent(match[1]), (body as TableFailure | null) ?? null);
         return send(res, 200, { ok: true });
       }
-      if ((match = /^\/storage\/([^/]+)\/(.+)$/.exec(path)) && req.method === "POST") {
-        // A file put in place as if a user or a backend function had stored it.
+      if ((match = /^\/storage\/([^/]+)$/.exec(path)) && req.method === "POST") {
+        const object = body as { path?: string; text?: string; contentType?: string } | null;
         const stored = this.storage.put(
           decodeURIComponent(match[1]),
-          decodeURIComponent(match[2]),
-          Buffer.from(String(body?.base64 ?? ""), "base64"),
-          String(body?.contentType ?? "application/octet-stream"),
+          String(object?.path ?? ""),
+          Buffer.from(object?.text ?? "", "utf8"),
+          object?.contentType ?? "application/octet-stream",
           true,
         );
-        if (stored === "no-bucket") return send(res, 404, { message: `no bucket ${match[1]}` });
-        return send(res, 200, { ok: true });
+        return stored === "no-bucket" ? send(res, 404, { message: "no such bucket" }) : send(res, 200, { ok: true });
       }
       if ((match = /^\/storage\/([^/]+)$/.exec(path)) && req.method === "GET") {
         const objects = this.storage.objects(decodeURIComponent(match[1]));
@@ -273,7 +299,7 @@ export class BackendStandIn {
 
 /** A stand-in for tests, seeded, on loopback, with its control routes open to `controlToken`. */
 export async function startBackendStandIn(seed: Seed = {}, port = 0): Promise<BackendStandIn> {
-  const standIn = new BackendStandIn({ controlToken: randomBytes(16).toString("hex") });
+  const standIn = new BackendStandIn({ controlToken: randomBytes(16).toString("hex"), playMail: true });
   standIn.reset(seed);
   return standIn.start(port);
 }

@@ -3,7 +3,6 @@
 // page's policy), pages through it, saves it through the save dialog, and shows the filled
 // values instead when the file or the worker fails.
 #include <gtest/gtest.h>
-#include <sodium.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -26,7 +25,7 @@ constexpr const char* kUserId = "7d1c2a52-1b8c-4a57-9a39-7b0d3a2d0001";
 constexpr const char* kTemplateId = "7d1c2a52-1b8c-4a57-9a39-7b0d3a2d00d1";
 constexpr const char* kMeetingId = "7d1c2a52-1b8c-4a57-9a39-7b0d3a2d00aa";
 
-// A small PDF: one line of Helvetica text per page, with a correct cross-reference table.
+// A small PDF, all plain text: one line of Helvetica per page, with a correct cross-reference table.
 std::string two_page_pdf() {
   const std::vector<std::string> lines = {"Lease agreement page one", "Lease agreement page two"};
   std::vector<std::string> objects(3 + 2 * lines.size() + 1);
@@ -56,14 +55,6 @@ std::string two_page_pdf() {
   }
   pdf += "trailer\n<< /Size " + std::to_string(objects.size()) + " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
   return pdf;
-}
-
-std::string base64(const std::string& bytes) {
-  std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                    sodium_base64_VARIANT_ORIGINAL);
-  out.resize(out.size() - 1);
-  return out;
 }
 
 std::string type_into(const std::string& label, const std::string& value) {
@@ -117,7 +108,6 @@ bool answer_save_dialog(const std::filesystem::path& path) {
 }
 
 TEST(FillViewerE2e, ViewerDrawsPagesInItsWorkerSavesAndFallsBack) {
-  ASSERT_EQ(sodium_init() >= 0, true);
   testing::TempDir dir;
   testing::isolate_user_directories(dir.path());
   ASSERT_TRUE(testing::use_private_display());
@@ -157,9 +147,10 @@ TEST(FillViewerE2e, ViewerDrawsPagesInItsWorkerSavesAndFallsBack) {
   std::ofstream(seed_file) << seed.dump();
   auto backend = BackendStandIn::start(seed_file);
   ASSERT_TRUE(backend) << backend.error();
-  // Only the first fill's rendered file is stored; the second one's link leads nowhere.
-  auto stored = backend.value()->control("POST", "/storage/documents/" + user + "/f-good.pdf",
-                                         {{"base64", base64(pdf)}, {"contentType", "application/pdf"}});
+  // Only the first fill's rendered file is stored (the PDF is plain text); the second one's
+  // link leads nowhere.
+  auto stored = backend.value()->control("POST", "/storage/documents",
+                                         {{"path", user + "/f-good.pdf"}, {"text", pdf}, {"contentType", "application/pdf"}});
   ASSERT_TRUE(stored) << stored.error();
 
   auto session = WebDriverSession::start({VELMOR_BINARY, {}});

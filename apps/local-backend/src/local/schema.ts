@@ -22,6 +22,8 @@ const OWNER_COLUMNS: Record<string, string> = {
   mfa_phone_factors: "user_id",
   mfa_verified_sessions: "user_id",
   audit_log: "actor_user_id",
+  external_calendar_connections_public: "user_id",
+  integration_connections_public: "user_id",
 };
 
 export const LOCAL_SCHEMA: Seed = {
@@ -34,6 +36,16 @@ export const LOCAL_SCHEMA: Seed = {
     meetings: { owner_id: "$auth.uid", source: "local" },
     tasks: { owner_id: "$auth.uid" },
   },
+  // Members read their workspaces; owners and admins manage the members and invitations.
+  memberAccess: {
+    workspaces: [{ column: "id", members: "workspace_members", memberColumn: "workspace_id" }],
+    workspace_members: [
+      { column: "workspace_id", members: "workspace_members", memberColumn: "workspace_id", roles: ["owner", "admin"], write: true },
+    ],
+    workspace_invites: [
+      { column: "workspace_id", members: "workspace_members", memberColumn: "workspace_id", roles: ["owner", "admin"], write: true },
+    ],
+  },
   foreignKeys: {
     workspace_members: { workspace_id: "workspaces.id", user_id: "profiles.id" },
     transcripts: { meeting_id: "meetings.id" },
@@ -43,7 +55,10 @@ export const LOCAL_SCHEMA: Seed = {
   },
   // Written only by backend functions, which the local backend does not run.
   readOnly: ["mfa_verified_sessions"],
+  // Memberships and invitations are made by the workspace procedures and functions alone.
+  backendInserts: ["workspace_members", "workspace_invites"],
   buckets: { documents: {} },
+  builtinFunctions: ["analyze-document"],
   auth: {
     autoconfirm: true,
     minPasswordLength: 12,

@@ -1,4 +1,4 @@
-// The document panels other areas' meeting pages host: each loads the form-filling area on
+// The form-filling panels the meeting pages host: each loads the form-filling area on
 // first show, in a boundary of its own so the host page never waits for it.
 import { Suspense, type ComponentType } from "react";
 import { lazySlot } from "./layoutSlots";

@@ -5,6 +5,7 @@
 import { lazy, type ComponentType } from "react";
 import { connectAssist, TopBar } from "../features/assist";
 import type { LayoutSlots } from "../features/layout";
+import { workspaceLens } from "../features/workspaces";
 
 /** A slot component loaded from a feature's index the first time the frame shows it. */
 export function lazySlot<M, K extends keyof M, P = object>(load: () => Promise<M>, name: K): ComponentType<P> {
@@ -13,6 +14,13 @@ export function lazySlot<M, K extends keyof M, P = object>(load: () => Promise<M
 
 // The header's bell belongs to notifications; the header only hosts it.
 connectAssist({ NotificationBell: lazySlot(() => import("../features/notifications"), "NotificationBell") });
+// The assistant's drafts open the application's composer.
+connectAssist({
+  openEmailDraft: (draft) =>
+    void import("../features/email").then(({ useEmailDraftStore }) =>
+      useEmailDraftStore.getState().openDraft({ ...draft, meetingId: draft.meetingId ?? undefined }),
+    ),
+});
 
 export const layoutSlots: LayoutSlots = {
   // Meetings and live recording: NewRecordingLauncher, ActiveRecordingChip
@@ -26,8 +34,12 @@ export const layoutSlots: LayoutSlots = {
   AgentCommandDialog: lazySlot(() => import("../features/assist"), "ConfirmActionsDialog"),
 
   // E-mail: EmailComposer
+  EmailComposer: lazySlot(() => import("../features/email"), "GlobalEmailComposer"),
 
-  // Teams: TeamSwitcher, and effects reloading the stores when the workspace changes
+  // Teams: TeamSwitcher, and the lens the sidebar's toggle follows (the stores follow the
+  // active workspace through the per-user lifecycle)
+  TeamSwitcher: lazySlot(() => import("../features/workspaces"), "TeamSwitcher"),
+  workspaceLens,
 
   // Sharing: SharedBadge
   SharedBadge: lazySlot(() => import("../features/sharing"), "SharedBadge"),
@@ -37,6 +49,9 @@ export const layoutSlots: LayoutSlots = {
   FeedbackWidget: lazySlot(() => import("../features/feedback"), "FeedbackSlot"),
 
   // Tours: BetaWelcomeDialog, SidebarFooterActions
+  // The beta welcome, followed by the main tour's first automatic start.
+  BetaWelcomeDialog: lazySlot(() => import("../features/tours"), "FirstRunGreeting"),
+  SidebarFooterActions: lazySlot(() => import("../features/tours"), "TakeTourButton"),
 
   effects: [],
 };
@@ -50,6 +65,7 @@ export const rootSlots: ComponentType[] = [
   lazySlot(() => import("../features/assist"), "CommandPalette"),
 
   // TourOverlay
+  lazySlot(() => import("../features/tours"), "TourOverlay"),
 
   // UpdateProgressCard
   lazySlot(() => import("../features/updates"), "UpdateProgressCard"),

@@ -26,6 +26,9 @@ export interface StartupWork {
 type Load<T> = () => Promise<T>;
 
 export const userScopedWork: Load<UserScopedWork>[] = [
+  // Teams: WorkspaceStore reset + forced load; the active workspace scopes meetings, accounts and documents
+  () => import("./workspaceScope").then((scope) => scope.workspaceScopeWork),
+
   // Meetings: loadMeetings
   () => import("./meetingRoutes").then((meetings) => meetings.meetingLifecycle),
 
@@ -41,6 +44,9 @@ export const userScopedWork: Load<UserScopedWork>[] = [
 
   // Reminders and hardware: probeHardwareOnce, backfillEmbeddingsOnce
   () => import("../features/reminders").then((reminders) => reminders.reminderUserWork),
+
+  // Documents: forgotten on a change of user; offered to the header search and the palette
+  () => import("./documentLibrary").then((documents) => documents.documentLifecycle),
 
   // Knowledge: the prefetch (once per page load)
   () => import("../features/knowledge").then((knowledge) => knowledge.knowledgeLifecycle),

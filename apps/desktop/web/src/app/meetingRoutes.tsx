@@ -1,11 +1,14 @@
 // The meeting routes and the main window's meeting work, composed from the meetings,
 // recording and companion areas: the pages of one area fill the slots another offers.
+import { useMemo, useState } from "react";
 import { connectAssist } from "../features/assist";
 import { CopilotPopoutPage } from "../features/companion";
 import { LiveAssistant, releaseCopilotOwnership } from "../features/copilot";
-import { MeetingDetailRoute, type MeetingDetailSlots } from "../features/meeting-detail";
+import { EmailComposer } from "../features/email";
+import { MeetingDetailRoute, type EmailComposerRequest, type MeetingDetailSlots } from "../features/meeting-detail";
 import { MeetingPage, MeetingsPage, useMeetingStore } from "../features/meetings";
 import { LiveMeetingPage, resetTranscriptRecorder, useNewRecordingStore, type LiveMeetingSlots } from "../features/recording";
+import { MeetingTourAutoStart } from "../features/tours";
 import { onNativeEvent, openWebLink } from "../native";
 import { liveDocumentsPanel, MeetingDocumentsSlot } from "./documentSlots";
 import type { StartupWork, UserScopedWork } from "./lifecycle";
@@ -15,9 +18,42 @@ export function MeetingRoute() {
   return (
     <MeetingPage
       live={() => <LiveMeetingPage slots={liveSlots} />}
-      detail={() => <MeetingDetailRoute slots={detailSlots} />}
+      detail={() => <MeetingDetailWithComposer />}
       startRecording={quickStart}
     />
+  );
+}
+
+/** The review page, whose follow-up e-mails open the composer, which reports the send back. */
+function MeetingDetailWithComposer() {
+  const [request, setRequest] = useState<EmailComposerRequest | null>(null);
+  const [open, setOpen] = useState(false);
+  const slots = useMemo<MeetingDetailSlots>(
+    () => ({
+      MeetingDocuments: MeetingDocumentsSlot,
+      openEmailComposer: (next) => {
+        setRequest(next);
+        setOpen(true);
+      },
+    }),
+    [],
+  );
+  return (
+    <>
+      <MeetingDetailRoute slots={slots} />
+      {request && (
+        <EmailComposer
+          open={open}
+          onOpenChange={setOpen}
+          to={request.to}
+          subject={request.subject}
+          body={request.body}
+          source={request.source}
+          meetingId={request.meetingId}
+          onSent={request.onSent}
+        />
+      )}
+    </>
   );
 }
 
@@ -40,9 +76,6 @@ export function CopilotPopoutRoute() {
 const LiveDocumentsPanel = liveDocumentsPanel("docs");
 const PopoutDocumentsPanel = liveDocumentsPanel("popout-docs");
 
-/** The detail page's panels of other areas. */
-const detailSlots: MeetingDetailSlots = { MeetingDocuments: MeetingDocumentsSlot };
-
 /**
  * The live page's document variables, and its right column: the co-pilot, which mirrors
  * the pop-out while that owns it.
@@ -52,6 +85,7 @@ const liveSlots: LiveMeetingSlots = {
   assistant: ({ meeting, recording, finalCount }) => (
     <LiveAssistant meetingId={meeting.id} recording={recording} finalCount={finalCount} host="main" />
   ),
+  tour: <MeetingTourAutoStart />,
 };
 
 /** The header search and the palette find meetings; "Record" opens the new-recording dialog. */

@@ -32,24 +32,24 @@ export const pages = {
   profileContextReview: lazyPage(() => import("../features/knowledge"), "ProfileContextReviewPage"),
 
   // Documents
-  documents: null as PageSlot,
-  document: null as PageSlot,
+  documents: lazyPage(() => import("../features/documents"), "DocumentsPage"),
+  document: lazyPage(() => import("./documentRoutes"), "DocumentRoute"),
 
   // Connected accounts and skills
   extend: null as PageSlot,
 
   // Teams, onboarding, two-step verification and legal acceptance
-  workspace: null as PageSlot,
-  workspacePeople: null as PageSlot,
-  workspaceSettings: null as PageSlot,
-  invite: null as PageSlot,
+  workspace: lazyPage(() => import("../features/workspaces"), "TeamDashboardPage"),
+  workspacePeople: lazyPage(() => import("../features/workspaces"), "WorkspacePeoplePage"),
+  workspaceSettings: lazyPage(() => import("./workspaceRoutes"), "WorkspaceSettingsRoute"),
+  invite: lazyPage(() => import("../features/workspaces"), "InviteAcceptPage"),
   onboarding: lazyPage(() => import("../features/onboarding"), "OnboardingPage"),
   legalAcceptance: null as PageSlot,
   mfaSetup: null as PageSlot,
   mfaChallenge: null as PageSlot,
 
   // Upkeep: settings, notifications and polls
-  settings: lazyPage(() => import("../features/settings"), "SettingsPage") as PageSlot,
+  settings: lazyPage(() => import("./settingsRoute"), "SettingsRoute") as PageSlot,
   notifications: lazyPage(() => import("../features/notifications"), "NotificationsPage") as PageSlot,
   poll: lazyPage(() => import("../features/notifications"), "PollPage") as PageSlot,
 };

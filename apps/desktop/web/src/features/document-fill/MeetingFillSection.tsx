@@ -5,6 +5,7 @@ import { errorMessage } from "../../backend/errors";
 import { relativeDayLabel } from "../../lib/format";
 import { Toasts } from "../../stores/toastStore";
 import { Badge, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Input, Label } from "../../ui";
+import type { DocumentFillSectionProps } from "../documents";
 import { useMeetingStore, type Meeting } from "../meetings";
 import { fillDownloadName } from "./downloadNames";
 import { downloadFill } from "./fillActions";
@@ -13,19 +14,6 @@ import { filledCount, withFillFirst, type DocumentFill } from "./fillTypes";
 import { FilledInstanceRow } from "./FilledInstanceRow";
 import { FillViewer } from "./FillViewer";
 
-export interface FillTemplate {
-  id: string;
-  name: string;
-  state: string;
-}
-
-export interface MeetingFillSectionProps {
-  template: FillTemplate;
-  /** Another action of the page (re-analysis, saving) runs. */
-  pageBusy?: boolean;
-  /** Told when a fill starts and ends, so the page holds its other actions meanwhile. */
-  onFillRunning?: (running: boolean) => void;
-}
 
 /** The meeting's first participant not marked as one of ours: the other party. */
 export function firstCounterparty(meeting: Meeting | undefined): { name: string; email: string } {
@@ -43,7 +31,8 @@ function meetingLabel(meeting: Meeting): string {
   return meeting.created_at ? `${title} · ${relativeDayLabel(new Date(meeting.created_at))}` : title;
 }
 
-export function MeetingFillSection({ template, pageBusy = false, onFillRunning }: MeetingFillSectionProps) {
+/** The document page's fill section; the page runs one of its actions at a time. */
+export function MeetingFillSection({ document: template, runningAction, runFill }: DocumentFillSectionProps) {
   const meetings = useMeetingStore((state) => state.meetings);
   const completed = useMemo(() => meetings.filter((meeting) => meeting.status === "completed"), [meetings]);
   const [meetingId, setMeetingId] = useState("");
@@ -51,7 +40,6 @@ export function MeetingFillSection({ template, pageBusy = false, onFillRunning }
   const [counterpartyEmail, setCounterpartyEmail] = useState("");
   const [fills, setFills] = useState<DocumentFill[]>([]);
   const [loading, setLoading] = useState(true);
-  const [generating, setGenerating] = useState(false);
   const [viewing, setViewing] = useState<DocumentFill | null>(null);
 
   useEffect(() => {
@@ -78,25 +66,22 @@ export function MeetingFillSection({ template, pageBusy = false, onFillRunning }
       Toasts.warning("Pick a meeting first", "Select one from the dropdown.");
       return;
     }
-    setGenerating(true);
-    onFillRunning?.(true);
-    try {
-      const fill = await fillDocument({
-        templateDocumentId: template.id,
-        meetingId,
-        counterpartyName: counterpartyName.trim() || undefined,
-        counterpartyEmail: counterpartyEmail.trim() || undefined,
-      });
-      setFills((list) => withFillFirst(list, fill));
-      const n = filledCount(fill.fields);
-      Toasts.success(`Generated fill · ${n} ${n === 1 ? "field" : "fields"} filled`, "Download below or fill again for a different meeting.");
-      listTemplateFills(template.id).then(setFills, () => {});
-    } catch (error) {
-      Toasts.error("Fill failed", errorMessage(error));
-    } finally {
-      setGenerating(false);
-      onFillRunning?.(false);
-    }
+    await runFill(async () => {
+      try {
+        const fill = await fillDocument({
+          templateDocumentId: template.id,
+          meetingId,
+          counterpartyName: counterpartyName.trim() || undefined,
+          counterpartyEmail: counterpartyEmail.trim() || undefined,
+        });
+        setFills((list) => withFillFirst(list, fill));
+        const n = filledCount(fill.fields);
+        Toasts.success(`Generated fill · ${n} ${n === 1 ? "field" : "fields"} filled`, "Download below or fill again for a different meeting.");
+        listTemplateFills(template.id).then(setFills, () => {});
+      } catch (error) {
+        Toasts.error("Fill failed", errorMessage(error));
+      }
+    });
   }
 
   async function remove(fill: DocumentFill) {
@@ -111,6 +96,8 @@ export function MeetingFillSection({ template, pageBusy = false, onFillRunning }
   }
 
   const templateFilling = template.state === "filling";
+  const generating = runningAction === "fill";
+  const otherActionRuns = runningAction !== null && !generating;
   const titles = new Map(completed.map((meeting) => [meeting.id, meeting.title || "Untitled meeting"]));
 
   return (
@@ -163,7 +150,7 @@ export function MeetingFillSection({ template, pageBusy = false, onFillRunning }
           </div>
         )}
         <div>
-          <Button disabled={!meetingId || pageBusy || templateFilling || generating} onClick={() => void generate()}>
+          <Button disabled={!meetingId || otherActionRuns || templateFilling || generating} onClick={() => void generate()}>
             {generating || templateFilling ? "Generating…" : "Generate fill"}
           </Button>
         </div>

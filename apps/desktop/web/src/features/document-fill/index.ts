@@ -15,7 +15,7 @@ export {
 } from "./fillBackend";
 export { saveFillFile } from "./saveFillFile";
 export { variableKey } from "./variables";
-export { MeetingFillSection, type MeetingFillSectionProps } from "./MeetingFillSection";
+export { MeetingFillSection } from "./MeetingFillSection";
 export { FilledInstanceRow } from "./FilledInstanceRow";
 export { FillFieldList } from "./FillFieldList";
 export { FillViewer } from "./FillViewer";

@@ -6,6 +6,7 @@ import { errorMessage } from "../../backend/errors";
 import { liveRows } from "../../stores/liveRows";
 import { useAuthStore } from "../../stores/authStore";
 import { Toasts } from "../../stores/toastStore";
+import { useWorkspaceStore } from "../workspaces";
 
 export interface OpenQuestion {
   id: string;
@@ -34,7 +35,8 @@ interface AccountState {
   load: (userId?: string) => Promise<void>;
   subscribe: (userId: string) => () => void;
   upsertByName: (name: string) => Promise<Account>;
-  updateNotes: (accountId: string, notes: string) => Promise<void>;
+  /** Whether the notes were saved (a failure is toasted). */
+  updateNotes: (accountId: string, notes: string) => Promise<boolean>;
   resolveQuestion: (accountId: string, questionId: string) => Promise<void>;
   remove: (accountId: string) => Promise<boolean>;
   clear: () => void;
@@ -57,7 +59,11 @@ export const useAccountStore = create<AccountState>((set, get) => {
     table: "accounts",
     noun: "accounts",
     scopeColumn: "owner_id",
-    refine: (query) => query.order("updated_at", { ascending: false }),
+    refine: (query) => {
+      // Restricted to the active workspace when one is active.
+      const workspaceId = useWorkspaceStore.getState().activeWorkspaceId;
+      return (workspaceId ? query.eq("workspace_id", workspaceId) : query).order("updated_at", { ascending: false });
+    },
     fromRow: toAccount,
     compare: newestUpdateFirst,
   });
@@ -108,8 +114,10 @@ export const useAccountStore = create<AccountState>((set, get) => {
     async updateNotes(accountId, notes) {
       try {
         rows.put(await writeBack(accountId, { notes }));
+        return true;
       } catch (error) {
         failed("Couldn't save notes", error, "Couldn't save notes");
+        return false;
       }
     },
     async resolveQuestion(accountId, questionId) {

@@ -54,8 +54,7 @@ const directServices = (userId: string | null): MeetingDetailServices => ({
   isNotConnectedError: () => false,
 });
 
-/** `slots`: the panels of other areas, composed by the application layer. */
-export function MeetingDetailRoute({ slots }: { slots?: MeetingDetailSlots } = {}) {
+export function MeetingDetailRoute({ slots }: { slots?: MeetingDetailSlots }) {
   const { id = "" } = useParams();
   const userId = useAuthStore((s) => s.user?.id ?? null);
   const [meeting, setMeeting] = useState<DetailMeeting | null | undefined>(undefined);
