@@ -1,6 +1,6 @@
 // Form filling against the backend stand-in: one fill per running request, the states a
 // hand-saved fill takes, the meeting panel's automatic fills, and the viewer's fallback.
-import { cleanup, configure, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { cleanup, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { MemoryRouter } from "react-router";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { BackendStandIn } from "../../../../local-backend/src";
@@ -21,6 +21,7 @@ let backend: typeof import("../../src/backend/client");
 let toasts: typeof import("../../src/stores/toastStore");
 let fills: typeof import("../../src/features/document-fill");
 let viewer: typeof import("../../src/features/document-fill/FillViewerModal");
+let meetings: typeof import("../../src/features/meetings");
 
 const field = (label: string, value: string | null = null) => ({ label, type: "text", audience: "recipient", value });
 
@@ -72,6 +73,7 @@ beforeAll(async () => {
   toasts = await import("../../src/stores/toastStore");
   fills = await import("../../src/features/document-fill");
   viewer = await import("../../src/features/document-fill/FillViewerModal");
+  meetings = await import("../../src/features/meetings");
 }, 30_000);
 
 beforeEach(async () => {
@@ -180,6 +182,69 @@ describe("MeetingDocumentsPanel", () => {
     fireEvent.blur(screen.getByPlaceholderText("Start date"));
     await waitFor(() => expect(toasts.useToastStore.getState().toasts).toMatchObject([{ variant: "error", title: "Couldn't save" }]));
     await screen.findByText("1 / 2 filled");
+  });
+});
+
+describe("MeetingFillSection", () => {
+  it("fills for the chosen meeting's other party, lists the fill first, and deletes a fill with its file", async () => {
+    seed({
+      documents: [template("t1", { meeting_id: null })],
+      document_fills: [fillRow("old", "t1", { state: "failed", filled_storage_path: null, last_error: "Renderer crashed" })],
+    });
+    // The new seed forgot the session; the file store only serves signed-in users.
+    await backend.BackendClient.auth.signInWithPassword({ email: ADA.email, password: ADA.password });
+    standIn.storage.put("documents", `${ADA.id}/new.pdf`, Buffer.from("%PDF"), "application/pdf", true);
+    const made = fillRow("new", "t1", { counterparty_name: "Bo Lind", counterparty_email: "bo@acme.test" });
+    standIn.scriptFunction("fill-document", () => {
+      standIn.db.insert("document_fills", { kind: "service" }, [made]);
+      return { json: { fill: made } };
+    });
+    meetings.useMeetingStore.setState({
+      meetings: [
+        { id: MEETING, owner_id: ADA.id, title: "Lease review", kind: "meeting", status: "completed", created_at: "2026-05-01T09:00:00Z",
+          participants: [{ name: "Ada", email: "ada@example.com", external: false }, { name: "Bo Lind", email: "bo@acme.test" }] } as never,
+        { id: "m-live", owner_id: ADA.id, title: "Still going", kind: "meeting", status: "recording" } as never,
+      ],
+    });
+    const runs: string[] = [];
+    render(
+      <fills.MeetingFillSection
+        document={template("t1") as never}
+        runningAction={null}
+        runFill={async (work) => {
+          runs.push("fill");
+          await work();
+        }}
+        takeDocument={() => {}}
+      />,
+    );
+    const failed = await screen.findByText("Renderer crashed");
+    const failedRow = failed.closest("li") as HTMLElement;
+    expect([...failedRow.querySelectorAll("button")].filter((b) => b.disabled).map((b) => b.textContent)).toEqual([" View", " Download"]);
+    expect(screen.queryByRole("option", { name: /Still going/ })).toBeNull();
+
+    fireEvent.change(screen.getByLabelText("Meeting"), { target: { value: MEETING } });
+    expect((screen.getByLabelText("Counterparty name") as HTMLInputElement).value).toBe("Bo Lind");
+    fireEvent.change(screen.getByLabelText("Counterparty email"), { target: { value: "  bo@acme.test " } });
+    fireEvent.click(screen.getByRole("button", { name: "Generate fill" }));
+    await screen.findByText("Bo Lind · bo@acme.test");
+    expect(runs).toEqual(["fill"]);
+    expect(fillCalls().map((call) => call.body)).toEqual([
+      { template_document_id: "t1", meeting_id: MEETING, counterparty_name: "Bo Lind", counterparty_email: "bo@acme.test" },
+    ]);
+    expect(toasts.useToastStore.getState().toasts).toMatchObject([
+      { variant: "success", title: "Generated fill · 1 field filled", description: "Download below or fill again for a different meeting." },
+    ]);
+    expect(screen.getAllByTestId("filled-instance").map((row) => row.dataset.fillId)).toEqual(["new", "old"]);
+
+    const confirm = vi.spyOn(window, "confirm").mockReturnValue(true);
+    fireEvent.click(within(screen.getAllByTestId("filled-instance")[0]).getByRole("button", { name: "Delete fill" }));
+    await waitFor(() => expect(toasts.useToastStore.getState().toasts.at(-1)).toMatchObject({ variant: "success", title: "Fill deleted" }));
+    expect(screen.getAllByTestId("filled-instance").map((row) => row.dataset.fillId)).toEqual(["old"]);
+    expect(confirm).toHaveBeenCalledWith("Delete this fill? The PDF will be removed too.");
+    expect(standIn.db.rows("document_fills").map((row) => row.id)).toEqual(["old"]);
+    expect(Object.keys(standIn.storage.objects("documents"))).toEqual([]);
+    confirm.mockRestore();
   });
 });
 
