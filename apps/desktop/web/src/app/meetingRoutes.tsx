@@ -11,6 +11,7 @@ import { MeetingPage, MeetingsPage, useMeetingStore } from "../features/meetings
 import { LiveMeetingPage, resetTranscriptRecorder, useNewRecordingStore, type LiveMeetingSlots } from "../features/recording";
 import { MeetingTourAutoStart } from "../features/tours";
 import { onNativeEvent, openWebLink } from "../native";
+import { liveDocumentsPanel, MeetingDocumentsSlot } from "./documentSlots";
 import type { StartupWork, UserScopedWork } from "./lifecycle";
 
 export function MeetingRoute() {
@@ -35,6 +36,7 @@ function MeetingDetailWithComposer() {
   const slots = useMemo<MeetingDetailSlots>(
     () => ({
       Skills: MeetingSkillsSlot,
+      MeetingDocuments: MeetingDocumentsSlot,
       openEmailComposer: (next) => {
         setRequest(next);
         setOpen(true);
@@ -72,12 +74,20 @@ export function CopilotPopoutRoute() {
         <LiveAssistant meetingId={meetingId} recording={recording} finalCount={transcript.count} host="popout" />
       )}
       beforeClose={async (meetingId) => releaseCopilotOwnership(meetingId)}
+      documentsPanel={(props) => <PopoutDocumentsPanel {...props} />}
     />
   );
 }
 
-/** The live page's right column: the co-pilot, which mirrors the pop-out while that owns it. */
+const LiveDocumentsPanel = liveDocumentsPanel("docs");
+const PopoutDocumentsPanel = liveDocumentsPanel("popout-docs");
+
+/**
+ * The live page's document variables, and its right column: the co-pilot, which mirrors
+ * the pop-out while that owns it.
+ */
 const liveSlots: LiveMeetingSlots = {
+  documentsPanel: (props) => <LiveDocumentsPanel {...props} />,
   assistant: ({ meeting, recording, finalCount }) => (
     <LiveAssistant meetingId={meeting.id} recording={recording} finalCount={finalCount} host="main" />
   ),

@@ -33,7 +33,7 @@ export const pages = {
 
   // Documents
   documents: lazyPage(() => import("../features/documents"), "DocumentsPage"),
-  document: lazyPage(() => import("../features/documents"), "DocumentPage"),
+  document: lazyPage(() => import("./documentRoutes"), "DocumentRoute"),
 
   // Connected accounts and skills
   extend: lazyPage(() => import("../features/integrations"), "AppsAndSkillsPage"),
