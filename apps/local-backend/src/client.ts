@@ -1,5 +1,6 @@
 // Drives a backend stand-in that runs in another process, through its control routes
 // (which answer only with the stand-in's control token).
+import type { SentMessage } from "./mail";
 import type { Row, ScriptedCall, ScriptedResponse, Seed, SeedUser, SentMail, TableFailure } from "./types";
 
 export class StandInClient {
@@ -52,6 +53,16 @@ export class StandInClient {
 
   mails(): Promise<SentMail[]> {
     return this.call("GET", "/mails");
+  }
+
+  /** Stores a text object in a bucket, as an upload by the interface would. */
+  putObject(bucket: string, path: string, text: string, contentType: string): Promise<unknown> {
+    return this.call("POST", `/storage/${encodeURIComponent(bucket)}`, { path, text, contentType });
+  }
+
+  /** What the mail functions were asked to send. */
+  outbox(): Promise<SentMessage[]> {
+    return this.call("GET", "/outbox");
   }
 
   /** Makes requests on `table` fail as given from now on; null ends it. */

@@ -14,6 +14,13 @@ export function lazySlot<M, K extends keyof M, P = object>(load: () => Promise<M
 
 // The header's bell belongs to notifications; the header only hosts it.
 connectAssist({ NotificationBell: lazySlot(() => import("../features/notifications"), "NotificationBell") });
+// The assistant's drafts open the application's composer.
+connectAssist({
+  openEmailDraft: (draft) =>
+    void import("../features/email").then(({ useEmailDraftStore }) =>
+      useEmailDraftStore.getState().openDraft({ ...draft, meetingId: draft.meetingId ?? undefined }),
+    ),
+});
 
 export const layoutSlots: LayoutSlots = {
   // Meetings and live recording: NewRecordingLauncher, ActiveRecordingChip
@@ -27,6 +34,7 @@ export const layoutSlots: LayoutSlots = {
   AgentCommandDialog: lazySlot(() => import("../features/assist"), "ConfirmActionsDialog"),
 
   // E-mail: EmailComposer
+  EmailComposer: lazySlot(() => import("../features/email"), "GlobalEmailComposer"),
 
   // Teams: TeamSwitcher, and the lens the sidebar's toggle follows (the stores follow the
   // active workspace through the per-user lifecycle)

@@ -1,9 +1,11 @@
 // The meeting routes and the main window's meeting work, composed from the meetings,
 // recording and companion areas: the pages of one area fill the slots another offers.
+import { useMemo, useState } from "react";
 import { connectAssist } from "../features/assist";
 import { CopilotPopoutPage } from "../features/companion";
 import { LiveAssistant, releaseCopilotOwnership } from "../features/copilot";
-import { MeetingDetailRoute } from "../features/meeting-detail";
+import { EmailComposer } from "../features/email";
+import { MeetingDetailRoute, type EmailComposerRequest, type MeetingDetailSlots } from "../features/meeting-detail";
 import { MeetingPage, MeetingsPage, useMeetingStore } from "../features/meetings";
 import { LiveMeetingPage, resetTranscriptRecorder, useNewRecordingStore, type LiveMeetingSlots } from "../features/recording";
 import { MeetingTourAutoStart } from "../features/tours";
@@ -15,9 +17,41 @@ export function MeetingRoute() {
   return (
     <MeetingPage
       live={() => <LiveMeetingPage slots={liveSlots} />}
-      detail={() => <MeetingDetailRoute />}
+      detail={() => <MeetingDetailWithComposer />}
       startRecording={quickStart}
     />
+  );
+}
+
+/** The review page, whose follow-up e-mails open the composer, which reports the send back. */
+function MeetingDetailWithComposer() {
+  const [request, setRequest] = useState<EmailComposerRequest | null>(null);
+  const [open, setOpen] = useState(false);
+  const slots = useMemo<MeetingDetailSlots>(
+    () => ({
+      openEmailComposer: (next) => {
+        setRequest(next);
+        setOpen(true);
+      },
+    }),
+    [],
+  );
+  return (
+    <>
+      <MeetingDetailRoute slots={slots} />
+      {request && (
+        <EmailComposer
+          open={open}
+          onOpenChange={setOpen}
+          to={request.to}
+          subject={request.subject}
+          body={request.body}
+          source={request.source}
+          meetingId={request.meetingId}
+          onSent={request.onSent}
+        />
+      )}
+    </>
   );
 }
 

@@ -32,8 +32,8 @@ export const pages = {
   profileContextReview: lazyPage(() => import("../features/knowledge"), "ProfileContextReviewPage"),
 
   // Documents
-  documents: null as PageSlot,
-  document: null as PageSlot,
+  documents: lazyPage(() => import("../features/documents"), "DocumentsPage"),
+  document: lazyPage(() => import("../features/documents"), "DocumentPage"),
 
   // Connected accounts and skills
   extend: null as PageSlot,
