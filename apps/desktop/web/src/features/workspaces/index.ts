@@ -1,7 +1,5 @@
 // Team workspaces: the user's workspaces and the active one, the team pages and the
 // invitation page. Other areas use it only through here.
-import { lazy } from "react";
-
 export type * from "./types";
 export {
   activeWorkspace,
@@ -23,12 +21,6 @@ export { useWorkspaceAdmin, type WorkspaceAdmin } from "./useWorkspaceAdmin";
 export type { DigestPolicySlotProps, WorkspaceSettingsSlots } from "./WorkspaceSettingsPage";
 export { workspaceLens } from "./workspaceLens";
 
-// Other areas and the frame's first paint read the store above; the pages load in chunks
-// of their own when first shown.
-export const TeamDashboardPage = lazy(() => import("./TeamDashboardPage").then((m) => ({ default: m.TeamDashboardPage })));
-export const WorkspacePeoplePage = lazy(() => import("./WorkspacePeoplePage").then((m) => ({ default: m.WorkspacePeoplePage })));
-export const WorkspaceSettingsPage = lazy(() =>
-  import("./WorkspaceSettingsPage").then((m) => ({ default: m.WorkspaceSettingsPage })),
-);
-export const InviteAcceptPage = lazy(() => import("./InviteAcceptPage").then((m) => ({ default: m.InviteAcceptPage })));
-export const TeamSwitcher = lazy(() => import("./TeamSwitcher").then((m) => ({ default: m.TeamSwitcher })));
+// Other areas and the frame's first paint read the store above; the pages and the switcher
+// load in a chunk of their own, the first time one of them shows.
+export const loadWorkspaceViews = () => import("./views");
