@@ -36,7 +36,7 @@ export const pages = {
   document: lazyPage(() => import("../features/documents"), "DocumentPage"),
 
   // Connected accounts and skills
-  extend: null as PageSlot,
+  extend: lazyPage(() => import("../features/integrations"), "AppsAndSkillsPage"),
 
   // Teams, onboarding, two-step verification and legal acceptance
   workspace: lazyPage(() => import("../features/workspaces").then((w) => w.loadWorkspaceViews()), "TeamDashboardPage"),
