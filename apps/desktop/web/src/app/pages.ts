@@ -39,10 +39,10 @@ export const pages = {
   extend: lazyPage(() => import("../features/integrations"), "AppsAndSkillsPage"),
 
   // Teams, onboarding, two-step verification and legal acceptance
-  workspace: lazyPage(() => import("../features/workspaces"), "TeamDashboardPage"),
-  workspacePeople: lazyPage(() => import("../features/workspaces"), "WorkspacePeoplePage"),
+  workspace: lazyPage(() => import("../features/workspaces").then((w) => w.loadWorkspaceViews()), "TeamDashboardPage"),
+  workspacePeople: lazyPage(() => import("../features/workspaces").then((w) => w.loadWorkspaceViews()), "WorkspacePeoplePage"),
   workspaceSettings: lazyPage(() => import("./workspaceRoutes"), "WorkspaceSettingsRoute"),
-  invite: lazyPage(() => import("../features/workspaces"), "InviteAcceptPage"),
+  invite: lazyPage(() => import("../features/workspaces").then((w) => w.loadWorkspaceViews()), "InviteAcceptPage"),
   onboarding: lazyPage(() => import("../features/onboarding"), "OnboardingPage"),
   legalAcceptance: null as PageSlot,
   mfaSetup: null as PageSlot,
