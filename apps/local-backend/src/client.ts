@@ -39,6 +39,11 @@ export class StandInClient {
     return this.call("POST", `/tables/${encodeURIComponent(table)}`, { rows });
   }
 
+  /** Sets `set` on the rows whose columns equal `match`, as the backend itself would. */
+  updateRows(table: string, match: Row, set: Row): Promise<Row[]> {
+    return this.call("PATCH", `/tables/${encodeURIComponent(table)}`, { match, set });
+  }
+
   scriptFunction(name: string, script: ScriptedResponse | ScriptedResponse[]): Promise<unknown> {
     return this.call("POST", `/functions/${encodeURIComponent(name)}`, script);
   }

@@ -4,7 +4,7 @@ import { useMemo, useState } from "react";
 import { connectAssist } from "../features/assist";
 import { CopilotPopoutPage } from "../features/companion";
 import { LiveAssistant, releaseCopilotOwnership } from "../features/copilot";
-import { EmailComposer } from "../features/email";
+import { EmailComposer, GlobalEmailComposer } from "../features/email";
 import { MeetingDetailRoute, type EmailComposerRequest, type MeetingDetailSlots } from "../features/meeting-detail";
 import { MeetingPage, MeetingsPage, useMeetingStore } from "../features/meetings";
 import { LiveMeetingPage, resetTranscriptRecorder, useNewRecordingStore, type LiveMeetingSlots } from "../features/recording";
@@ -15,11 +15,15 @@ import type { StartupWork, UserScopedWork } from "./lifecycle";
 export function MeetingRoute() {
   const quickStart = useNewRecordingStore((state) => state.quickStart);
   return (
-    <MeetingPage
-      live={() => <LiveMeetingPage slots={liveSlots} />}
-      detail={() => <MeetingDetailWithComposer />}
-      startRecording={quickStart}
-    />
+    <>
+      <MeetingPage
+        live={() => <LiveMeetingPage slots={liveSlots} />}
+        detail={() => <MeetingDetailWithComposer />}
+        startRecording={quickStart}
+      />
+      {/* Meeting pages leave out the frame's overlays: drafts the assistant opens here need the composer too. */}
+      <GlobalEmailComposer />
+    </>
   );
 }
 

@@ -74,6 +74,7 @@ describe("follow-up e-mail", () => {
     await page.getByText("File is too large (25.0MB). Max: 25.0MB.").waitFor();
     await chooseFile("recording.zip", LIMIT);
     await composer.getByText("recording.zip").waitFor();
+    await page.setViewportSize({ width: 1280, height: 1100 });
     await page.screenshot({ path: "/tmp/email-composer.png" });
 
     await composer.getByRole("button", { name: "Send email" }).click();

@@ -8,8 +8,8 @@ export interface EmailLearningOfferProps {
   onOpenChange: (open: boolean) => void;
   /** "Gmail" or "Outlook". */
   providerLabel: string;
-  /** What "Build my brain" runs; turning e-mail learning on unless given. */
-  onConfirm?: () => Promise<void>;
+  /** What "Build my brain" runs (awaited when it answers a promise); turning e-mail learning on unless given. */
+  onConfirm?: () => unknown;
 }
 
 export function EmailLearningOffer({ open, onOpenChange, providerLabel, onConfirm = enableEmailLearning }: EmailLearningOfferProps) {
