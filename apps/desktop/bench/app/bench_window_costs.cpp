@@ -178,7 +178,7 @@ int main() {
              fmt::join(bare_paint.paints, ", "));
 
   // The last bare window has settled meanwhile.
-  const double bare_pss = bench::tree_pss_mib(bare->process.pid());
+  const bench::TreeMemory bare_memory = bench::tree_memory(bare->process.pid());
   bare->process.stop();
 
   testing::RecordingRoad road(beside_this_program("velmor").string(), {testing::SttScript{}},
@@ -189,7 +189,7 @@ int main() {
   }
   const pid_t app = application_pid(road.app());
   std::this_thread::sleep_for(kSettle);
-  const double main_alone = bench::tree_pss_mib(app);
+  const bench::TreeMemory main_alone = bench::tree_memory(app);
 
   auto meeting = road.start_recording();
   if (!meeting) {
@@ -201,22 +201,23 @@ int main() {
     return 1;
   }
   std::this_thread::sleep_for(kSettle);
-  const double with_pill = bench::tree_pss_mib(app);
+  const bench::TreeMemory with_pill = bench::tree_memory(app);
 
   (void)road.app().invoke("show_copilot_popout", Json{{"meetingId", *meeting}});
   (void)road.app().invoke("show_meeting_banner",
                           Json{{"meetingId", "bench"}, {"title", "Weekly planning"}, {"minutesUntil", 2}});
   std::this_thread::sleep_for(kSettle);
-  const double four_windows = bench::tree_pss_mib(app);
+  const bench::TreeMemory four_windows = bench::tree_memory(app);
   const int web_processes = bench::count_named(app, "WebKitWebProcess");
 
-  const double main_ratio = bare_pss > 0 ? main_alone / bare_pss : 0;
-  const double pill_ratio = main_alone > 0 ? with_pill / main_alone : 0;
-  fmt::print("memory (PSS of the process and its WebKit processes):\n");
-  fmt::print("  main window alone {:.0f} MiB, bare window {:.0f} MiB, ratio {:.2f}\n", main_alone, bare_pss, main_ratio);
-  fmt::print("  main + pill while recording {:.0f} MiB, ratio to main alone {:.2f} (target ≤ {:.2f}) {}\n", with_pill,
-             pill_ratio, kMemoryTarget, verdict(pill_ratio <= kMemoryTarget));
-  fmt::print("  all four windows {:.0f} MiB in {} web process{} (target 1) {}\n", four_windows, web_processes,
-             web_processes == 1 ? "" : "es", verdict(web_processes == 1));
+  const double main_ratio = bare_memory.pss_mib > 0 ? main_alone.pss_mib / bare_memory.pss_mib : 0;
+  const double pill_ratio = main_alone.pss_mib > 0 ? with_pill.pss_mib / main_alone.pss_mib : 0;
+  fmt::print("memory (PSS of the process and its WebKit processes; private pages alone in brackets):\n");
+  fmt::print("  main window alone {:.0f} MiB [{:.0f}], bare window {:.0f} MiB [{:.0f}], ratio {:.2f}\n", main_alone.pss_mib,
+             main_alone.private_mib, bare_memory.pss_mib, bare_memory.private_mib, main_ratio);
+  fmt::print("  main + pill while recording {:.0f} MiB [{:.0f}], ratio to main alone {:.2f} (target ≤ {:.2f}) {}\n",
+             with_pill.pss_mib, with_pill.private_mib, pill_ratio, kMemoryTarget, verdict(pill_ratio <= kMemoryTarget));
+  fmt::print("  all four windows {:.0f} MiB [{:.0f}] in {} web process{} (target 1) {}\n", four_windows.pss_mib,
+             four_windows.private_mib, web_processes, web_processes == 1 ? "" : "es", verdict(web_processes == 1));
   return 0;
 }

@@ -97,19 +97,18 @@ std::vector<pid_t> process_tree(pid_t root) {
   return tree;
 }
 
-long pss_kib(pid_t pid) {
-  std::ifstream file(fmt::format("/proc/{}/smaps_rollup", pid));
-  std::string line;
-  while (std::getline(file, line)) {
-    if (line.rfind("Pss:", 0) == 0) return std::stol(line.substr(4));
+TreeMemory tree_memory(pid_t root) {
+  long pss = 0, private_pages = 0;
+  for (pid_t pid : process_tree(root)) {
+    std::ifstream file(fmt::format("/proc/{}/smaps_rollup", pid));
+    std::string line;
+    while (std::getline(file, line)) {
+      if (line.rfind("Pss:", 0) == 0) pss += std::stol(line.substr(4));
+      if (line.rfind("Private_Clean:", 0) == 0) private_pages += std::stol(line.substr(14));
+      if (line.rfind("Private_Dirty:", 0) == 0) private_pages += std::stol(line.substr(14));
+    }
   }
-  return 0;
-}
-
-double tree_pss_mib(pid_t root) {
-  long total = 0;
-  for (pid_t pid : process_tree(root)) total += pss_kib(pid);
-  return static_cast<double>(total) / 1024.0;
+  return {static_cast<double>(pss) / 1024.0, static_cast<double>(private_pages) / 1024.0};
 }
 
 int count_named(pid_t root, const std::string& name) {

@@ -21,12 +21,14 @@ std::string process_name(pid_t pid);
 // The process and all its descendants, the process first.
 std::vector<pid_t> process_tree(pid_t root);
 
-// The proportional set size of the process in KiB (its own pages plus its share of pages
-// shared with others), from /proc/<pid>/smaps_rollup; 0 when it is gone.
-long pss_kib(pid_t pid);
-
-// The PSS of the process and all its descendants together, in MiB.
-double tree_pss_mib(pid_t root);
+// The memory of a process tree in MiB, from /proc/<pid>/smaps_rollup: its proportional set
+// size (its own pages plus its share of pages shared with other processes, which shrinks as
+// more processes on the machine map the same libraries) and its private pages alone.
+struct TreeMemory {
+  double pss_mib = 0;
+  double private_mib = 0;
+};
+TreeMemory tree_memory(pid_t root);
 
 // How many processes of the tree carry `name`.
 int count_named(pid_t root, const std::string& name);
