@@ -41,8 +41,6 @@ export const LOCAL_SCHEMA: Seed = {
     summaries: { meeting_id: "meetings.id" },
     documents: { meeting_id: "meetings.id" },
   },
-  // Written only by backend functions, which the local backend does not run.
-  readOnly: ["mfa_verified_sessions"],
   buckets: { documents: {} },
   auth: {
     autoconfirm: true,
