@@ -67,8 +67,8 @@ constexpr const char* kPageHelpers = R"JS(
     return true;
   };
   const click = (text) => {
-    const target = [...document.querySelectorAll('button, [role=radio]')].find(b =>
-      b.textContent.trim().startsWith(text) && !b.disabled);
+    const target = [...document.querySelectorAll('button')].find(b => b.textContent.trim().startsWith(text) && !b.disabled)
+      || [...document.querySelectorAll('[role=radio]')].find(r => r.textContent.includes(text));
     if (!target) return false;
     target.click();
     return true;
@@ -118,8 +118,8 @@ TEST(AccountGatesE2e, NewAccountReachesTheDashboardThroughOnboardingAndBothGates
   ASSERT_TRUE(page.until("const boxes = [...document.querySelectorAll('[role=checkbox]')];"
                          " if (!document.body.innerText.includes('Step 2 of 7') || boxes.length !== 5) return false;"
                          " boxes.forEach(b => b.getAttribute('aria-checked') !== 'true' && b.click()); return true;"));
-  ASSERT_TRUE(page.until("return click('Agree and continue');"));
-  ASSERT_TRUE(page.until("return document.body.innerText.includes('Step 3 of 7') && click('Standard');"));
+  ASSERT_TRUE(page.until("return click('Agree and continue');")) << page.shown();
+  ASSERT_TRUE(page.until("return document.body.innerText.includes('Step 3 of 7') && click('Standard');")) << page.shown();
   ASSERT_TRUE(page.until("return click('Continue');"));
   ASSERT_TRUE(page.until("return document.body.innerText.includes('Step 4 of 7') && click('Skip for now');"));
   ASSERT_TRUE(page.until("return !document.body.innerText.includes('Step 4 of 7') && click('Skip for now');"));

@@ -6,7 +6,7 @@
 import * as OTPAuth from "otpauth";
 import type { Page } from "playwright-core";
 import { beforeEach, describe, expect, it } from "vitest";
-import { ADA, accountSeed, useBrowser } from "./harness";
+import { ADA, accountSeed, onboardToTheSampleStep, useBrowser } from "./harness";
 
 const { standIn, openPage, waitForPath, signIn } = useBrowser();
 
@@ -50,16 +50,7 @@ describe("two-step verification", () => {
     await page.getByRole("button", { name: "Create account" }).click();
     await waitForPath(page, "/onboarding");
 
-    await page.getByRole("button", { name: "Let's go" }).click();
-    await page.getByRole("button", { name: "Continue" }).click();
-    await page.getByText("Step 2 of 7").waitFor();
-    for (const box of await page.getByRole("checkbox").all()) await box.click();
-    await page.getByRole("button", { name: "Agree and continue" }).click();
-    await page.getByRole("radio", { name: /Standard/ }).click();
-    await page.getByRole("button", { name: "Continue" }).click();
-    await page.getByRole("button", { name: "Skip for now" }).click();
-    await page.getByRole("button", { name: "Skip for now" }).click();
-    await page.getByRole("button", { name: "Continue" }).click();
+    await onboardToTheSampleStep(page);
     await page.getByRole("button", { name: "Finish setup" }).click();
     await page.getByRole("button", { name: "Enter Velmor" }).click();
 

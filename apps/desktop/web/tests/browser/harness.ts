@@ -56,6 +56,23 @@ export function accountSeed(extra: Seed = {}): Seed {
   };
 }
 
+/**
+ * The shortest way through onboarding from its welcome, accepting the documents on the
+ * way, up to the sample recording step.
+ */
+export async function onboardToTheSampleStep(page: Page): Promise<void> {
+  await page.getByRole("button", { name: "Let's go" }).click();
+  await page.getByRole("button", { name: "Continue" }).click();
+  await page.getByText("Step 2 of 7").waitFor();
+  for (const box of await page.getByRole("checkbox").all()) await box.click();
+  await page.getByRole("button", { name: "Agree and continue" }).click();
+  await page.getByRole("radio", { name: /Standard/ }).click();
+  await page.getByRole("button", { name: "Continue" }).click();
+  await page.getByRole("button", { name: "Skip for now" }).click();
+  await page.getByRole("button", { name: "Skip for now" }).click();
+  await page.getByRole("button", { name: "Continue" }).click();
+}
+
 export interface OpenedPage {
   page: Page;
   faults: string[];

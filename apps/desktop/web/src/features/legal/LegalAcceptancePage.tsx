@@ -1,38 +1,16 @@
-import { useState } from "react";
 import { useNavigate } from "react-router";
-import { errorMessage } from "../../backend/errors";
 import { useAuthStore } from "../../stores/authStore";
-import { Toasts } from "../../stores/toastStore";
-import { Badge, BrandWordmark, Button, Spinner } from "../../ui";
-import { LegalDocumentCards, allLegalDocumentsTicked, type LegalTicks } from "./LegalDocumentCards";
-import { legalConsentLabels, legalDocuments } from "./legalDocuments";
+import { Badge, BrandWordmark, Button } from "../../ui";
+import { AgreementForm } from "./AgreementForm";
 import { useLegalGateTrigger } from "./legalGate";
-import { recordAgreement } from "./legalRecords";
 
 /** Asks a signed-in user to accept the current version of every legal document. */
 export function LegalAcceptancePage() {
   const navigate = useNavigate();
   const signOut = useAuthStore((state) => state.signOut);
   const bump = useLegalGateTrigger((state) => state.bump);
-  const [ticks, setTicks] = useState<LegalTicks>({});
-  const [saving, setSaving] = useState(false);
 
-  async function agree() {
-    setSaving(true);
-    try {
-      // Throws when either record is lost, the consent attestation included: an agreement
-      // the backend never kept must not let the user in as if it had.
-      await recordAgreement({
-        types: legalDocuments.map((document) => document.type),
-        context: "reaccept",
-        consentText: legalConsentLabels.recording_consent_notice,
-        source: "legal-acceptance",
-      });
-    } catch (error) {
-      Toasts.error("Couldn't record your agreement", errorMessage(error));
-      setSaving(false);
-      return;
-    }
+  function agreed() {
     bump();
     navigate("/", { replace: true });
   }
@@ -61,18 +39,10 @@ export function LegalAcceptancePage() {
             your own copies of important notes and documents.
           </p>
         </div>
-        <LegalDocumentCards
-          ticks={ticks}
-          disabled={saving}
-          onTick={(type, ticked) => setTicks((current) => ({ ...current, [type]: ticked }))}
-        />
-        <footer className="flex items-center justify-between gap-4">
-          <p className="text-xs text-muted">Your acceptance is logged with a timestamp.</p>
-          <Button onClick={() => void agree()} disabled={!allLegalDocumentsTicked(ticks) || saving}>
-            {saving && <Spinner className="mr-2" />}
-            Agree and continue
-          </Button>
-        </footer>
+        {/* A lost consent record stops the user here too, like a lost acceptance. */}
+        <div>
+          <AgreementForm context="reaccept" source="legal-acceptance" failureToast="error" onAgreed={agreed} />
+        </div>
       </div>
     </div>
   );

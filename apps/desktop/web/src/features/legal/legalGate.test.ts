@@ -25,7 +25,7 @@ describe("legal gate", () => {
     ["a newer row of another version after the current one", [...all("v1.0", 1), terms("v0.9", 2)], "missing"],
     ["rows in any order", [terms("v0.9", 2), ...all("v1.0", 3)].reverse(), "passed"],
     ["an unknown document beside the current ones", [...all("v1.0", 1), { document_type: "cookie_policy", document_version: "v7", accepted_at: at(4) }], "passed"],
-  ])("%s: %s", (_case, rows, state) => {
+  ])("%s", (_case, rows, state) => {
     expect(legalGateState(rows)).toBe(state);
   });
 });
