@@ -158,6 +158,10 @@ export class AuthService {
     return [...this.users.values()].find((user) => user.email === wanted);
   }
 
+  userById(id: string): User | undefined {
+    return this.users.get(id);
+  }
+
   confirm(email: string): void {
     const user = this.userByEmail(email);
     if (user) user.confirmedAt = new Date().toISOString();

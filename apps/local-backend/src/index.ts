@@ -13,9 +13,11 @@ import { Database, DatabaseError, type Caller } from "./database";
 import { bearerToken, parseJson, readBody, send } from "./http";
 import { RealtimeService } from "./realtime";
 import { RestService } from "./rest";
+import { analyzeDocument } from "./documentAnalysis";
+import { CONSENT_PATH, OAuthProviders } from "./oauth";
 import { callOf, ScriptBook, writeScripted } from "./scripts";
 import { StorageService } from "./storage";
-import type { Row, Script, Seed, SeedUser, TableFailure } from "./types";
+import type { BuiltinFunctionName, Row, Script, ScriptHandler, Seed, SeedUser, TableFailure } from "./types";
 
 export type * from "./types";
 
@@ -53,6 +55,7 @@ export class BackendStandIn {
   readonly functions = new ScriptBook();
   readonly procedures = new ScriptBook();
   readonly storage = new StorageService();
+  readonly oauth: OAuthProviders;
   private readonly rest: RestService;
   private readonly realtime: RealtimeService;
   private server: Server | null = null;
@@ -66,6 +69,8 @@ export class BackendStandIn {
     this.onChange = options.onChange ?? (() => {});
     this.rest = new RestService(this.db, (name, args, req, res) => this.callProcedure(name, args, req, res));
     this.realtime = new RealtimeService(this.db, (token) => this.callerOf(token));
+    this.oauth = new OAuthProviders(this.db, (id) => this.auth.userById(id)?.email ?? null, () => this.url);
+    this.functions.builtIn = (call) => this.oauth.answer(call);
     this.auth.onUserCreated = (user) => {
       for (const { table, row } of this.seed.auth?.newUserRows ?? []) {
         this.db.insert(table, { kind: "service" }, [fillTemplate(row, user)]);
@@ -112,8 +117,12 @@ export class BackendStandIn {
     this.db.reset(seed);
     this.auth.reset(seed.auth, seed.users);
     this.functions.reset(seed.functions);
+    for (const name of seed.builtinFunctions ?? []) {
+      if (!seed.functions?.[name]) this.functions.set(name, (call) => this.builtinFunctions[name](call));
+    }
     this.procedures.reset(seed.rpc);
     this.storage.reset(seed.buckets);
+    this.oauth.reset();
   }
 
   addUser(user: SeedUser): string {
@@ -127,6 +136,11 @@ export class BackendStandIn {
   scriptProcedure(name: string, script: Script): void {
     this.procedures.set(name, script);
   }
+
+  /** Functions that work on the stand-in's own tables and files, as the hosted ones would. */
+  private readonly builtinFunctions: Record<BuiltinFunctionName, ScriptHandler> = {
+    "analyze-document": (call) => analyzeDocument(this.db, this.storage, call),
+  };
 
   private callerOf(token: string | null): Caller {
     const userId = this.auth.userIdOfToken(token);
@@ -144,6 +158,8 @@ export class BackendStandIn {
         return await this.control(req, res, url);
       }
       if (url.pathname.startsWith("/auth/v1/")) return await this.auth.handle(req, res, url);
+      // The providers' consent page, which the system browser opens without any key.
+      if (url.pathname === CONSENT_PATH) return this.oauth.consent(req, res, url);
 
       // Everything else needs the project's key (as a header, or in the query for links).
       const apikey = (req.headers.apikey as string | undefined) ?? url.searchParams.get("apikey");

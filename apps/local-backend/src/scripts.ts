@@ -8,6 +8,8 @@ export class ScriptBook {
   private scripts = new Map<string, Script>();
   private served = new Map<string, number>();
   readonly calls: ScriptedCall[] = [];
+  /** The stand-in's own functions: answer their names when no script does. */
+  builtIn: ((call: ScriptedCall) => ScriptedResponse | undefined) | null = null;
   /** Answers names without a script of their own (none: they do not exist). */
   fallback: ScriptHandler | null = null;
 
@@ -29,6 +31,10 @@ export class ScriptBook {
   /** The answer for a call: a list is served in order, its last entry repeating. */
   async answerFor(call: ScriptedCall): Promise<ScriptedResponse | undefined> {
     this.calls.push(call);
+    if (!this.scripts.has(call.name)) {
+      const builtIn = this.builtIn?.(call);
+      if (builtIn) return builtIn;
+    }
     const script = this.scripts.get(call.name) ?? this.fallback ?? undefined;
     if (script === undefined) return undefined;
     if (typeof script === "function") return script(call);

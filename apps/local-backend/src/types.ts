@@ -59,6 +59,9 @@ export interface AuthSettings {
   skipSecondStep?: boolean;
 }
 
+/** The backend functions the stand-in can run itself. */
+export type BuiltinFunctionName = "analyze-document";
+
 export interface Seed {
   tables?: Record<string, Row[]>;
   /** Primary key columns by table (default ["id"]). */
@@ -89,6 +92,8 @@ export interface Seed {
   users?: SeedUser[];
   auth?: AuthSettings;
   functions?: Record<string, ScriptedResponse | ScriptedResponse[]>;
+  /** Functions the stand-in runs itself over its own tables and files, unless scripted. */
+  builtinFunctions?: BuiltinFunctionName[];
   rpc?: Record<string, ScriptedResponse | ScriptedResponse[]>;
   buckets?: Record<string, { public?: boolean }>;
 }

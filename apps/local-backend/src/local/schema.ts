@@ -22,6 +22,8 @@ const OWNER_COLUMNS: Record<string, string> = {
   mfa_phone_factors: "user_id",
   mfa_verified_sessions: "user_id",
   audit_log: "actor_user_id",
+  external_calendar_connections_public: "user_id",
+  integration_connections_public: "user_id",
 };
 
 export const LOCAL_SCHEMA: Seed = {
@@ -42,6 +44,7 @@ export const LOCAL_SCHEMA: Seed = {
     documents: { meeting_id: "meetings.id" },
   },
   buckets: { documents: {} },
+  builtinFunctions: ["analyze-document"],
   auth: {
     autoconfirm: true,
     minPasswordLength: 12,

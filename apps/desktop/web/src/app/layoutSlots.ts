@@ -37,6 +37,9 @@ export const layoutSlots: LayoutSlots = {
   FeedbackWidget: lazySlot(() => import("../features/feedback"), "FeedbackSlot"),
 
   // Tours: BetaWelcomeDialog, SidebarFooterActions
+  // The beta welcome, followed by the main tour's first automatic start.
+  BetaWelcomeDialog: lazySlot(() => import("../features/tours"), "FirstRunGreeting"),
+  SidebarFooterActions: lazySlot(() => import("../features/tours"), "TakeTourButton"),
 
   effects: [],
 };
@@ -50,6 +53,7 @@ export const rootSlots: ComponentType[] = [
   lazySlot(() => import("../features/assist"), "CommandPalette"),
 
   // TourOverlay
+  lazySlot(() => import("../features/tours"), "TourOverlay"),
 
   // UpdateProgressCard
   lazySlot(() => import("../features/updates"), "UpdateProgressCard"),

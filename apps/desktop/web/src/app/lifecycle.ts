@@ -26,6 +26,9 @@ export interface StartupWork {
 type Load<T> = () => Promise<T>;
 
 export const userScopedWork: Load<UserScopedWork>[] = [
+  // Teams: WorkspaceStore reset + forced load; the active workspace scopes meetings, accounts and documents
+  () => import("./workspaceScope").then((scope) => scope.workspaceScopeWork),
+
   // Meetings: loadMeetings
   () => import("./meetingRoutes").then((meetings) => meetings.meetingLifecycle),
 

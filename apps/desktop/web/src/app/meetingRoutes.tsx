@@ -6,6 +6,7 @@ import { LiveAssistant, releaseCopilotOwnership } from "../features/copilot";
 import { MeetingDetailRoute } from "../features/meeting-detail";
 import { MeetingPage, MeetingsPage, useMeetingStore } from "../features/meetings";
 import { LiveMeetingPage, resetTranscriptRecorder, useNewRecordingStore, type LiveMeetingSlots } from "../features/recording";
+import { MeetingTourAutoStart } from "../features/tours";
 import { onNativeEvent, openWebLink } from "../native";
 import type { StartupWork, UserScopedWork } from "./lifecycle";
 
@@ -40,6 +41,7 @@ const liveSlots: LiveMeetingSlots = {
   assistant: ({ meeting, recording, finalCount }) => (
     <LiveAssistant meetingId={meeting.id} recording={recording} finalCount={finalCount} host="main" />
   ),
+  tour: <MeetingTourAutoStart />,
 };
 
 /** The header search and the palette find meetings; "Record" opens the new-recording dialog. */

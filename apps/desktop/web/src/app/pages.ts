@@ -49,7 +49,7 @@ export const pages = {
   mfaChallenge: lazyPage(() => import("../features/mfa"), "MfaChallengePage"),
 
   // Upkeep: settings, notifications and polls
-  settings: lazyPage(() => import("../features/settings"), "SettingsPage") as PageSlot,
+  settings: lazyPage(() => import("./settingsRoute"), "SettingsRoute") as PageSlot,
   notifications: lazyPage(() => import("../features/notifications"), "NotificationsPage") as PageSlot,
   poll: lazyPage(() => import("../features/notifications"), "PollPage") as PageSlot,
 };

@@ -22,14 +22,15 @@ interface ResponseLike {
 
 /**
  * What a failed function call means: the HTTP status, and the code, message and details
- * of a JSON body `{error: {...}}`; any other body becomes the message, shortened.
+ * of a JSON body `{error: {...}}`; any other body becomes the message, shortened. Without
+ * a body or a message of the client's, the message is `fallback`.
  */
-export async function parseFunctionError(error: unknown): Promise<FunctionErrorInfo> {
-  if (!error) return { status: null, code: null, message: "unknown error", details: null };
+export async function parseFunctionError(error: unknown, fallback = "unknown error"): Promise<FunctionErrorInfo> {
+  if (!error) return { status: null, code: null, message: fallback, details: null };
   const info: FunctionErrorInfo = {
     status: null,
     code: null,
-    message: errorMessage(error),
+    message: errorMessage(error, fallback),
     details: null,
   };
   const response = (error as { context?: ResponseLike }).context;

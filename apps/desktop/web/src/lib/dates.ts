@@ -4,3 +4,4 @@ export * from "./dates/local";
 export * from "./dates/dayColumn";
 export * from "./dates/labels";
 export * from "./dates/display";
+export * from "./dates/relative";

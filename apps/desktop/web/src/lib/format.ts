@@ -1,8 +1,8 @@
 // Date, time and name formatters shared by the pages.
-import { dayDifference } from "./dates";
+import { dayDifference, relativeDayLabel } from "./dates";
 
-// Kept here too for the pages that already import it from this module.
-export { dayDifference };
+// Kept here too for the pages that already import them from this module.
+export { dayDifference, relativeDayLabel };
 
 /** Whole seconds of `ms` as "h:mm:ss" from one hour on, else "m:ss". */
 export function formatClock(ms: number): string {
@@ -20,15 +20,6 @@ export function formatTime(date: Date): string {
   return date.toLocaleTimeString(undefined, { hour: "numeric", minute: "2-digit" });
 }
 
-/** "Today", "Tomorrow", "Yesterday", a weekday within the coming week, else "Mon D". */
-export function relativeDayLabel(date: Date, now: Date = new Date()): string {
-  const days = dayDifference(date, now);
-  if (days === 0) return "Today";
-  if (days === 1) return "Tomorrow";
-  if (days === -1) return "Yesterday";
-  if (days >= 2 && days <= 6) return date.toLocaleDateString(undefined, { weekday: "long" });
-  return date.toLocaleDateString(undefined, { month: "short", day: "numeric" });
-}
 
 /**
  * Up to two upper-case initials from the first two words of the name, else the first two

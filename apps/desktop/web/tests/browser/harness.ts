@@ -73,6 +73,15 @@ export async function onboardToTheSampleStep(page: Page): Promise<void> {
   await page.getByRole("button", { name: "Continue" }).click();
 }
 
+/** Reads every greeting's seen-mark as present, for whichever user signs in. */
+function greetingsSeen() {
+  const read = Storage.prototype.getItem;
+  Storage.prototype.getItem = function (key: string) {
+    const value = read.call(this, key);
+    return value === null && /^velmor\.(beta_welcome|tour\.[a-z]+)\.seen\./.test(key) ? "2026-01-01T00:00:00.000Z" : value;
+  };
+}
+
 export interface OpenedPage {
   page: Page;
   faults: string[];
@@ -99,13 +108,17 @@ export function useBrowser() {
     await browser?.close();
   });
 
-  /** A page in a fresh context; with `shell` it runs as a window of the desktop app. */
-  async function openPage(path: string, shell?: FakeShellOptions): Promise<OpenedPage> {
+  /**
+   * A page in a fresh context; with `shell` it runs as a window of the desktop app. The
+   * first-run greetings (beta welcome, automatic tours) are taken as seen unless `greetings`.
+   */
+  async function openPage(path: string, shell?: FakeShellOptions, { greetings = false } = {}): Promise<OpenedPage> {
     const context = await browser.newContext();
     contexts.push(context);
     const page = await context.newPage();
     page.setDefaultTimeout(15_000);
     const faults = watchPageFaults(page);
+    if (!greetings) await page.addInitScript(greetingsSeen);
     if (shell) await installFakeShell(page, shell);
     await page.goto(`${interfaceUrl}${path}`);
     const entry = { page, faults };

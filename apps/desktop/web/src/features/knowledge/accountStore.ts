@@ -6,6 +6,7 @@ import { errorMessage } from "../../backend/errors";
 import { liveRows } from "../../stores/liveRows";
 import { useAuthStore } from "../../stores/authStore";
 import { Toasts } from "../../stores/toastStore";
+import { useWorkspaceStore } from "../workspaces";
 
 export interface OpenQuestion {
   id: string;
@@ -57,7 +58,11 @@ export const useAccountStore = create<AccountState>((set, get) => {
     table: "accounts",
     noun: "accounts",
     scopeColumn: "owner_id",
-    refine: (query) => query.order("updated_at", { ascending: false }),
+    refine: (query) => {
+      // Restricted to the active workspace when one is active.
+      const workspaceId = useWorkspaceStore.getState().activeWorkspaceId;
+      return (workspaceId ? query.eq("workspace_id", workspaceId) : query).order("updated_at", { ascending: false });
+    },
     fromRow: toAccount,
     compare: newestUpdateFirst,
   });

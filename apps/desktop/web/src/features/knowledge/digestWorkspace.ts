@@ -1,6 +1,5 @@
-// Which workspace the digest settings are about, and who is in it. Until the team workspace
-// area provides its store, the active workspace is the one remembered for this user (the
-// same local-storage key the workspace switcher keeps), else the first the user belongs to.
+// Which workspace the digest settings are about, and who is in it: the active workspace of
+// the workspace store, else the first the user belongs to.
 import { BackendClient } from "../../backend/client";
 import { errorMessage } from "../../backend/errors";
 import type { RosterMember } from "./digestRules";
@@ -11,14 +10,6 @@ export interface DigestWorkspace {
   roster: RosterMember[];
 }
 
-function rememberedWorkspace(userId: string): string | null {
-  try {
-    return window.localStorage.getItem(`velmor.activeWorkspaceId.${userId}`);
-  } catch {
-    return null;
-  }
-}
-
 export async function getWorkspaceRoster(workspaceId: string): Promise<RosterMember[]> {
   const { data, error } = await BackendClient.rpc("workspace_roster", { p_workspace_id: workspaceId });
   if (error) throw new Error(errorMessage(error));
@@ -26,13 +17,12 @@ export async function getWorkspaceRoster(workspaceId: string): Promise<RosterMem
 }
 
 /** The viewer's active workspace with the viewer's own role in it, or null without one. */
-export async function loadDigestWorkspace(userId: string): Promise<DigestWorkspace | null> {
+export async function loadDigestWorkspace(userId: string, activeWorkspaceId: string | null): Promise<DigestWorkspace | null> {
   const { data, error } = await BackendClient.from("workspace_members").select("workspace_id, role").eq("user_id", userId);
   if (error) throw new Error(errorMessage(error));
   const memberships = (data ?? []) as Array<{ workspace_id: string; role: string | null }>;
   if (memberships.length === 0) return null;
-  const remembered = rememberedWorkspace(userId);
-  const active = memberships.find((row) => row.workspace_id === remembered) ?? memberships[0];
+  const active = memberships.find((row) => row.workspace_id === activeWorkspaceId) ?? memberships[0];
   const roster = await getWorkspaceRoster(active.workspace_id);
   // The viewer's entry is found by the viewer's own id, never by role: several members may share one.
   const own = roster.find((member) => member.user_id === userId);

@@ -36,3 +36,13 @@ export function weekRangeTitle(first: Date): string {
   if (first.getMonth() === last.getMonth()) return `${monthDay(first)} – ${last.getDate()}, ${last.getFullYear()}`;
   return `${monthDay(first)} – ${monthDay(last)}, ${last.getFullYear()}`;
 }
+
+/** "Today", "Tomorrow", "Yesterday", a weekday within the coming week, else "Mon D". */
+export function relativeDayLabel(date: Date, now: Date = new Date()): string {
+  const days = dayDifference(date, now);
+  if (days === 0) return "Today";
+  if (days === 1) return "Tomorrow";
+  if (days === -1) return "Yesterday";
+  if (days >= 2 && days <= 6) return date.toLocaleDateString(undefined, { weekday: "long" });
+  return date.toLocaleDateString(undefined, { month: "short", day: "numeric" });
+}

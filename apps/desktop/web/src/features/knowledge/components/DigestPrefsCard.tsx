@@ -4,6 +4,7 @@ import { initialsOf } from "../../../lib/format";
 import { useAuthStore } from "../../../stores/authStore";
 import { Toasts } from "../../../stores/toastStore";
 import { Badge, Card, Spinner, Switch } from "../../../ui";
+import { useWorkspaceStore } from "../../workspaces";
 import { DigestPrefsNotDeployedError, getDigestPrefs, listDigestPolicies, saveDigestPrefs, type DigestPolicy } from "../digestApi";
 import { digestAvailability, digestCategories, isPrivileged, memberLabel } from "../digestRules";
 import { loadDigestWorkspace, type DigestWorkspace } from "../digestWorkspace";
@@ -15,6 +16,7 @@ interface Loaded extends DigestWorkspace {
 /** The member's own "Workspace digest" preferences for the active workspace. */
 export function DigestPrefsCard() {
   const userId = useAuthStore((state) => state.user?.id ?? null);
+  const activeWorkspaceId = useWorkspaceStore((state) => state.activeWorkspaceId);
   const [loaded, setLoaded] = useState<Loaded | null>(null);
   const [loading, setLoading] = useState(true);
   const [enabled, setEnabled] = useState(true);
@@ -28,7 +30,7 @@ export function DigestPrefsCard() {
     let live = true;
     void (async () => {
       try {
-        const workspace = await loadDigestWorkspace(userId);
+        const workspace = await loadDigestWorkspace(userId, activeWorkspaceId);
         if (!workspace) {
           if (live) setLoaded(null);
           return;
@@ -51,7 +53,7 @@ export function DigestPrefsCard() {
     return () => {
       live = false;
     };
-  }, [userId]);
+  }, [userId, activeWorkspaceId]);
 
   if (loading) {
     return (

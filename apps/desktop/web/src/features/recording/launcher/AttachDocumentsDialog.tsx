@@ -1,6 +1,6 @@
 import { X } from "lucide-react";
 import { useEffect, useState } from "react";
-import { BackendClient } from "../../../backend/client";
+import { useDocumentStore } from "../../documents";
 import { Badge, Button, Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle, Input, Spinner } from "../../../ui";
 import {
   clearPick,
@@ -8,17 +8,8 @@ import {
   pickableDocuments,
   pickSummary,
   togglePick,
-  type PickableDocument,
   type PickList,
 } from "./launcherRules";
-
-async function loadDocuments(): Promise<PickableDocument[]> {
-  const { data, error } = await BackendClient.from("documents")
-    .select("id, name, format, size_bytes, state")
-    .order("created_at", { ascending: false });
-  if (error) throw new Error(error.message);
-  return (data ?? []) as PickableDocument[];
-}
 
 /** Before a recording: PDFs Velmor should fill from the conversation, or keep as context. */
 export function AttachDocumentsDialog({
@@ -32,8 +23,8 @@ export function AttachDocumentsDialog({
   onConfirm: (picks: PickList) => void;
   busy: boolean;
 }) {
-  const [documents, setDocuments] = useState<PickableDocument[]>([]);
-  const [loading, setLoading] = useState(false);
+  const documents = useDocumentStore((state) => state.documents);
+  const loading = useDocumentStore((state) => state.isLoading);
   const [picks, setPicks] = useState<PickList>({});
   const [filter, setFilter] = useState("");
 
@@ -41,15 +32,8 @@ export function AttachDocumentsDialog({
     if (!open) return;
     setPicks({});
     setFilter("");
-    setLoading(true);
-    let cancelled = false;
-    loadDocuments()
-      .then((rows) => !cancelled && setDocuments(rows))
-      .catch((error: unknown) => console.warn("documents load failed", error))
-      .finally(() => !cancelled && setLoading(false));
-    return () => {
-      cancelled = true;
-    };
+    // Fresh each time: documents may have been uploaded or analysed since the last look.
+    void useDocumentStore.getState().loadDocuments();
   }, [open]);
 
   const shown = pickableDocuments(documents, filter);

@@ -1,0 +1,64 @@
+// The interface's one list of the user's documents, shared by the library, the document
+// page, the command palette and the new-recording dialog.
+import { create } from "zustand";
+import { BackendClient } from "../../backend/client";
+import { errorMessage } from "../../backend/errors";
+import type { DocumentRecord } from "./types";
+
+const DOCUMENT_LIST_LIMIT = 200;
+
+let workspaceSource: () => string | null = () => null;
+
+/** The workspace area tells the store which workspace is active (the app wires this). */
+export function setDocumentWorkspaceSource(source: (() => string | null) | null): void {
+  workspaceSource = source ?? (() => null);
+}
+
+interface DocumentState {
+  /** Newest first. */
+  documents: DocumentRecord[];
+  isLoading: boolean;
+  lastError: string | null;
+  loadDocuments: () => Promise<void>;
+  /** Replaces the entry with the same id in place, or puts the document first. */
+  upsert: (document: DocumentRecord) => void;
+  remove: (id: string) => void;
+  clear: () => void;
+}
+
+/** Bumped by every load and clear: an answer that arrives after a newer one is dropped. */
+let generation = 0;
+
+export const useDocumentStore = create<DocumentState>((set) => ({
+  documents: [],
+  isLoading: false,
+  lastError: null,
+
+  loadDocuments: async () => {
+    const mine = ++generation;
+    set({ isLoading: true, lastError: null });
+    let query = BackendClient.from("documents").select("*").order("created_at", { ascending: false }).limit(DOCUMENT_LIST_LIMIT);
+    const workspaceId = workspaceSource();
+    if (workspaceId) query = query.eq("workspace_id", workspaceId);
+    const { data, error } = await query;
+    if (mine !== generation) return;
+    if (error) set({ lastError: errorMessage(error), isLoading: false });
+    else set({ documents: (data ?? []) as DocumentRecord[], isLoading: false });
+  },
+
+  upsert: (document) =>
+    set((state) => {
+      const at = state.documents.findIndex((existing) => existing.id === document.id);
+      if (at < 0) return { documents: [document, ...state.documents] };
+      const documents = [...state.documents];
+      documents[at] = document;
+      return { documents };
+    }),
+
+  remove: (id) => set((state) => ({ documents: state.documents.filter((document) => document.id !== id) })),
+
+  clear: () => {
+    generation++;
+    set({ documents: [], lastError: null, isLoading: false });
+  },
+}));

@@ -1,0 +1,155 @@
+// The operations on documents: upload and analysis, usage, attaching, saving fields,
+// deleting and signed links. Each throws an error whose text names the step and the cause.
+import { BackendClient } from "../../backend/client";
+import { errorMessage } from "../../backend/errors";
+import { parseFunctionError } from "../../backend/functions";
+import { PENDING_STORAGE_PATH, type DocumentField, type DocumentRecord } from "./types";
+import { CONTENT_TYPES, documentFormatOf, documentNameOf, SAVE_MOVABLE_STATES, savedFillState, uploadRefusal } from "./uploadRules";
+
+export const DOCUMENTS_BUCKET = "documents";
+const SIGNED_URL_SECONDS = 3600;
+
+function documents() {
+  return BackendClient.from("documents");
+}
+
+/** Reads one document (all columns); null when there is none. */
+export async function fetchDocument(id: string): Promise<DocumentRecord | null> {
+  const { data, error } = await documents().select("*").eq("id", id).maybeSingle();
+  if (error) throw new Error(`Couldn't load document: ${errorMessage(error)}`);
+  return (data as DocumentRecord | null) ?? null;
+}
+
+async function analyze(id: string): Promise<void> {
+  const { error } = await BackendClient.functions.invoke("analyze-document", { body: { document_id: id } });
+  if (error) throw new Error(`Analysis failed: ${(await parseFunctionError(error)).message}`);
+}
+
+/**
+ * Stores a PDF or Word file as a new document of the signed-in user and waits for its
+ * analysis. A failed upload leaves nothing behind; a failed analysis leaves the document
+ * and its file (the document then shows the backend's state).
+ */
+export async function uploadDocument(file: File, businessContext: boolean): Promise<DocumentRecord> {
+  const refusal = uploadRefusal(file);
+  if (refusal) throw new Error(refusal);
+  const format = documentFormatOf(file) ?? "pdf";
+  const { data: session } = await BackendClient.auth.getSession();
+  const userId = session.session?.user.id;
+  if (!userId) throw new Error("Not signed in");
+
+  const { data: inserted, error: insertError } = await documents()
+    .insert({
+      owner_id: userId,
+      name: documentNameOf(file.name),
+      format,
+      storage_path: PENDING_STORAGE_PATH,
+      size_bytes: file.size,
+      state: "uploaded",
+      usage: businessContext ? "context" : "fill",
+    })
+    .select("*")
+    .single();
+  if (insertError || !inserted) throw new Error(`Couldn't create document row: ${errorMessage(insertError, "no row returned")}`);
+  const row = inserted as DocumentRecord;
+
+  const path = `${userId}/${row.id}.${format}`;
+  const storage = BackendClient.storage.from(DOCUMENTS_BUCKET);
+  // The bytes go as the request body with the format's type, not as a multipart form.
+  const bytes = await file.arrayBuffer();
+  const { error: uploadError } = await storage.upload(path, bytes, { contentType: CONTENT_TYPES[format], upsert: true });
+  if (uploadError) {
+    await documents().delete().eq("id", row.id);
+    throw new Error(`Upload failed: ${errorMessage(uploadError)}`);
+  }
+  // A row that never learns where its file is could not be analysed or cleaned up: undo both.
+  const { error: pathError } = await documents().update({ storage_path: path }).eq("id", row.id);
+  if (pathError) {
+    await storage.remove([path]);
+    await documents().delete().eq("id", row.id);
+    throw new Error(`Upload failed: ${errorMessage(pathError)}`);
+  }
+
+  await analyze(row.id);
+  return (await fetchDocument(row.id)) ?? { ...row, storage_path: path };
+}
+
+/** Runs the analysis again and answers the document as it then is. */
+export async function reanalyzeDocument(id: string): Promise<DocumentRecord> {
+  await analyze(id);
+  const row = await fetchDocument(id);
+  if (!row) throw new Error("Document not found after re-analysis");
+  return row;
+}
+
+async function updateDocument(id: string, patch: Record<string, unknown>, failure: string): Promise<DocumentRecord> {
+  const { data, error } = await documents().update(patch).eq("id", id).select("*").maybeSingle();
+  if (error) throw new Error(`${failure}: ${errorMessage(error)}`);
+  if (!data) throw new Error(`${failure}: document not found`);
+  return data as DocumentRecord;
+}
+
+/**
+ * Makes the document business context (on) or a template to fill (off, which drops its
+ * context digest). A document turned into context without a digest is analysed again so
+ * that it gets one.
+ */
+export async function setDocumentUsage(id: string, context: boolean): Promise<DocumentRecord> {
+  const patch = context ? { usage: "context" } : { usage: "fill", business_context_summary: null };
+  const row = await updateDocument(id, patch, "Couldn't update");
+  if (context && row.state === "analyzed" && !row.business_context_summary) return reanalyzeDocument(id);
+  return row;
+}
+
+export function attachDocumentToMeeting(id: string, meetingId: string): Promise<DocumentRecord> {
+  return updateDocument(id, { meeting_id: meetingId }, "Couldn't attach");
+}
+
+/** Analysed templates to fill, newest first. */
+export async function listFillTemplates(): Promise<DocumentRecord[]> {
+  const { data, error } = await documents()
+    .select("*")
+    .eq("usage", "fill")
+    .in("state", ["analyzed", "filled"])
+    .order("created_at", { ascending: false });
+  if (error) throw new Error(`Couldn't load documents: ${errorMessage(error)}`);
+  return (data ?? []) as DocumentRecord[];
+}
+
+/**
+ * Writes the fields. An analysed document becomes "filled" (with the time) once every field
+ * has a value and "analyzed" again when one is emptied; one the backend is still working on,
+ * or whose analysis failed, keeps its state. The state is checked by the write itself, so a
+ * change the backend makes meanwhile is never overwritten.
+ */
+export async function saveDocumentFields(id: string, fields: readonly DocumentField[]): Promise<DocumentRecord> {
+  const { data, error } = await documents()
+    .update({ fields, ...savedFillState(fields) })
+    .eq("id", id)
+    .in("state", [...SAVE_MOVABLE_STATES])
+    .select("*")
+    .maybeSingle();
+  if (error) throw new Error(`Couldn't save: ${errorMessage(error)}`);
+  if (data) return data as DocumentRecord;
+  return updateDocument(id, { fields }, "Couldn't save");
+}
+
+/** Deletes the document and its stored file. */
+export async function deleteDocument(id: string): Promise<void> {
+  const { data, error } = await documents().select("storage_path").eq("id", id).maybeSingle();
+  if (error) throw new Error(`Couldn't delete: ${errorMessage(error)}`);
+  const path = (data as { storage_path?: unknown } | null)?.storage_path;
+  if (typeof path === "string" && path && path !== PENDING_STORAGE_PATH) {
+    const { error: removeError } = await BackendClient.storage.from(DOCUMENTS_BUCKET).remove([path]);
+    if (removeError) throw new Error(`Couldn't delete: ${errorMessage(removeError)}`);
+  }
+  const { error: deleteError } = await documents().delete().eq("id", id);
+  if (deleteError) throw new Error(`Couldn't delete: ${errorMessage(deleteError)}`);
+}
+
+/** A link to a stored file of the bucket "documents", valid for an hour. */
+export async function signStoragePath(path: string): Promise<string> {
+  const { data, error } = await BackendClient.storage.from(DOCUMENTS_BUCKET).createSignedUrl(path, SIGNED_URL_SECONDS);
+  if (error || !data?.signedUrl) throw new Error(`Couldn't sign URL: ${errorMessage(error, "no link returned")}`);
+  return data.signedUrl;
+}

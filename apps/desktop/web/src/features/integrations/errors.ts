@@ -1,0 +1,25 @@
+// The two ways a sign-in ends without an error of its own, and the text of a failed
+// backend function call.
+import { parseFunctionError } from "../../backend/functions";
+
+export class OAuthCancelledError extends Error {
+  constructor(message = "Sign-in was cancelled.") {
+    super(message);
+    this.name = "OAuthCancelledError";
+  }
+}
+
+export class OAuthTimeoutError extends Error {
+  constructor(message = "Sign-in timed out. Try again.") {
+    super(message);
+    this.name = "OAuthTimeoutError";
+  }
+}
+
+/**
+ * What a failed function call says: the `error.message` of a JSON reply, else the reply's
+ * text, else the client's own message, else `fallback`.
+ */
+export async function functionErrorText(error: unknown, fallback = "Unknown error"): Promise<string> {
+  return (await parseFunctionError(error, fallback)).message;
+}

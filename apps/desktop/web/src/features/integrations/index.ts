@@ -1,0 +1,39 @@
+// Connected accounts and AI skills: the catalogues, which connectors are connected, the
+// connect and disconnect flows, and the pages and cards that show them.
+export {
+  connectorCatalog,
+  connectedConnectors,
+  hasConnectedCrm,
+  crmConnectors,
+  connectorLabel,
+  skillCatalog,
+  type Connector,
+  type ConnectedConnector,
+  type CrmConnector,
+  type Skill,
+} from "./catalog";
+export { useIntegrationStore } from "./integrationStore";
+export { OAuthCancelledError, OAuthTimeoutError } from "./errors";
+export { createPkcePair } from "./pkce";
+export {
+  connectGoogle,
+  connectOutlook,
+  connectHubSpot,
+  connectSalesforce,
+  type ExchangeReply,
+  type OAuthProvider,
+} from "./oauthFlow";
+export {
+  getGoogleConnection,
+  getOutlookConnection,
+  getHubSpotConnection,
+  getSalesforceConnection,
+  disconnectGoogle,
+  disconnectOutlook,
+  disconnectHubSpot,
+  runInitialSync,
+  countSyncedFacts,
+  type MailConnection,
+  type CrmConnection,
+  type InitialSyncResult,
+} from "./connections";

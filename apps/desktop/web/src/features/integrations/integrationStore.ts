@@ -1,0 +1,62 @@
+// `IntegrationStore`: which connectors the signed-in user has connected, and their per-skill automatic-run
+// settings; fetched once per user and page load by whoever needs it first.
+import { create } from "zustand";
+import { BackendClient } from "../../backend/client";
+import { useAuthStore } from "../../stores/authStore";
+
+interface IntegrationState {
+  /** A load has finished, successfully or not. */
+  loaded: boolean;
+  loading: boolean;
+  /** The signed-in user the loaded data belongs to. */
+  userId: string | null;
+  connectedIds: string[];
+  skillAutorun: Record<string, unknown>;
+  load: (force?: boolean) => Promise<void>;
+  reset: () => void;
+}
+
+const INITIAL = { loaded: false, loading: false, userId: null, connectedIds: [], skillAutorun: {} };
+
+/** The non-empty strings of one column, or a failure. */
+async function column(table: string, name: string): Promise<string[]> {
+  const { data, error } = await BackendClient.from(table).select(name);
+  if (error) throw new Error(error.message);
+  return ((data ?? []) as unknown as Record<string, unknown>[])
+    .map((row) => row[name])
+    .filter((value): value is string => typeof value === "string" && value !== "");
+}
+
+async function skillAutorunOf(userId: string | null): Promise<Record<string, unknown>> {
+  if (!userId) return {};
+  const { data, error } = await BackendClient.from("profiles").select("skill_autorun").eq("id", userId).maybeSingle();
+  if (error) throw new Error(error.message);
+  const value = (data as { skill_autorun?: unknown } | null)?.skill_autorun;
+  return value && typeof value === "object" ? (value as Record<string, unknown>) : {};
+}
+
+export const useIntegrationStore = create<IntegrationState>((set, get) => ({
+  ...INITIAL,
+
+  load: async (force = false) => {
+    if (get().loading) return;
+    const userId = useAuthStore.getState().user?.id ?? null;
+    if (get().loaded && !force && get().userId === userId) return;
+    set({ loading: true });
+    try {
+      const [connectors, providers, skillAutorun] = await Promise.all([
+        column("integration_connections_public", "connector_id"),
+        column("external_calendar_connections_public", "provider"),
+        skillAutorunOf(userId),
+      ]);
+      set({ connectedIds: [...new Set([...connectors, ...providers])], skillAutorun, loaded: true, userId });
+    } catch (error) {
+      console.warn("capabilities load failed", error);
+      set({ loaded: true, userId });
+    } finally {
+      set({ loading: false });
+    }
+  },
+
+  reset: () => set(INITIAL),
+}));
