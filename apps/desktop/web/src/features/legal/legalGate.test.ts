@@ -40,7 +40,7 @@ describe("reading the acceptances", () => {
     standIn = await useStandIn();
     legal = await import(".");
     ({ BackendClient: client } = await import("../../backend/client"));
-  });
+  }, 60_000);
 
   it("passes on the user's own rows only, and counts a failed read as missing", async () => {
     const BOB = "0b7f4a4e-9a77-4a0f-8d5e-00000000b0b3";

@@ -10,14 +10,23 @@ import { useStandIn } from "../../../tests/unit/standin";
 const ADA = { id: "0b7f4a4e-9a77-4a0f-8d5e-00000000a0a2", email: "ada@example.com", password: "correct horse battery" };
 
 let standIn: BackendStandIn;
-let mfa: typeof import(".");
+let mfa: typeof import("./mfaFactors") &
+  typeof import("./smsFactor") &
+  typeof import("./mfaStatus") &
+  typeof import("./qrImageSrc");
 let client: typeof import("../../backend/client").BackendClient;
 
+// Fresh module graphs load slowly when the whole suite runs at once.
 beforeAll(async () => {
   standIn = await useStandIn();
-  mfa = await import(".");
+  mfa = {
+    ...(await import("./mfaFactors")),
+    ...(await import("./smsFactor")),
+    ...(await import("./mfaStatus")),
+    ...(await import("./qrImageSrc")),
+  };
   ({ BackendClient: client } = await import("../../backend/client"));
-});
+}, 60_000);
 
 async function signIn() {
   const { error } = await client.auth.signInWithPassword({ email: ADA.email, password: ADA.password });
