@@ -1,16 +1,25 @@
 #include "shell/runtime.hpp"
 
-#include <algorithm>
 #include <pthread.h>
+
+#include <string>
 
 namespace velmor::rt {
 namespace {
 thread_local const Runtime* current_runtime = nullptr;
 }
 
+// The runtime's work is a few timers and sockets (the recording's tick, the transcription
+// stream, two loopback endpoints) and short jobs, none of which computes for long: two
+// workers serve it, the second keeping the recording's tick on time while the first
+// waits on the main thread for a window. More workers only add wake-ups and hand the
+// tick from thread to thread.
+constexpr unsigned kWorkers = 2;
+constexpr unsigned kBlockingThreads = 4;
+
 Runtime& Runtime::shared() {
   // Never destroyed: detached tasks and threads may still run while the process exits.
-  static Runtime* runtime = new Runtime(std::clamp(std::thread::hardware_concurrency(), 2u, 8u), 4);
+  static Runtime* runtime = new Runtime(kWorkers, kBlockingThreads);
   return *runtime;
 }
 

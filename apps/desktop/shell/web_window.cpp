@@ -225,12 +225,14 @@ Status WebWindow::build(const WindowSpec& spec) {
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   // Every window's page runs in the first window's web process: one process instead of
-  // one per window.
+  // one per window. A related view takes its context and automation from the first one.
   WebKitWebView* related = host_.related_view();
-  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", host_.web_context(),
-                                            "user-content-manager", content, "settings", settings, "related-view",
-                                            related, "is-controlled-by-automation",
-                                            host_.automation() ? TRUE : FALSE, nullptr));
+  GtkWidget* view =
+      related ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager", content,
+                                        "settings", settings, nullptr))
+              : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", host_.web_context(),
+                                        "user-content-manager", content, "settings", settings,
+                                        "is-controlled-by-automation", host_.automation() ? TRUE : FALSE, nullptr));
   g_object_unref(content);
   g_object_unref(settings);
   view_ = WEBKIT_WEB_VIEW(view);

@@ -1,5 +1,6 @@
 // Drives a backend stand-in that runs in another process, through its control routes
 // (which answer only with the stand-in's control token).
+import type { SentMessage } from "./mail";
 import type { Row, ScriptedCall, ScriptedResponse, Seed, SeedUser, SentMail, TableFailure } from "./types";
 
 export class StandInClient {
@@ -38,6 +39,11 @@ export class StandInClient {
     return this.call("POST", `/tables/${encodeURIComponent(table)}`, { rows });
   }
 
+  /** Sets `set` on the rows whose columns equal `match`, as the backend itself would. */
+  updateRows(table: string, match: Row, set: Row): Promise<Row[]> {
+    return this.call("PATCH", `/tables/${encodeURIComponent(table)}`, { match, set });
+  }
+
   scriptFunction(name: string, script: ScriptedResponse | ScriptedResponse[]): Promise<unknown> {
     return this.call("POST", `/functions/${encodeURIComponent(name)}`, script);
   }
@@ -52,6 +58,16 @@ export class StandInClient {
 
   mails(): Promise<SentMail[]> {
     return this.call("GET", "/mails");
+  }
+
+  /** Stores a text object in a bucket, as an upload by the interface would. */
+  putObject(bucket: string, path: string, text: string, contentType: string): Promise<unknown> {
+    return this.call("POST", `/storage/${encodeURIComponent(bucket)}`, { path, text, contentType });
+  }
+
+  /** What the mail functions were asked to send. */
+  outbox(): Promise<SentMessage[]> {
+    return this.call("GET", "/outbox");
   }
 
   /** Makes requests on `table` fail as given from now on; null ends it. */

@@ -2,7 +2,7 @@
 // a change feed for the realtime protocol.
 import { randomUUID } from "node:crypto";
 import { EventEmitter } from "node:events";
-import type { Row, Seed, TableFailure } from "./types";
+import type { MemberAccess, Row, Seed, TableFailure } from "./types";
 
 export type ChangeType = "INSERT" | "UPDATE" | "DELETE";
 
@@ -51,7 +51,9 @@ export class Database {
   private primaryKeys: Record<string, string[]> = {};
   private defaults: Record<string, Row> = {};
   private ownerColumns: Record<string, string> = {};
+  private memberAccess: Record<string, MemberAccess[]> = {};
   private readOnly = new Set<string>();
+  private backendInserts = new Set<string>();
   private foreignKeys: Record<string, Record<string, string>> = {};
   private failures = new Map<string, TableFailure>();
   private anyTable = false;
@@ -63,7 +65,9 @@ export class Database {
     this.primaryKeys = { ...(seed.primaryKeys ?? {}) };
     this.defaults = { ...(seed.defaults ?? {}) };
     this.ownerColumns = { ...(seed.ownerColumns ?? {}) };
+    this.memberAccess = structuredClone(seed.memberAccess ?? {});
     this.readOnly = new Set([...BACKEND_WRITTEN_TABLES, ...(seed.readOnly ?? [])]);
+    this.backendInserts = new Set(seed.backendInserts ?? []);
     this.foreignKeys = structuredClone(seed.foreignKeys ?? {});
     this.failures = new Map(Object.entries(seed.tableFailures ?? {}));
     this.anyTable = Boolean(seed.anyTable);
@@ -93,6 +97,11 @@ export class Database {
     const failure = this.failures.get(table);
     if (!failure) return undefined;
     return !failure.methods || failure.methods.includes(method) ? failure : undefined;
+  }
+
+  /** Only the backend adds rows to this table. */
+  isBackendInserted(table: string): boolean {
+    return this.backendInserts.has(table);
   }
 
   /** Clients may only read this table (the backend itself writes it). */
@@ -127,11 +136,34 @@ export class Database {
 
   /** Whether `caller` may see `row` of `table`. */
   visible(table: string, row: Row, caller: Caller): boolean {
+    return this.ownVisible(table, row, caller) || this.reachedThroughMembership(table, row, caller, false);
+  }
+
+  /** Whether `caller` may change or delete `row` of `table`. */
+  private writable(table: string, row: Row, caller: Caller): boolean {
+    return this.ownVisible(table, row, caller) || this.reachedThroughMembership(table, row, caller, true);
+  }
+
+  private ownVisible(table: string, row: Row, caller: Caller): boolean {
     const column = this.ownerColumns[table];
     if (caller.kind === "service") return true;
-    if (!column) return !this.signedInOnly || caller.kind === "user";
+    if (!column) return !this.memberAccess[table] && (!this.signedInOnly || caller.kind === "user");
     if (caller.kind === "anon") return false;
     return row[column] === caller.userId;
+  }
+
+  private reachedThroughMembership(table: string, row: Row, caller: Caller, write: boolean): boolean {
+    if (caller.kind !== "user") return false;
+    return (this.memberAccess[table] ?? []).some((access) => {
+      if (write && !access.write) return false;
+      const userColumn = this.ownerColumns[access.members] ?? "user_id";
+      return (this.tables.get(access.members) ?? []).some(
+        (member) =>
+          member[userColumn] === caller.userId &&
+          member[access.memberColumn] === row[access.column] &&
+          (!access.roles || access.roles.includes(String(member.role))),
+      );
+    });
   }
 
   select(table: string, caller: Caller, predicate: (row: Row) => boolean): Row[] {
@@ -180,9 +212,9 @@ export class Database {
     const rows = this.tableRows(table);
     const written: Row[] = [];
     rows.forEach((row, index) => {
-      if (!this.visible(table, row, caller) || !predicate(row)) return;
+      if (!this.writable(table, row, caller) || !predicate(row)) return;
       const updated = { ...row, ...clone(values) };
-      this.checkOwner(table, updated, caller);
+      if (!this.reachedThroughMembership(table, row, caller, true)) this.checkOwner(table, updated, caller);
       rows[index] = updated;
       written.push(clone(updated));
       this.emitChange(table, "UPDATE", updated, row);
@@ -195,7 +227,7 @@ export class Database {
     const kept: Row[] = [];
     const removed: Row[] = [];
     for (const row of rows) {
-      if (this.visible(table, row, caller) && predicate(row)) removed.push(row);
+      if (this.writable(table, row, caller) && predicate(row)) removed.push(row);
       else kept.push(row);
     }
     this.tables.set(table, kept);

@@ -11,6 +11,7 @@ import type { AddressInfo } from "node:net";
 import { AuthService, type User } from "./auth";
 import { Database, DatabaseError, type Caller } from "./database";
 import { bearerToken, parseJson, readBody, send } from "./http";
+import { MailService } from "./mail";
 import { RealtimeService } from "./realtime";
 import { RestService } from "./rest";
 import { analyzeDocument } from "./documentAnalysis";
@@ -20,6 +21,7 @@ import { StorageService } from "./storage";
 import type { BuiltinFunctionName, Row, Script, ScriptHandler, Seed, SeedUser, TableFailure } from "./types";
 
 export type * from "./types";
+export type { SentMessage, SentAttachment } from "./mail";
 
 function fillTemplate(template: Row, user: User): Row {
   const values: Record<string, unknown> = { "$user.id": user.id, "$user.email": user.email };
@@ -40,6 +42,11 @@ export interface StandInOptions {
   controlToken?: string;
   /** Called after every request that may have changed data (not after reads). */
   onChange?: () => void;
+  /**
+   * Plays the mail functions of connected accounts (sends land in `mail.outbox`). Tests
+   * only: a local backend must not report mail as sent that went nowhere.
+   */
+  playMail?: boolean;
 }
 
 function sameToken(given: string | undefined, expected: string): boolean {
@@ -56,6 +63,7 @@ export class BackendStandIn {
   readonly procedures = new ScriptBook();
   readonly storage = new StorageService();
   readonly oauth: OAuthProviders;
+  readonly mail = new MailService(this.db, this.storage);
   private readonly rest: RestService;
   private readonly realtime: RealtimeService;
   private server: Server | null = null;
@@ -70,7 +78,8 @@ export class BackendStandIn {
     this.rest = new RestService(this.db, (name, args, req, res) => this.callProcedure(name, args, req, res));
     this.realtime = new RealtimeService(this.db, (token) => this.callerOf(token));
     this.oauth = new OAuthProviders(this.db, (id) => this.auth.userById(id)?.email ?? null, () => this.url);
-    this.functions.builtIn = (call) => this.oauth.answer(call);
+    const playMail = options.playMail ?? false;
+    this.functions.builtIn = (call) => this.oauth.answer(call) ?? (playMail ? this.mail.answer(call) : undefined);
     this.auth.onUserCreated = (user) => {
       for (const { table, row } of this.seed.auth?.newUserRows ?? []) {
         this.db.insert(table, { kind: "service" }, [fillTemplate(row, user)]);
@@ -123,6 +132,7 @@ export class BackendStandIn {
     this.procedures.reset(seed.rpc);
     this.storage.reset(seed.buckets);
     this.oauth.reset();
+    this.mail.reset();
   }
 
   addUser(user: SeedUser): string {
@@ -230,6 +240,7 @@ export class BackendStandIn {
         return send(res, 200, { ok: true });
       }
       if (path === "/mails" && req.method === "GET") return send(res, 200, this.auth.mails);
+      if (path === "/outbox" && req.method === "GET") return send(res, 200, this.mail.outbox);
       if (path === "/calls" && req.method === "GET") {
         return send(res, 200, { functions: this.functions.calls, rpc: this.procedures.calls });
       }
@@ -254,6 +265,17 @@ export class BackendStandIn {
         this.db.failTable(decodeURIComponent(match[1]), (body as TableFailure | null) ?? null);
         return send(res, 200, { ok: true });
       }
+      if ((match = /^\/storage\/([^/]+)$/.exec(path)) && req.method === "POST") {
+        const object = body as { path?: string; text?: string; contentType?: string } | null;
+        const stored = this.storage.put(
+          decodeURIComponent(match[1]),
+          String(object?.path ?? ""),
+          Buffer.from(object?.text ?? "", "utf8"),
+          object?.contentType ?? "application/octet-stream",
+          true,
+        );
+        return stored === "no-bucket" ? send(res, 404, { message: "no such bucket" }) : send(res, 200, { ok: true });
+      }
       if ((match = /^\/storage\/([^/]+)$/.exec(path)) && req.method === "GET") {
         const objects = this.storage.objects(decodeURIComponent(match[1]));
         return send(
@@ -277,7 +299,7 @@ export class BackendStandIn {
 
 /** A stand-in for tests, seeded, on loopback, with its control routes open to `controlToken`. */
 export async function startBackendStandIn(seed: Seed = {}, port = 0): Promise<BackendStandIn> {
-  const standIn = new BackendStandIn({ controlToken: randomBytes(16).toString("hex") });
+  const standIn = new BackendStandIn({ controlToken: randomBytes(16).toString("hex"), playMail: true });
   standIn.reset(seed);
   return standIn.start(port);
 }

@@ -54,7 +54,8 @@ export class RestService {
         postgrestError(res, 404, "PGRST205", `Could not find the table 'public.${name}' in the schema cache`);
         return;
       }
-      if (req.method !== "GET" && req.method !== "HEAD" && this.db.isReadOnly(name)) {
+      const clientInsert = req.method === "POST" && this.db.isBackendInserted(name);
+      if ((req.method !== "GET" && req.method !== "HEAD" && this.db.isReadOnly(name)) || clientInsert) {
         postgrestError(res, 403, "42501", `permission denied for table ${name}`);
         return;
       }

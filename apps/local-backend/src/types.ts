@@ -59,6 +59,20 @@ export interface AuthSettings {
   skipSecondStep?: boolean;
 }
 
+/**
+ * Access to a row through a membership table, beside the owner column: a caller with a row
+ * in `members` (found by that table's owner column) whose `memberColumn` equals the row's
+ * `column`, and whose `role` is among `roles` (any role when absent), may read the row, and
+ * with `write` also change and delete it.
+ */
+export interface MemberAccess {
+  column: string;
+  members: string;
+  memberColumn: string;
+  roles?: string[];
+  write?: boolean;
+}
+
 /** The backend functions the stand-in can run itself. */
 export type BuiltinFunctionName = "analyze-document";
 
@@ -76,10 +90,20 @@ export interface Seed {
    * holds their user id; an anonymous caller sees none. Tables without an entry are open.
    */
   ownerColumns?: Record<string, string>;
+  /**
+   * Further access by table through memberships (see MemberAccess). A table listed here
+   * without an owner column is reached only through it.
+   */
+  memberAccess?: Record<string, MemberAccess[]>;
   /** Every table name exists, empty until written (a backend whose schema is not listed). */
   anyTable?: boolean;
   /** Who may use tables without an owner column: anyone with the key (default) or signed-in users. */
   unownedTables?: "open" | "signed-in";
+  /**
+   * Tables whose rows only the backend adds (its procedures and functions): a client's insert
+   * fails as the database refuses it ("42501"); updates and deletes follow the access rules.
+   */
+  backendInserts?: string[];
   /** Tables clients may only read; their writes fail as the database refuses them ("42501"). */
   readOnly?: string[];
   /**

@@ -14,13 +14,13 @@
 #include <chrono>
 #include <cstdio>
 #include <fmt/format.h>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/support/process_stats.hpp"
 #include "shell/log.hpp"
 #include "src/recording/aec.hpp"
 #include "src/recording/audio.hpp"
@@ -44,20 +44,6 @@ double own_cpu_seconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
-}
-
-// User + system time of another process, from /proc (clock ticks).
-double process_cpu_seconds(pid_t pid) {
-  std::ifstream stat(fmt::format("/proc/{}/stat", pid));
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  auto close = text.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream fields(text.substr(close + 2));
-  std::string skip;
-  for (int i = 0; i < 11; ++i) fields >> skip;  // state .. cmajflt
-  unsigned long long user = 0, system = 0;
-  fields >> user >> system;
-  return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 // The fake service runs in a child so that its TLS work is not counted as ours.
@@ -156,9 +142,10 @@ int main() {
          "/dev/null"},
         env);
     std::this_thread::sleep_for(1s);
-    const double before = process_cpu_seconds(mic.pid()) + process_cpu_seconds(speakers.pid());
+    auto streams_cpu = [&] { return velmor::bench::process_cpu_seconds(mic.pid()) + velmor::bench::process_cpu_seconds(speakers.pid()); };
+    const double before = streams_cpu();
     std::this_thread::sleep_for(kMeasured);
-    const double streams = process_cpu_seconds(mic.pid()) + process_cpu_seconds(speakers.pid()) - before;
+    const double streams = streams_cpu() - before;
     yardstick = streams + canceller_cpu_seconds(seconds);
   }
 

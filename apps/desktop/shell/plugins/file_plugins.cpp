@@ -316,6 +316,8 @@ class FsPlugin final : public CommandTablePlugin {
       auto bytes = read_whole(target.resolved, target.shown);
       if (!bytes) return Err{bytes.error()};
       Json values = Json::array();
+      // Attachments run to tens of megabytes: one allocation, not a doubling per growth.
+      values.get_ref<Json::array_t&>().reserve(bytes.value().size());
       for (unsigned char byte : bytes.value()) values.push_back(byte);
       return values;
     });

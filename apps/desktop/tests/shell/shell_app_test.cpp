@@ -304,6 +304,21 @@ bool answer_dialog(ShellHarness& shell, GtkWidget* dialog, int response) {
   return taken;
 }
 
+// Picks `path` in the open dialog the page has just asked for, titled `title`.
+bool choose_in_open_dialog(ShellHarness& shell, const std::string& path, const char* title) {
+  GtkWidget* dialog = open_dialog(shell);
+  if (!dialog) return false;
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), title);
+  gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(dialog), path.c_str());
+  bool selected = shell.pump_until([&] {
+    char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
+    bool same = name && path == name;
+    g_free(name);
+    return same;
+  });
+  return selected && answer_dialog(shell, dialog, GTK_RESPONSE_ACCEPT);
+}
+
 TEST(ShellFiles, FsCommandsReachOnlyWhatADialogPicked) {
   ShellHarness shell;
   ASSERT_TRUE(shell.wait_for_page("main"));
@@ -319,18 +334,8 @@ TEST(ShellFiles, FsCommandsReachOnlyWhatADialogPicked) {
   ASSERT_TRUE(shell.run("main", "window.pick = window.__VELMOR_INTERNALS__.invoke('plugin:dialog|open',"
                                 " {options: {title: 'Attach', filters: [{name: 'Text', extensions: ['txt']}]}});"
                                 " return true;").ok());
-  GtkWidget* dialog = open_dialog(shell);
-  ASSERT_NE(dialog, nullptr);
-  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), "Attach");
   std::string picked = (docs / "picked.txt").string();
-  gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(dialog), picked.c_str());
-  ASSERT_TRUE(shell.pump_until([&] {
-    char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
-    bool selected = name && picked == name;
-    g_free(name);
-    return selected;
-  }));
-  ASSERT_TRUE(answer_dialog(shell, dialog, GTK_RESPONSE_ACCEPT));
+  ASSERT_TRUE(choose_in_open_dialog(shell, picked, "Attach"));
   EXPECT_EQ(shell.run("main", "return await window.pick;").value(), picked);
 
   EXPECT_EQ(read(docs / "picked.txt").value(), "picked text");
@@ -344,7 +349,7 @@ TEST(ShellFiles, FsCommandsReachOnlyWhatADialogPicked) {
   std::string target = (docs / "filled.pdf").string();
   ASSERT_TRUE(shell.run("main", "window.saved = window.__VELMOR_INTERNALS__.invoke('plugin:dialog|save',"
                                 " {options: {defaultPath: " + Json(target).dump() + "}}); return true;").ok());
-  dialog = open_dialog(shell);
+  GtkWidget* dialog = open_dialog(shell);
   ASSERT_NE(dialog, nullptr);
   char* name = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(dialog));
   EXPECT_STREQ(name, "filled.pdf");
@@ -367,6 +372,45 @@ TEST(ShellFiles, FsCommandsReachOnlyWhatADialogPicked) {
 // Every way a page might name a place outside a picked folder, through each file-system
 // command: refused alike (so nothing tells whether the place exists), and nothing there
 // is read, written or created.
+// An e-mail attachment may be as large as 25 MiB; the page reads it through the bridge
+// as a list of byte values, and every byte arrives.
+TEST(ShellFiles, ALargePickedFileReadsWhole) {
+  ShellHarness shell;
+  ASSERT_TRUE(shell.wait_for_page("main"));
+  std::string picked = (shell.dir() / "recording.zip").string();
+  constexpr std::size_t kSize = 25 * 1024 * 1024;
+  std::uint64_t expected = 0;
+  {
+    std::string bytes(kSize, '\0');
+    for (std::size_t i = 0; i < kSize; ++i) {
+      bytes[i] = static_cast<char>((i * 7 + i / 4096) & 0xff);
+      expected = (expected * 31 + static_cast<unsigned char>(bytes[i])) % 1000000007;
+    }
+    std::ofstream(picked, std::ios::binary) << bytes;
+  }
+  ASSERT_TRUE(shell.run("main", "window.pick = window.__VELMOR_INTERNALS__.invoke('plugin:dialog|open',"
+                                " {options: {title: 'Attach file'}}); return true;").ok());
+  ASSERT_TRUE(choose_in_open_dialog(shell, picked, "Attach file"));
+  // The read holds the main loop while the shell gathers the bytes: it starts after this
+  // call has answered, and the page is asked for its result until it has one.
+  ASSERT_TRUE(shell.run("main", "const path = await window.pick;"
+                                " window.read = null;"
+                                " setTimeout(() => window.__VELMOR_INTERNALS__.invoke('plugin:fs|read_file', {path}).then("
+                                "   values => {"
+                                "     let sum = 0;"
+                                "     for (const value of values) sum = (sum * 31 + value) % 1000000007;"
+                                "     window.read = [values.length, sum];"
+                                "   }, error => { window.read = String(error); }), 200);"
+                                " return true;").ok());
+  Json read;
+  ASSERT_TRUE(shell.pump_until([&] {
+    auto answer = shell.run("main", "return window.read;");
+    if (answer.ok()) read = answer.value();
+    return !read.is_null();
+  }, 180s));
+  EXPECT_EQ(read, Json::array({kSize, expected}));
+}
+
 TEST(ShellFiles, HostilePathsReachNothingOutsideAPickedFolder) {
   namespace fs = std::filesystem;
   ShellHarness shell;

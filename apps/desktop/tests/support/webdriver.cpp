@@ -43,7 +43,7 @@ std::string async_script(const std::string& body) {
 Result<std::unique_ptr<WebDriverSession>> WebDriverSession::start(Options options) {
   std::uint16_t port = free_port();
   // The application inherits the driver's output, so its log shows in the test's.
-  pid_t driver = spawn_helper({"WebKitWebDriver", "--port=" + std::to_string(port), "--host=local"}, false);
+  pid_t driver = spawn_helper({"WebKitWebDriver", "--port=" + std::to_string(port), "--host=local"}, options.quiet);
   if (driver < 0) return Err{"cannot start WebKitWebDriver"};
   std::unique_ptr<WebDriverSession> session(new WebDriverSession(driver, port));
 

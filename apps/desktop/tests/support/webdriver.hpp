@@ -21,6 +21,8 @@ class WebDriverSession {
   struct Options {
     std::string binary;
     std::vector<std::string> arguments;  // after "--automation"
+    // The driver's and the application's output go nowhere instead of into the caller's.
+    bool quiet = false;
   };
 
   // Starts the driver and a session (which starts the application); the error says
@@ -44,6 +46,8 @@ class WebDriverSession {
   Result<Json> switch_to_window(const std::string& handle);
   // A PNG of the current window's page, written to `path`.
   Result<Json> save_screenshot(const std::string& path);
+  // The driver's process; the application it started is its child.
+  pid_t driver_pid() const { return driver_; }
 
  private:
   WebDriverSession(pid_t driver, std::uint16_t port) : driver_(driver), port_(port) {}

@@ -3,10 +3,13 @@
 // every new account, and the procedures and functions the frame needs (local/procedures).
 import { BackendStandIn } from "../index";
 import { LOCAL_SCHEMA } from "./schema";
-import { answerFunction, answerProcedure, createWorkspace } from "./procedures";
+import type { RowChange } from "../database";
+import { answerFunction, answerProcedure, createWorkspace, personalWorkspaceOf } from "./procedures";
 import { debouncedSaver, loadData, saveData } from "./store";
 
 export const LOCAL_PORT = 54321;
+
+const WORKSPACE_SCOPED = ["accounts", "documents"];
 
 export interface LocalBackend {
   standIn: BackendStandIn;
@@ -50,11 +53,22 @@ export async function startLocalBackend(options: LocalBackendOptions): Promise<L
     makeProfileRows(user);
     createWorkspace(standIn.db, user.id, "Personal");
   };
+  // As the hosted backend does, rows added to the workspace-scoped tables without a
+  // workspace go to their owner's personal workspace.
+  standIn.db.changes.on("change", (change: RowChange) => {
+    const row = change.record;
+    if (change.type !== "INSERT" || !row || row.workspace_id || !WORKSPACE_SCOPED.includes(change.table)) return;
+    const workspaceId = personalWorkspaceOf(standIn.db, row.owner_id);
+    if (workspaceId) standIn.db.update(change.table, { kind: "service" }, (other) => other.id === row.id, { workspace_id: workspaceId });
+  });
   standIn.auth.onMailSent = (mail) => {
     log(`local backend: no e-mail is sent; the ${mail.type} link for ${mail.email} is ${mail.link ?? "(none: no code flow)"}`);
   };
   standIn.procedures.fallback = (call) => answerProcedure(standIn.db, call);
-  standIn.functions.fallback = (call) => answerFunction(call, options.env ?? process.env);
+  standIn.functions.fallback = (call) =>
+    answerFunction(standIn.db, call, options.env ?? process.env, (email, token) =>
+      log(`local backend: no e-mail is sent; ${email} can join with velmor://invite/${token}`),
+    );
 
   await standIn.start(options.port ?? LOCAL_PORT);
   saver.flush();

@@ -36,6 +36,16 @@ export const LOCAL_SCHEMA: Seed = {
     meetings: { owner_id: "$auth.uid", source: "local" },
     tasks: { owner_id: "$auth.uid" },
   },
+  // Members read their workspaces; owners and admins manage the members and invitations.
+  memberAccess: {
+    workspaces: [{ column: "id", members: "workspace_members", memberColumn: "workspace_id" }],
+    workspace_members: [
+      { column: "workspace_id", members: "workspace_members", memberColumn: "workspace_id", roles: ["owner", "admin"], write: true },
+    ],
+    workspace_invites: [
+      { column: "workspace_id", members: "workspace_members", memberColumn: "workspace_id", roles: ["owner", "admin"], write: true },
+    ],
+  },
   foreignKeys: {
     workspace_members: { workspace_id: "workspaces.id", user_id: "profiles.id" },
     transcripts: { meeting_id: "meetings.id" },
@@ -43,6 +53,8 @@ export const LOCAL_SCHEMA: Seed = {
     summaries: { meeting_id: "meetings.id" },
     documents: { meeting_id: "meetings.id" },
   },
+  // Memberships and invitations are made by the workspace procedures and functions alone.
+  backendInserts: ["workspace_members", "workspace_invites"],
   buckets: { documents: {} },
   builtinFunctions: ["analyze-document"],
   auth: {

@@ -5,6 +5,7 @@
 import { lazy, type ComponentType } from "react";
 import { connectAssist, TopBar } from "../features/assist";
 import type { LayoutSlots } from "../features/layout";
+import { workspaceLens } from "../features/workspaces";
 
 /** A slot component loaded from a feature's index the first time the frame shows it. */
 export function lazySlot<M, K extends keyof M, P = object>(load: () => Promise<M>, name: K): ComponentType<P> {
@@ -13,6 +14,13 @@ export function lazySlot<M, K extends keyof M, P = object>(load: () => Promise<M
 
 // The header's bell belongs to notifications; the header only hosts it.
 connectAssist({ NotificationBell: lazySlot(() => import("../features/notifications"), "NotificationBell") });
+// The assistant's drafts open the application's composer.
+connectAssist({
+  openEmailDraft: (draft) =>
+    void import("../features/email").then(({ useEmailDraftStore }) =>
+      useEmailDraftStore.getState().openDraft({ ...draft, meetingId: draft.meetingId ?? undefined }),
+    ),
+});
 
 export const layoutSlots: LayoutSlots = {
   // Meetings and live recording: NewRecordingLauncher, ActiveRecordingChip
@@ -26,8 +34,12 @@ export const layoutSlots: LayoutSlots = {
   AgentCommandDialog: lazySlot(() => import("../features/assist"), "ConfirmActionsDialog"),
 
   // E-mail: EmailComposer
+  EmailComposer: lazySlot(() => import("../features/email"), "GlobalEmailComposer"),
 
-  // Teams: TeamSwitcher, and effects reloading the stores when the workspace changes
+  // Teams: TeamSwitcher, and the lens the sidebar's toggle follows (the stores follow the
+  // active workspace through the per-user lifecycle)
+  TeamSwitcher: lazySlot(() => import("../features/workspaces"), "TeamSwitcher"),
+  workspaceLens,
 
   // Sharing: SharedBadge
   SharedBadge: lazySlot(() => import("../features/sharing"), "SharedBadge"),

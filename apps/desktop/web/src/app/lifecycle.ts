@@ -45,6 +45,9 @@ export const userScopedWork: Load<UserScopedWork>[] = [
   // Reminders and hardware: probeHardwareOnce, backfillEmbeddingsOnce
   () => import("../features/reminders").then((reminders) => reminders.reminderUserWork),
 
+  // Documents: forgotten on a change of user; offered to the header search and the palette
+  () => import("./documentLibrary").then((documents) => documents.documentLifecycle),
+
   // Knowledge: the prefetch (once per page load)
   () => import("../features/knowledge").then((knowledge) => knowledge.knowledgeLifecycle),
 ];

@@ -1,9 +1,11 @@
 // The meeting routes and the main window's meeting work, composed from the meetings,
 // recording and companion areas: the pages of one area fill the slots another offers.
+import { useMemo, useState } from "react";
 import { connectAssist } from "../features/assist";
 import { CopilotPopoutPage } from "../features/companion";
 import { LiveAssistant, releaseCopilotOwnership } from "../features/copilot";
-import { MeetingDetailRoute } from "../features/meeting-detail";
+import { EmailComposer, GlobalEmailComposer } from "../features/email";
+import { MeetingDetailRoute, type EmailComposerRequest, type MeetingDetailSlots } from "../features/meeting-detail";
 import { MeetingPage, MeetingsPage, useMeetingStore } from "../features/meetings";
 import { LiveMeetingPage, resetTranscriptRecorder, useNewRecordingStore, type LiveMeetingSlots } from "../features/recording";
 import { MeetingTourAutoStart } from "../features/tours";
@@ -13,11 +15,47 @@ import type { StartupWork, UserScopedWork } from "./lifecycle";
 export function MeetingRoute() {
   const quickStart = useNewRecordingStore((state) => state.quickStart);
   return (
-    <MeetingPage
-      live={() => <LiveMeetingPage slots={liveSlots} />}
-      detail={() => <MeetingDetailRoute />}
-      startRecording={quickStart}
-    />
+    <>
+      <MeetingPage
+        live={() => <LiveMeetingPage slots={liveSlots} />}
+        detail={() => <MeetingDetailWithComposer />}
+        startRecording={quickStart}
+      />
+      {/* Meeting pages leave out the frame's overlays: drafts the assistant opens here need the composer too. */}
+      <GlobalEmailComposer />
+    </>
+  );
+}
+
+/** The review page, whose follow-up e-mails open the composer, which reports the send back. */
+function MeetingDetailWithComposer() {
+  const [request, setRequest] = useState<EmailComposerRequest | null>(null);
+  const [open, setOpen] = useState(false);
+  const slots = useMemo<MeetingDetailSlots>(
+    () => ({
+      openEmailComposer: (next) => {
+        setRequest(next);
+        setOpen(true);
+      },
+    }),
+    [],
+  );
+  return (
+    <>
+      <MeetingDetailRoute slots={slots} />
+      {request && (
+        <EmailComposer
+          open={open}
+          onOpenChange={setOpen}
+          to={request.to}
+          subject={request.subject}
+          body={request.body}
+          source={request.source}
+          meetingId={request.meetingId}
+          onSent={request.onSent}
+        />
+      )}
+    </>
   );
 }
 

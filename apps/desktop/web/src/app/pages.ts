@@ -32,17 +32,17 @@ export const pages = {
   profileContextReview: lazyPage(() => import("../features/knowledge"), "ProfileContextReviewPage"),
 
   // Documents
-  documents: null as PageSlot,
-  document: null as PageSlot,
+  documents: lazyPage(() => import("../features/documents"), "DocumentsPage"),
+  document: lazyPage(() => import("../features/documents"), "DocumentPage"),
 
   // Connected accounts and skills
   extend: null as PageSlot,
 
   // Teams, onboarding, two-step verification and legal acceptance
-  workspace: null as PageSlot,
-  workspacePeople: null as PageSlot,
-  workspaceSettings: null as PageSlot,
-  invite: null as PageSlot,
+  workspace: lazyPage(() => import("../features/workspaces"), "TeamDashboardPage"),
+  workspacePeople: lazyPage(() => import("../features/workspaces"), "WorkspacePeoplePage"),
+  workspaceSettings: lazyPage(() => import("./workspaceRoutes"), "WorkspaceSettingsRoute"),
+  invite: lazyPage(() => import("../features/workspaces"), "InviteAcceptPage"),
   onboarding: lazyPage(() => import("../features/onboarding"), "OnboardingPage"),
   legalAcceptance: lazyPage(() => import("../features/legal"), "LegalAcceptancePage"),
   mfaSetup: lazyPage(() => import("../features/mfa"), "MfaSetupPage"),

@@ -1,12 +1,14 @@
 // The active workspace scopes the meetings, accounts and documents the user sees: the
 // meeting store reads it through its seam, and every change of it after the first value
 // reloads the three stores.
+import { setDocumentWorkspaceSource, useDocumentStore } from "../features/documents";
 import { useAccountStore } from "../features/knowledge";
 import { setMeetingWorkspaceSource, useMeetingStore } from "../features/meetings";
 import { activeWorkspace, useWorkspaceStore } from "../features/workspaces";
 import type { UserScopedWork } from "./lifecycle";
 
-function connectMeetings(): void {
+function connectStores(): void {
+  setDocumentWorkspaceSource(() => useWorkspaceStore.getState().activeWorkspaceId);
   setMeetingWorkspaceSource(() => {
     const state = useWorkspaceStore.getState();
     const active = activeWorkspace(state);
@@ -22,6 +24,7 @@ function connectMeetings(): void {
 function reloadScopedStores(): void {
   void useMeetingStore.getState().loadMeetings();
   void useAccountStore.getState().load();
+  void useDocumentStore.getState().loadDocuments();
 }
 
 /**
@@ -31,7 +34,7 @@ function reloadScopedStores(): void {
 export const workspaceScopeWork: UserScopedWork = {
   clear: () => useWorkspaceStore.getState().reset(),
   start: () => {
-    connectMeetings();
+    connectStores();
     const stop = useWorkspaceStore.subscribe((state, previous) => {
       if (state.activeWorkspaceId && state.activeWorkspaceId !== previous.activeWorkspaceId) reloadScopedStores();
     });

@@ -35,7 +35,8 @@ interface Box {
 }
 
 describe("first run", () => {
-  it("greets a user with the beta welcome, then the main tour runs to its end and does not come back", async () => {
+  // Seventeen steps, each waited for: a slow machine needs more than one test's usual time.
+  it("greets a user with the beta welcome, then the main tour runs to its end and does not come back", { timeout: 120_000 }, async () => {
     const { page } = await openPage("/sign-in", undefined, { greetings: true });
     await signIn(page);
     await waitForPath(page, "/");
@@ -52,7 +53,7 @@ describe("first run", () => {
       await card.getByText(`${index + 1} / ${MAIN_TOUR.length}`).waitFor();
       if (target) {
         // The spotlight settles around the target, and the card sits beside it, inside the window.
-        const { spot, anchor, placed } = await page.waitForFunction(
+        const { anchor, placed } = await page.waitForFunction(
           (name) => {
             const box = (element: Element | null): Box | null => {
               if (!element) return null;
@@ -62,13 +63,19 @@ describe("first run", () => {
             const spot = box(document.querySelector(".velmor-tour-spotlight"));
             const anchor = box(document.querySelector(`[data-tour="${name}"]`));
             const placed = box(document.querySelector(".velmor-tour-card"));
-            const settled = spot && anchor && Math.abs(spot.left - (anchor.left - 8)) < 1 && Math.abs(spot.top - (anchor.top - 8)) < 1;
-            return settled ? { spot, anchor, placed: placed! } : null;
+            // The spotlight glides between targets: wait until every edge sits 8 px outside the target's.
+            const settled =
+              spot &&
+              anchor &&
+              Math.abs(spot.left - (anchor.left - 8)) < 1 &&
+              Math.abs(spot.top - (anchor.top - 8)) < 1 &&
+              Math.abs(spot.right - (anchor.right + 8)) < 1 &&
+              Math.abs(spot.bottom - (anchor.bottom + 8)) < 1;
+            return settled ? { anchor, placed: placed! } : null;
           },
           target,
           { polling: 100 },
-        ).then((handle) => handle.jsonValue() as Promise<{ spot: Box; anchor: Box; placed: Box }>);
-        expect(spot.right - anchor.right).toBeCloseTo(8, 0);
+        ).then((handle) => handle.jsonValue() as Promise<{ anchor: Box; placed: Box }>);
         const overlaps =
           placed.left < anchor.right && placed.right > anchor.left && placed.top < anchor.bottom && placed.bottom > anchor.top;
         expect(overlaps, `${title}: the card covers its target`).toBe(false);

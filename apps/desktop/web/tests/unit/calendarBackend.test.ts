@@ -7,11 +7,13 @@ const ADA = { id: "0b7f4a4e-9a77-4a0f-8d5e-0000000000a1", email: "ada@example.co
 let standIn: BackendStandIn;
 let calendar: typeof import("../../src/features/calendar/calendarBackend");
 let BackendClient: typeof import("../../src/backend/client").BackendClient;
+let EdgeNotConnectedError: typeof import("../../src/backend/providerErrors").EdgeNotConnectedError;
 
 beforeAll(async () => {
   standIn = await useStandIn();
   calendar = await import("../../src/features/calendar/calendarBackend");
   ({ BackendClient } = await import("../../src/backend/client"));
+  ({ EdgeNotConnectedError } = await import("../../src/backend/providerErrors"));
   // Loading the stores and the backend client is slow on a busy machine.
 }, 60_000);
 
@@ -67,7 +69,7 @@ describe("connected calendars", () => {
       { title: "Follow-up", starts_at: "2026-05-01T15:00:00.000Z", ends_at: "2026-05-01T15:30:00.000Z", notes: null, attendees: ["bob@example.com"], meeting_id: "m1", send_invites: true },
     ]);
     standIn.scriptFunction("outlook-create-event", { status: 412, json: { error: { code: "precondition_failed", message: "reconnect Outlook" } } });
-    await expect(calendar.createExternalEvent("outlook", input)).rejects.toBeInstanceOf(calendar.EdgeNotConnectedError);
+    await expect(calendar.createExternalEvent("outlook", input)).rejects.toBeInstanceOf(EdgeNotConnectedError);
     standIn.scriptFunction("outlook-create-event", { status: 500, json: { error: { message: "Graph is down" } } });
     await expect(calendar.createExternalEvent("outlook", input)).rejects.toThrow("Graph is down");
   });

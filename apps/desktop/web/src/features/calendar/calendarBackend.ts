@@ -1,8 +1,8 @@
 // Backend calls around the calendar: syncing connected calendars, the meeting-prep brief,
 // the list of connected calendars and events created in them.
 import { BackendClient } from "../../backend/client";
-import { errorMessage } from "../../backend/errors";
 import { parseFunctionError } from "../../backend/functions";
+import { readProviderError } from "../../backend/providerErrors";
 
 /** Asks the backend to mirror the connected calendars now. */
 export async function syncCalendars(): Promise<unknown> {
@@ -88,21 +88,6 @@ export async function listCalendarConnections(): Promise<CalendarConnection[]> {
 export function canWriteCalendar(connection: Pick<CalendarConnection, "provider" | "scopes">): boolean {
   if (connection.provider === "google") return connection.scopes.some((scope) => scope.includes("calendar.events"));
   return connection.scopes.includes("Calendars.ReadWrite");
-}
-
-/** The account must be connected again before events can be created in it. */
-export class EdgeNotConnectedError extends Error {
-  constructor(message = "Calendar account needs to be reconnected") {
-    super(message);
-    this.name = "EdgeNotConnectedError";
-  }
-}
-
-/** What a failed provider function call means: reconnect, or an error with the best text. */
-export async function readProviderError(error: unknown): Promise<Error> {
-  const info = await parseFunctionError(error);
-  if (info.status === 412 || info.code === "precondition_failed") return new EdgeNotConnectedError(info.message);
-  return new Error(info.message || errorMessage(error, "Unknown error"));
 }
 
 export interface ExternalEventInput {

@@ -7,8 +7,6 @@ export {
   listCalendarConnections,
   canWriteCalendar,
   createExternalEvent,
-  readProviderError,
-  EdgeNotConnectedError,
   type CalendarConnection,
   type MeetingPrep,
 } from "./calendarBackend";

@@ -4,6 +4,7 @@ import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { BackendStandIn, Row, Seed } from "../../../../../local-backend/src";
 import { pdfFormFixture } from "../../../test-support/pdfFixture";
 import { useStandIn } from "../../../tests/unit/standin";
+import { documentRow, signInAs } from "./testing/documentRows";
 
 vi.setConfig({ testTimeout: 30_000, hookTimeout: 30_000 });
 
@@ -26,31 +27,12 @@ async function seed(tables: Record<string, Row[]> = {}, extra: Partial<Seed> = {
     builtinFunctions: ["analyze-document"],
     ...extra,
   });
-  await signIn();
+  await signInAs(ME);
 }
 
-const doc = (id: string, fields: Row = {}): Row => ({
-  id,
-  owner_id: ME.id,
-  name: id,
-  format: "pdf",
-  storage_path: `${ME.id}/${id}.pdf`,
-  size_bytes: 100,
-  state: "analyzed",
-  usage: "fill",
-  fields: [],
-  created_at: "2026-03-01T10:00:00.000Z",
-  ...fields,
-});
+const doc = (id: string, overrides: Row = {}): Row => documentRow(ME.id, id, overrides);
 
 const field = (label: string, value: string | null) => ({ label, value, type: "text", audience: "self" });
-
-async function signIn(): Promise<void> {
-  const { useAuthStore } = await import("../../stores/authStore");
-  await useAuthStore.getState().init();
-  const result = await useAuthStore.getState().signIn({ email: ME.email, password: ME.password });
-  expect(result.ok).toBe(true);
-}
 
 beforeAll(async () => {
   standIn = await useStandIn();

@@ -71,7 +71,9 @@ export async function uploadDocument(file: File, businessContext: boolean): Prom
   }
 
   await analyze(row.id);
-  return (await fetchDocument(row.id)) ?? { ...row, storage_path: path };
+  // The document is stored and analysed by now: a failed read-back still answers the row we have.
+  const analysed = await fetchDocument(row.id).catch(() => null);
+  return analysed ?? { ...row, storage_path: path };
 }
 
 /** Runs the analysis again and answers the document as it then is. */

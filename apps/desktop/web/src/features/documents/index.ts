@@ -44,3 +44,7 @@ export {
   ATTACHMENT_SIZE_LIMIT,
   type EmailAttachmentOption,
 } from "./emailAttachments";
+export { documentSizeLabel } from "./libraryText";
+export { DocumentStateBadge, documentStateLook } from "./components/DocumentStateBadge";
+export { DocumentsPage } from "./DocumentsPage";
+export { DocumentPage, type DocumentPageSlots, type DocumentFillSectionProps, type DocumentPageAction } from "./DocumentPage";

@@ -35,7 +35,8 @@ interface AccountState {
   load: (userId?: string) => Promise<void>;
   subscribe: (userId: string) => () => void;
   upsertByName: (name: string) => Promise<Account>;
-  updateNotes: (accountId: string, notes: string) => Promise<void>;
+  /** Whether the notes were saved (a failure is toasted). */
+  updateNotes: (accountId: string, notes: string) => Promise<boolean>;
   resolveQuestion: (accountId: string, questionId: string) => Promise<void>;
   remove: (accountId: string) => Promise<boolean>;
   clear: () => void;
@@ -113,8 +114,10 @@ export const useAccountStore = create<AccountState>((set, get) => {
     async updateNotes(accountId, notes) {
       try {
         rows.put(await writeBack(accountId, { notes }));
+        return true;
       } catch (error) {
         failed("Couldn't save notes", error, "Couldn't save notes");
+        return false;
       }
     },
     async resolveQuestion(accountId, questionId) {

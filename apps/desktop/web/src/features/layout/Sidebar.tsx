@@ -1,5 +1,5 @@
 import { LogOut, ShieldCheck } from "lucide-react";
-import { useState } from "react";
+import { useEffect, useState } from "react";
 import { NavLink, useNavigate } from "react-router";
 import { initialsOf } from "../../lib/format";
 import { mergeClasses } from "../../lib/mergeClasses";
@@ -7,7 +7,7 @@ import { useAuthStore } from "../../stores/authStore";
 import { Toasts } from "../../stores/toastStore";
 import { Avatar, BrandWordmark, Button } from "../../ui";
 import { personalAdminNav, personalNav, teamNav, type NavItem } from "./navigation";
-import { Slot } from "./slots";
+import { Slot, useWorkspaceLensSource } from "./slots";
 
 export type Lens = "me" | "team";
 
@@ -65,13 +65,19 @@ export function Sidebar() {
   const user = useAuthStore((state) => state.user);
   const profile = useAuthStore((state) => state.profile);
   const signOut = useAuthStore((state) => state.signOut);
-  const [lens, setLens] = useState<Lens>("me");
+  const workspaceLens = useWorkspaceLensSource();
+  const storeLens = workspaceLens.useLens();
+  const [chosenLens, setChosenLens] = useState<Lens>("me");
+  const lens: Lens = storeLens === "team" || chosenLens === "team" ? "team" : "me";
+
+  useEffect(() => workspaceLens.load(), [workspaceLens]);
 
   const email = profile?.email ?? user?.email ?? null;
   const name = profile?.fullName || user?.email || "Signed in";
 
   function chooseLens(next: Lens) {
-    setLens(next);
+    setChosenLens(next);
+    workspaceLens.setLens(next);
     void navigate(next === "me" ? "/" : "/workspace");
   }
 

@@ -11,6 +11,15 @@ export interface FeedbackWidgetProps {
   title: string;
 }
 
+/** The lens of the team-workspace area, which the sidebar's Me / Team toggle follows. */
+export interface WorkspaceLens {
+  /** The active workspace's lens, read as a hook. */
+  useLens: () => "me" | "team";
+  setLens: (lens: "me" | "team") => void;
+  /** Loads the user's workspaces (when not loaded yet). */
+  load: () => void;
+}
+
 export interface LayoutSlots {
   /** Above the page header. */
   UpdateBanner?: ComponentType;
@@ -32,6 +41,8 @@ export interface LayoutSlots {
   SidebarFooterActions?: ComponentType;
   /** Components without output that run effects while the frame is mounted. */
   effects?: ComponentType[];
+  /** Not a place: where the sidebar's lens comes from (without it, the toggle alone decides). */
+  workspaceLens?: WorkspaceLens;
 }
 
 const SlotsContext = createContext<LayoutSlots>({});
@@ -50,7 +61,14 @@ class SlotBoundary extends Component<{ name: string; children: ReactNode }, { fa
   }
 }
 
-type SlotName = Exclude<keyof LayoutSlots, "effects">;
+type SlotName = Exclude<keyof LayoutSlots, "effects" | "workspaceLens">;
+
+const NO_WORKSPACE_LENS: WorkspaceLens = { useLens: () => "me", setLens: () => {}, load: () => {} };
+
+/** The workspace lens the app handed in, or one that never leaves "me". */
+export function useWorkspaceLensSource(): WorkspaceLens {
+  return useContext(SlotsContext).workspaceLens ?? NO_WORKSPACE_LENS;
+}
 type SlotProps<N extends SlotName> = ComponentProps<NonNullable<LayoutSlots[N]>>;
 
 /** Renders the named slot (nothing when it is empty). */

@@ -9,7 +9,7 @@ import { errorMessage } from "../../backend/errors";
 import { useAuthStore } from "../../stores/authStore";
 import { Spinner } from "../../ui";
 import { MeetingDetailPage } from "./MeetingDetailPage";
-import type { DetailMeeting, MeetingDetailServices } from "./services";
+import type { DetailMeeting, MeetingDetailServices, MeetingDetailSlots } from "./services";
 
 async function insertReturningId(table: string, row: Record<string, unknown>): Promise<{ id: string }> {
   const { data, error } = await BackendClient.from(table).insert(row).select("id").single();
@@ -54,7 +54,7 @@ const directServices = (userId: string | null): MeetingDetailServices => ({
   isNotConnectedError: () => false,
 });
 
-export function MeetingDetailRoute() {
+export function MeetingDetailRoute({ slots }: { slots?: MeetingDetailSlots }) {
   const { id = "" } = useParams();
   const userId = useAuthStore((s) => s.user?.id ?? null);
   const [meeting, setMeeting] = useState<DetailMeeting | null | undefined>(undefined);
@@ -74,5 +74,5 @@ export function MeetingDetailRoute() {
 
   if (meeting === undefined) return <div className="flex h-screen items-center justify-center"><Spinner /></div>;
   if (meeting === null) return <div className="flex h-screen items-center justify-center"><p>Meeting not found.</p></div>;
-  return <MeetingDetailPage meeting={meeting} services={directServices(userId)} userId={userId} />;
+  return <MeetingDetailPage meeting={meeting} services={directServices(userId)} slots={slots} userId={userId} />;
 }

@@ -17,3 +17,10 @@ export {
   listMyWorkspaces,
   readWorkspaceFunctionError,
 } from "./workspaceApi";
+export { useWorkspaceAdmin, type WorkspaceAdmin } from "./useWorkspaceAdmin";
+export { TeamDashboardPage } from "./TeamDashboardPage";
+export { WorkspacePeoplePage } from "./WorkspacePeoplePage";
+export { WorkspaceSettingsPage, type DigestPolicySlotProps, type WorkspaceSettingsSlots } from "./WorkspaceSettingsPage";
+export { InviteAcceptPage } from "./InviteAcceptPage";
+export { TeamSwitcher } from "./TeamSwitcher";
+export { workspaceLens } from "./workspaceLens";

@@ -126,6 +126,14 @@ export function createWorkspaceInvite(input: { email: string; role?: WorkspaceRo
   });
 }
 
+/**
+ * What an invitation offers, read before anything is accepted, so that the person sees
+ * which workspace and role they would join: {`workspace_name`, `role`, `already_member`}.
+ */
+export function previewWorkspaceInvite(token: string): Promise<InviteAccepted> {
+  return invokeWorkspaceFunction<InviteAccepted>("workspace-invite-preview", { token });
+}
+
 export function acceptWorkspaceInvite(token: string): Promise<InviteAccepted> {
   return invokeWorkspaceFunction<InviteAccepted>("workspace-invite-accept", { token });
 }

@@ -19,6 +19,7 @@ let auth: typeof import("../../stores/authStore");
 let scope: typeof import("../../app/workspaceScope");
 let meetings: typeof import("../meetings");
 let accounts: typeof import("../knowledge");
+let documents: typeof import("../documents");
 
 function seed() {
   const workspace = (id: string, owner: string, created_at: string, extra: Record<string, unknown> = {}) => ({
@@ -50,8 +51,12 @@ function seed() {
         { id: "a-home", owner_id: ADA.id, workspace_id: "ada-home", name: "Home Co", updated_at: "2026-03-01T00:00:00Z" },
         { id: "a-team", owner_id: ADA.id, workspace_id: "ada-team", name: "Team Co", updated_at: "2026-03-01T00:00:00Z" },
       ],
+      documents: [
+        { id: "d-home", owner_id: ADA.id, workspace_id: "ada-home", name: "home.pdf" },
+        { id: "d-team", owner_id: ADA.id, workspace_id: "ada-team", name: "team.pdf" },
+      ],
     },
-    ownerColumns: { workspace_members: "user_id", meetings: "owner_id", accounts: "owner_id" },
+    ownerColumns: { workspace_members: "user_id", meetings: "owner_id", accounts: "owner_id", documents: "owner_id" },
     foreignKeys: { workspace_members: { workspace_id: "workspaces.id" } },
     users: [
       { id: ADA.id, email: ADA.email, password: PASSWORD },
@@ -67,6 +72,8 @@ async function signInAs(user: { email: string; password: string }) {
 }
 
 const state = () => store.useWorkspaceStore.getState();
+// Waiting on backend calls: generous on a loaded machine.
+const SETTLED = { timeout: 10_000 };
 
 beforeAll(async () => {
   standIn = await useStandIn();
@@ -76,6 +83,7 @@ beforeAll(async () => {
   scope = await import("../../app/workspaceScope");
   meetings = await import("../meetings");
   accounts = await import("../knowledge");
+  documents = await import("../documents");
   await auth.useAuthStore.getState().init();
 });
 
@@ -168,6 +176,7 @@ describe("WorkspaceStore", () => {
         p_member: ADA.id,
         p_target_workspace: "new-team",
       }),
+      SETTLED,
     );
     await expect(state().createTeam("   ")).rejects.toThrow("Workspace name can't be empty.");
   });
@@ -177,7 +186,7 @@ describe("the signed-in user's workspace scope", () => {
   it("resets and reloads for another user, never using the first user's remembered workspace", async () => {
     const context = { navigate: vi.fn() } as never;
     const stop = (await scope.workspaceScopeWork.start!(ADA.id, context)) as () => void;
-    await vi.waitFor(() => expect(state().currentUserId).toBe(ADA.id));
+    await vi.waitFor(() => expect(state().currentUserId).toBe(ADA.id), SETTLED);
     state().setActive("ada-team");
 
     // What the per-user lifecycle does when the auth state names another user.
@@ -186,22 +195,25 @@ describe("the signed-in user's workspace scope", () => {
     scope.workspaceScopeWork.clear!();
     expect(state()).toMatchObject({ loaded: false, workspaces: [], activeWorkspaceId: null });
     const stopBen = (await scope.workspaceScopeWork.start!(BEN.id, context)) as () => void;
-    await vi.waitFor(() => expect(state().currentUserId).toBe(BEN.id));
+    await vi.waitFor(() => expect(state().currentUserId).toBe(BEN.id), SETTLED);
     expect(state().activeWorkspaceId).toBe("ben-home");
     expect(store.teamsOf(state()).map((w) => w.id)).toEqual(["ada-team"]);
     stopBen();
   });
 
-  it("lists the meetings and accounts of the active workspace and gives new meetings its defaults", async () => {
+  it("lists the meetings, accounts and documents of the active workspace and gives new meetings its defaults", async () => {
     const stop = (await scope.workspaceScopeWork.start!(ADA.id, { navigate: vi.fn() } as never)) as () => void;
     const meetingIds = () => meetings.useMeetingStore.getState().meetings.map((m) => m.id);
     const accountIds = () => accounts.useAccountStore.getState().accounts.map((a) => a.id);
-    await vi.waitFor(() => expect(meetingIds()).toEqual(["m-home"]));
-    await vi.waitFor(() => expect(accountIds()).toEqual(["a-home"]));
+    const documentIds = () => documents.useDocumentStore.getState().documents.map((d) => d.id);
+    await vi.waitFor(() => expect(meetingIds()).toEqual(["m-home"]), SETTLED);
+    await vi.waitFor(() => expect(accountIds()).toEqual(["a-home"]), SETTLED);
+    await vi.waitFor(() => expect(documentIds()).toEqual(["d-home"]), SETTLED);
 
     state().setActive("ada-team");
-    await vi.waitFor(() => expect(meetingIds()).toEqual(["m-team"]));
-    await vi.waitFor(() => expect(accountIds()).toEqual(["a-team"]));
+    await vi.waitFor(() => expect(meetingIds()).toEqual(["m-team"]), SETTLED);
+    await vi.waitFor(() => expect(accountIds()).toEqual(["a-team"]), SETTLED);
+    await vi.waitFor(() => expect(documentIds()).toEqual(["d-team"]), SETTLED);
     const created = await meetings.useMeetingStore.getState().createMeeting({ title: "Stand-up" });
     expect(created).toMatchObject({ workspace_id: "ada-team", visibility: "workspace" });
     stop();

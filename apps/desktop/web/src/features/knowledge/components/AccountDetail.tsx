@@ -90,8 +90,8 @@ export function AccountDetail({ account }: { account: Account }) {
           className="self-end"
           disabled={notes === (account.notes ?? "")}
           onClick={async () => {
-            await updateNotes(account.id, notes);
-            if (!useAccountStore.getState().lastError) Toasts.success("Notes saved");
+            // The answer of this save, not `lastError`, which may still hold an earlier failure.
+            if (await updateNotes(account.id, notes)) Toasts.success("Notes saved");
           }}
         >
           Save notes

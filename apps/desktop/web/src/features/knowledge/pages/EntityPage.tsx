@@ -29,7 +29,8 @@ export function EntityPage() {
       Back
     </Button>
   );
-  if (loading) return <Spinner className="m-6" />;
+  // A reload after an edit keeps the page (and its edit mode) up; only a first load waits.
+  if (loading && !entry) return <Spinner className="m-6" />;
   if (!entry) {
     return (
       <div className="mx-auto flex w-full max-w-3xl flex-col gap-4 p-6">

@@ -1,10 +1,9 @@
 import { X } from "lucide-react";
 import { useEffect, useState } from "react";
-import { useDocumentStore } from "../../documents";
 import { Badge, Button, Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle, Input, Spinner } from "../../../ui";
+import { documentSizeLabel, useDocumentStore } from "../../documents";
 import {
   clearPick,
-  documentSizeLabel,
   pickableDocuments,
   pickSummary,
   togglePick,

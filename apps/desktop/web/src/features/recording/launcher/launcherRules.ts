@@ -68,7 +68,3 @@ export function pickableDocuments(documents: readonly PickableDocument[], filter
   const needle = filter.trim().toLowerCase();
   return documents.filter((document) => document.format === "pdf" && document.name.toLowerCase().includes(needle));
 }
-
-export function documentSizeLabel(bytes: number | null): string {
-  return `${Math.round((bytes ?? 0) / 1024)} KB`;
-}

@@ -1,0 +1,18 @@
+// The team pages, composed: the workspace settings page shows the knowledge area's digest
+// policy section for the workspace's roster.
+import { DigestPolicySection } from "../features/knowledge";
+import { WorkspaceSettingsPage, type DigestPolicySlotProps } from "../features/workspaces";
+
+function DigestPolicy({ workspaceId, members, canManage }: DigestPolicySlotProps) {
+  const roster = members.map((member) => ({
+    user_id: member.user_id,
+    role: member.role,
+    full_name: member.name,
+    email: member.email || null,
+  }));
+  return <DigestPolicySection workspaceId={workspaceId} roster={roster} canManage={canManage} />;
+}
+
+export function WorkspaceSettingsRoute() {
+  return <WorkspaceSettingsPage slots={{ DigestPolicy }} />;
+}

@@ -1,0 +1,93 @@
+// Knowledge components against the backend stand-in through the real client: a backend
+// without the digest tables, and what the account card tells the user when a save fails.
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { MemoryRouter } from "react-router";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import type { BackendStandIn, Seed } from "../../../../../local-backend/src";
+import { useStandIn } from "../../../tests/unit/standin";
+
+const ME = { id: "22222222-2222-4222-8222-222222222222", email: "me@example.com", password: "my long password" };
+
+let standIn: BackendStandIn;
+let DigestPrefsCard: typeof import("./components/DigestPrefsCard").DigestPrefsCard;
+let AccountDetail: typeof import("./components/AccountDetail").AccountDetail;
+let accounts: typeof import("./accountStore");
+let toasts: typeof import("../../stores/toastStore");
+
+/** Tables and scripts afresh; the signed-in session stays. */
+function seed({ rpc, ...extra }: Partial<Seed>) {
+  standIn.db.reset({ users: [ME], anyTable: true, ...extra });
+  for (const [name, script] of Object.entries(rpc ?? {})) standIn.scriptProcedure(name, script);
+}
+
+const shownToasts = () => toasts.useToastStore.getState().toasts.map((toast) => [toast.variant, toast.title, toast.description]);
+
+beforeAll(async () => {
+  standIn = await useStandIn({ users: [ME] });
+  ({ DigestPrefsCard } = await import("./components/DigestPrefsCard"));
+  ({ AccountDetail } = await import("./components/AccountDetail"));
+  accounts = await import("./accountStore");
+  toasts = await import("../../stores/toastStore");
+  const { useAuthStore } = await import("../../stores/authStore");
+  await useAuthStore.getState().init();
+  expect((await useAuthStore.getState().signIn({ email: ME.email, password: ME.password })).ok).toBe(true);
+}, 30_000);
+
+beforeEach(() => toasts.useToastStore.getState().clear());
+afterEach(cleanup);
+
+describe("the digest card on a backend without the digest tables", () => {
+  it.each(["42P01", "PGRST205"])("shows the card, and on a change says the tables aren't deployed (%s)", async (code) => {
+    seed({
+      tables: { workspace_members: [{ workspace_id: "w1", user_id: ME.id, role: "owner" }] },
+      rpc: { workspace_roster: { json: [{ user_id: ME.id, role: "owner", full_name: "Me", email: ME.email }] } },
+      tableFailures: { workspace_digest_policy: { code, status: 404 }, user_digest_prefs: { code, status: 404 } },
+    });
+    render(<DigestPrefsCard />);
+    const toggle = await screen.findByRole("switch", { name: "In-app digest" }, { timeout: 10_000 });
+    expect(toggle.getAttribute("aria-checked")).toBe("true");
+    expect(screen.queryByText(/aren't deployed yet/)).toBeNull();
+
+    await act(async () => void fireEvent.click(toggle));
+    await screen.findByText(/The digest preference tables aren't deployed yet/, undefined, { timeout: 10_000 });
+    expect(screen.getByRole("switch", { name: "In-app digest" })).toHaveProperty("disabled", true);
+    expect(shownToasts()).toEqual([]);
+  });
+
+  it("shows a real failure of the same write as an error", async () => {
+    seed({
+      tables: { workspace_members: [{ workspace_id: "w1", user_id: ME.id, role: "owner" }] },
+      rpc: { workspace_roster: { json: [{ user_id: ME.id, role: "owner", full_name: "Me", email: ME.email }] } },
+      tableFailures: { user_digest_prefs: { code: "42501", message: "permission denied", methods: ["POST"] } },
+    });
+    render(<DigestPrefsCard />);
+    const toggle = await screen.findByRole("switch", { name: "In-app digest" }, { timeout: 10_000 });
+    await act(async () => void fireEvent.click(toggle));
+    await vi.waitFor(() => expect(shownToasts()).toEqual([["error", "Couldn't save", "permission denied"]]));
+    expect(screen.queryByText(/aren't deployed yet/)).toBeNull();
+  });
+});
+
+describe("the account card", () => {
+  it("toasts a failed notes save without claiming success, and confirms the next good one", async () => {
+    seed({ tables: { accounts: [{ id: "a1", owner_id: ME.id, name: "Northwind", notes: null, updated_at: "2026-01-01" }] } });
+    await accounts.useAccountStore.getState().load(ME.id);
+    const [account] = accounts.useAccountStore.getState().accounts;
+    render(
+      <MemoryRouter>
+        <AccountDetail account={account} />
+      </MemoryRouter>,
+    );
+    fireEvent.change(screen.getByPlaceholderText(/Notes the AI should treat/), { target: { value: "Renewal in March" } });
+
+    standIn.db.failTable("accounts", { code: "42501", message: "row is locked", methods: ["PATCH"] });
+    await act(async () => void fireEvent.click(screen.getByRole("button", { name: "Save notes" })));
+    await vi.waitFor(() => expect(shownToasts()).toEqual([["error", "Couldn't save notes", "row is locked"]]));
+
+    standIn.db.failTable("accounts", null);
+    toasts.useToastStore.getState().clear();
+    await act(async () => void fireEvent.click(screen.getByRole("button", { name: "Save notes" })));
+    await vi.waitFor(() => expect(shownToasts()).toEqual([["success", "Notes saved", undefined]]));
+    expect(standIn.db.rows("accounts")[0].notes).toBe("Renewal in March");
+  });
+});
