@@ -8,6 +8,7 @@ import { useMfaGateTrigger } from "./mfaGateTrigger";
 import { OtpInput } from "./OtpInput";
 import { maskPhone } from "./phone";
 import { getPhoneFactor, sendSmsCode, verifySmsCode } from "./smsFactor";
+import { useCodeCheck } from "./useCodeCheck";
 
 export type MfaMethod = { kind: "sms"; phone: string } | { kind: "totp"; factorId: string };
 
@@ -31,8 +32,7 @@ export function MfaChallengePage() {
   const bump = useMfaGateTrigger((state) => state.bump);
   const [methods, setMethods] = useState<MfaMethod[] | null>(null);
   const [selected, setSelected] = useState<MfaMethod | null>(null);
-  const [code, setCode] = useState("");
-  const [checking, setChecking] = useState(false);
+  const { code, setCode, checking, check } = useCodeCheck("That code didn't work");
   const [sending, setSending] = useState(false);
   // The phone the last automatic code went to: one code per selected phone.
   const lastSentTo = useRef<string | null>(null);
@@ -62,19 +62,16 @@ export function MfaChallengePage() {
     void send();
   }, [selected]);
 
-  async function verify(event: FormEvent) {
+  function verify(event: FormEvent) {
     event.preventDefault();
-    if (!selected || code.length !== 6 || checking) return;
-    setChecking(true);
-    const verified = selected.kind === "sms" ? await verifySmsCode(code) : await challengeAndVerifyFactor(selected.factorId, code);
-    setChecking(false);
-    if (!verified.ok) {
-      Toasts.error("That code didn't work", verified.error);
-      setCode("");
-      return;
-    }
-    bump();
-    navigate("/", { replace: true });
+    const method = selected;
+    if (!method) return;
+    const run = (typed: string) =>
+      method.kind === "sms" ? verifySmsCode(typed) : challengeAndVerifyFactor(method.factorId, typed);
+    void check(run, () => {
+      bump();
+      navigate("/", { replace: true });
+    });
   }
 
   const lead =
@@ -109,7 +106,7 @@ export function MfaChallengePage() {
           </Button>
         </div>
       ) : (
-        <form className="space-y-3" onSubmit={(event) => void verify(event)}>
+        <form className="space-y-3" onSubmit={verify}>
           <OtpInput value={code} onChange={setCode} />
           <Button
             type="submit"

@@ -4,25 +4,26 @@ import { Button, Input, Label, Spinner } from "../../ui";
 import { OtpInput } from "./OtpInput";
 import { parsePhone } from "./phone";
 import { sendSmsCode, verifySmsCode } from "./smsFactor";
+import { useCodeCheck } from "./useCodeCheck";
 
 /** Sets up text-message codes: confirm a mobile number with the code texted to it. */
 export function SmsSetup({ onDone }: { onDone: () => void }) {
   const [typed, setTyped] = useState("");
   const [phone, setPhone] = useState<string | null>(null);
-  const [code, setCode] = useState("");
-  const [busy, setBusy] = useState(false);
+  const { code, setCode, checking, check } = useCodeCheck("Verification failed");
+  const [sending, setSending] = useState(false);
 
   async function send(event: FormEvent) {
     event.preventDefault();
-    if (busy) return;
+    if (sending) return;
     const number = parsePhone(typed);
     if (!number) {
       Toasts.error("Check the number", "Enter a valid mobile number — US numbers can be just the 10 digits.");
       return;
     }
-    setBusy(true);
+    setSending(true);
     const sent = await sendSmsCode(number);
-    setBusy(false);
+    setSending(false);
     if (!sent.ok) {
       Toasts.error("Couldn't send the code", sent.error);
       return;
@@ -31,18 +32,9 @@ export function SmsSetup({ onDone }: { onDone: () => void }) {
     Toasts.info("Code sent", `We texted a code to ${number}.`);
   }
 
-  async function verify(event: FormEvent) {
+  function verify(event: FormEvent) {
     event.preventDefault();
-    if (!phone || code.length !== 6 || busy) return;
-    setBusy(true);
-    const verified = await verifySmsCode(code, phone);
-    setBusy(false);
-    if (!verified.ok) {
-      Toasts.error("Verification failed", verified.error);
-      setCode("");
-      return;
-    }
-    onDone();
+    if (phone) void check((typed) => verifySmsCode(typed, phone), onDone);
   }
 
   if (phone === null) {
@@ -64,8 +56,8 @@ export function SmsSetup({ onDone }: { onDone: () => void }) {
             US/Canada: just the 10 digits. International: start with your country code (e.g. +44…).
           </p>
         </div>
-        <Button type="submit" className="w-full" disabled={busy}>
-          {busy && <Spinner className="mr-2" />}
+        <Button type="submit" className="w-full" disabled={sending}>
+          {sending && <Spinner className="mr-2" />}
           Send code
         </Button>
       </form>
@@ -73,11 +65,11 @@ export function SmsSetup({ onDone }: { onDone: () => void }) {
   }
 
   return (
-    <form className="space-y-3" onSubmit={(event) => void verify(event)}>
+    <form className="space-y-3" onSubmit={verify}>
       <p className="text-sm text-muted">Enter the 6-digit code we texted you.</p>
       <OtpInput value={code} onChange={setCode} />
-      <Button type="submit" className="w-full" disabled={code.length !== 6 || busy}>
-        {busy && <Spinner className="mr-2" />}
+      <Button type="submit" className="w-full" disabled={code.length !== 6 || checking}>
+        {checking && <Spinner className="mr-2" />}
         Verify &amp; turn on
       </Button>
       <Button

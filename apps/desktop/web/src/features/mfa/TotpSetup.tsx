@@ -4,14 +4,14 @@ import { Button, Spinner } from "../../ui";
 import { challengeAndVerifyFactor, enrollTotpFactor, removeUnverifiedFactors, type TotpEnrolment } from "./mfaFactors";
 import { OtpInput } from "./OtpInput";
 import { qrImageSrc } from "./qrImageSrc";
+import { useCodeCheck } from "./useCodeCheck";
 
 type Enrolment = { state: "loading" } | { state: "failed" } | { state: "ready"; factor: TotpEnrolment };
 
 /** Sets up an authenticator app: scan (or type) the key, then prove it with a code. */
 export function TotpSetup({ onDone }: { onDone: () => void }) {
   const [enrolment, setEnrolment] = useState<Enrolment>({ state: "loading" });
-  const [code, setCode] = useState("");
-  const [checking, setChecking] = useState(false);
+  const { code, setCode, checking, check } = useCodeCheck("Verification failed");
   // One enrolment per mount, even when the effect runs twice.
   const started = useRef(false);
 
@@ -31,18 +31,11 @@ export function TotpSetup({ onDone }: { onDone: () => void }) {
     })();
   }, []);
 
-  async function verify(event: FormEvent) {
+  function verify(event: FormEvent) {
     event.preventDefault();
-    if (enrolment.state !== "ready" || code.length !== 6 || checking) return;
-    setChecking(true);
-    const verified = await challengeAndVerifyFactor(enrolment.factor.factorId, code);
-    setChecking(false);
-    if (!verified.ok) {
-      Toasts.error("Verification failed", verified.error);
-      setCode("");
-      return;
-    }
-    onDone();
+    if (enrolment.state !== "ready") return;
+    const { factorId } = enrolment.factor;
+    void check((typed) => challengeAndVerifyFactor(factorId, typed), onDone);
   }
 
   if (enrolment.state === "loading") {
@@ -57,7 +50,7 @@ export function TotpSetup({ onDone }: { onDone: () => void }) {
   }
   const { factor } = enrolment;
   return (
-    <form className="space-y-4" onSubmit={(event) => void verify(event)}>
+    <form className="space-y-4" onSubmit={verify}>
       <p className="text-sm text-muted">
         Scan this with an authenticator app (Google Authenticator, 1Password, Authy), then enter the 6-digit code it shows.
       </p>
