@@ -20,6 +20,8 @@ export default defineConfig({
           // Several tests talk to a real stand-in over loopback; on a loaded machine the
           // default 5 s is a measure of the machine, not of the code.
           testTimeout: 20_000,
+          hookTimeout: 30_000,
+          setupFiles: ["tests/unit/setup.ts"],
         },
       },
       ...DATE_TEST_ZONES.map((zone) => ({

@@ -56,19 +56,6 @@ Json seed() {
   };
 }
 
-// Fills the sign-in form as a user would and submits it.
-constexpr const char* kSignIn = R"JS(
-  const fill = (label, value) => {
-    const input = [...document.querySelectorAll('input')].find(i => i.labels && [...i.labels].some(l => l.textContent.trim() === label));
-    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, value);
-    input.dispatchEvent(new Event('input', {bubbles: true}));
-  };
-  fill('Email', 'ada@example.com');
-  fill('Password', 'correct horse battery');
-  [...document.querySelectorAll('button')].find(b => b.textContent.trim() === 'Sign in').click();
-  return true;
-)JS";
-
 TEST(RealAppCalendar, AReminderRaisesTheMeetingBannerAndTheWeekDrawsOverlaps) {
   testing::TempDir dir;
   testing::isolate_user_directories(dir.path());
@@ -87,9 +74,7 @@ TEST(RealAppCalendar, AReminderRaisesTheMeetingBannerAndTheWeekDrawsOverlaps) {
   ASSERT_TRUE(app.run(backend.value()->use_in_page_script()).ok());
   ASSERT_TRUE(app.wait_until("return !window.beforeStandIn && location.pathname === '/sign-in'"
                              " && [...document.querySelectorAll('button')].some(b => b.textContent.trim() === 'Sign in');"));
-  auto signed_in = app.run(kSignIn);
-  ASSERT_TRUE(signed_in) << signed_in.error();
-  ASSERT_TRUE(app.wait_until("return location.pathname === '/';"));
+  ASSERT_TRUE(BackendStandIn::sign_in(app, "ada@example.com", "correct horse battery"));
 
   // A page load with a signed-in user scans at once: the call starts in 8 minutes and has a
   // link, so its banner shows now; the reminder counts as shown only once the banner is up.

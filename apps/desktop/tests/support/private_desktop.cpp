@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -79,6 +80,29 @@ bool use_private_session_bus() {
   return ready;
 }
 
+namespace {
+
+std::filesystem::path opened_addresses_file;
+
+// A program that writes its one argument to `log`, registered as the handler of web and
+// mail addresses in the XDG directories just made.
+void install_recording_browser(const std::filesystem::path& root) {
+  opened_addresses_file = root / "opened-addresses.txt";
+  auto program = root / "record-address";
+  std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << opened_addresses_file.string() << "'\n";
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  auto applications = root / "XDG_DATA_HOME" / "applications";
+  std::filesystem::create_directories(applications);
+  std::ofstream(applications / "velmor-test-browser.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Recording browser\nNoDisplay=true\nExec=" << program.string()
+      << " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;\n";
+  std::ofstream(root / "XDG_CONFIG_HOME" / "mimeapps.list")
+      << "[Default Applications]\nx-scheme-handler/http=velmor-test-browser.desktop\n"
+         "x-scheme-handler/https=velmor-test-browser.desktop\nx-scheme-handler/mailto=velmor-test-browser.desktop\n";
+}
+
+}  // namespace
+
 void isolate_user_directories(const std::filesystem::path& root) {
   for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
     std::filesystem::path dir = root / name;
@@ -86,6 +110,16 @@ void isolate_user_directories(const std::filesystem::path& root) {
     std::filesystem::permissions(dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
     setenv(name, dir.c_str(), 1);
   }
+  install_recording_browser(root);
+}
+
+std::vector<std::string> opened_addresses() {
+  std::vector<std::string> addresses;
+  std::ifstream in(opened_addresses_file);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) addresses.push_back(line);
+  }
+  return addresses;
 }
 
 bool use_private_display() {

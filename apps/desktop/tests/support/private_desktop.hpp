@@ -24,7 +24,12 @@ bool use_private_display();
 bool use_private_session_bus();
 
 // Points the XDG base directories (data, config, cache, state, runtime) at new folders
-// below `root`. Call before anything asks GLib for them.
+// below `root`. Call before anything asks GLib for them. The desktop's default web
+// browser and mail program there is a recorder: an address the application opens is
+// written down (see opened_addresses), and no test ever starts a real browser.
 void isolate_user_directories(const std::filesystem::path& root);
+
+// The addresses opened "in the browser" since isolate_user_directories, oldest first.
+std::vector<std::string> opened_addresses();
 
 }  // namespace velmor::testing

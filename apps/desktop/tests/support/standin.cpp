@@ -164,4 +164,17 @@ bool BackendStandIn::point_page_at(WebDriverSession& app) const {
                         " && location.pathname === '/sign-in' && !!document.querySelector('form');");
 }
 
+bool BackendStandIn::sign_in(WebDriverSession& app, const std::string& email, const std::string& password) {
+  std::string script = R"JS(
+    const fill = (label, value) => {
+      const input = [...document.querySelectorAll('input')].find(i => i.labels && [...i.labels].some(l => l.textContent.trim() === label));
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, value);
+      input.dispatchEvent(new Event('input', {bubbles: true}));
+    };
+  )JS";
+  script += "fill('Email', " + Json(email).dump() + "); fill('Password', " + Json(password).dump() + ");" +
+            " [...document.querySelectorAll('button')].find(b => b.textContent.trim() === 'Sign in').click(); return true;";
+  return app.run(script).ok() && app.wait_until("return location.pathname === '/';");
+}
+
 }  // namespace velmor::testing

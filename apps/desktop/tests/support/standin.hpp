@@ -63,6 +63,10 @@ class BackendStandIn {
   // stand-in and waits until the reloaded sign-in form shows; false when a step fails.
   bool point_page_at(WebDriverSession& app) const;
 
+  // Fills the sign-in form of the page as a user would and submits it; true once the
+  // signed-in home page shows.
+  static bool sign_in(WebDriverSession& app, const std::string& email, const std::string& password);
+
   // The folder of the local backend program (apps/local-backend).
   static std::filesystem::path program_dir();
 

@@ -5,7 +5,7 @@
 import { lazy, type ComponentType } from "react";
 import { connectAssist, TopBar } from "../features/assist";
 import type { LayoutSlots } from "../features/layout";
-import { workspaceLens } from "../features/workspaces";
+import { loadWorkspaceViews, workspaceLens } from "../features/workspaces";
 
 /** A slot component loaded from a feature's index the first time the frame shows it. */
 export function lazySlot<M, K extends keyof M, P = object>(load: () => Promise<M>, name: K): ComponentType<P> {
@@ -38,7 +38,7 @@ export const layoutSlots: LayoutSlots = {
 
   // Teams: TeamSwitcher, and the lens the sidebar's toggle follows (the stores follow the
   // active workspace through the per-user lifecycle)
-  TeamSwitcher: lazySlot(() => import("../features/workspaces"), "TeamSwitcher"),
+  TeamSwitcher: lazySlot(loadWorkspaceViews, "TeamSwitcher"),
   workspaceLens,
 
   // Sharing: SharedBadge

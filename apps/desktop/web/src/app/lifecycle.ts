@@ -50,6 +50,9 @@ export const userScopedWork: Load<UserScopedWork>[] = [
 
   // Knowledge: the prefetch (once per page load)
   () => import("../features/knowledge").then((knowledge) => knowledge.knowledgeLifecycle),
+
+  // Connected accounts: IntegrationStore load, shared with the assistance surfaces
+  () => import("./integrationWork").then((integrations) => integrations.integrationLifecycle),
 ];
 
 export const startupWork: Load<StartupWork>[] = [

@@ -5,11 +5,13 @@ import { connectAssist } from "../features/assist";
 import { CopilotPopoutPage } from "../features/companion";
 import { LiveAssistant, releaseCopilotOwnership } from "../features/copilot";
 import { EmailComposer, GlobalEmailComposer } from "../features/email";
+import { MeetingSkillsSlot } from "../features/integrations";
 import { MeetingDetailRoute, type EmailComposerRequest, type MeetingDetailSlots } from "../features/meeting-detail";
 import { MeetingPage, MeetingsPage, useMeetingStore } from "../features/meetings";
 import { LiveMeetingPage, resetTranscriptRecorder, useNewRecordingStore, type LiveMeetingSlots } from "../features/recording";
 import { MeetingTourAutoStart } from "../features/tours";
 import { onNativeEvent, openWebLink } from "../native";
+import { liveDocumentsPanel, MeetingDocumentsSlot } from "./documentSlots";
 import type { StartupWork, UserScopedWork } from "./lifecycle";
 
 export function MeetingRoute() {
@@ -33,6 +35,8 @@ function MeetingDetailWithComposer() {
   const [open, setOpen] = useState(false);
   const slots = useMemo<MeetingDetailSlots>(
     () => ({
+      Skills: MeetingSkillsSlot,
+      MeetingDocuments: MeetingDocumentsSlot,
       openEmailComposer: (next) => {
         setRequest(next);
         setOpen(true);
@@ -70,12 +74,20 @@ export function CopilotPopoutRoute() {
         <LiveAssistant meetingId={meetingId} recording={recording} finalCount={transcript.count} host="popout" />
       )}
       beforeClose={async (meetingId) => releaseCopilotOwnership(meetingId)}
+      documentsPanel={(props) => <PopoutDocumentsPanel {...props} />}
     />
   );
 }
 
-/** The live page's right column: the co-pilot, which mirrors the pop-out while that owns it. */
+const LiveDocumentsPanel = liveDocumentsPanel("docs");
+const PopoutDocumentsPanel = liveDocumentsPanel("popout-docs");
+
+/**
+ * The live page's document variables, and its right column: the co-pilot, which mirrors
+ * the pop-out while that owns it.
+ */
 const liveSlots: LiveMeetingSlots = {
+  documentsPanel: (props) => <LiveDocumentsPanel {...props} />,
   assistant: ({ meeting, recording, finalCount }) => (
     <LiveAssistant meetingId={meeting.id} recording={recording} finalCount={finalCount} host="main" />
   ),

@@ -33,16 +33,16 @@ export const pages = {
 
   // Documents
   documents: lazyPage(() => import("../features/documents"), "DocumentsPage"),
-  document: lazyPage(() => import("../features/documents"), "DocumentPage"),
+  document: lazyPage(() => import("./documentRoutes"), "DocumentRoute"),
 
   // Connected accounts and skills
-  extend: null as PageSlot,
+  extend: lazyPage(() => import("../features/integrations"), "AppsAndSkillsPage"),
 
   // Teams, onboarding, two-step verification and legal acceptance
-  workspace: lazyPage(() => import("../features/workspaces"), "TeamDashboardPage"),
-  workspacePeople: lazyPage(() => import("../features/workspaces"), "WorkspacePeoplePage"),
+  workspace: lazyPage(() => import("../features/workspaces").then((w) => w.loadWorkspaceViews()), "TeamDashboardPage"),
+  workspacePeople: lazyPage(() => import("../features/workspaces").then((w) => w.loadWorkspaceViews()), "WorkspacePeoplePage"),
   workspaceSettings: lazyPage(() => import("./workspaceRoutes"), "WorkspaceSettingsRoute"),
-  invite: lazyPage(() => import("../features/workspaces"), "InviteAcceptPage"),
+  invite: lazyPage(() => import("../features/workspaces").then((w) => w.loadWorkspaceViews()), "InviteAcceptPage"),
   onboarding: lazyPage(() => import("../features/onboarding"), "OnboardingPage"),
   legalAcceptance: lazyPage(() => import("../features/legal"), "LegalAcceptancePage"),
   mfaSetup: lazyPage(() => import("../features/mfa"), "MfaSetupPage"),

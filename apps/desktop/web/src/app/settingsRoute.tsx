@@ -1,6 +1,7 @@
 // The settings page with the cards other areas add to it: each area fills its slot here.
 import { listCalendarConnections } from "../features/calendar";
 import { EdgeNotConnectedError, fetchGmailSignature } from "../features/email";
+import { IntegrationsList } from "../features/integrations";
 import { DigestPrefsCard, YourContextCard } from "../features/knowledge";
 import { SettingsPage, type SettingsSlots } from "../features/settings";
 import { startMainTour } from "../features/tours";
@@ -10,7 +11,9 @@ const settingsSlots: SettingsSlots = {
   ProfileContextCard: YourContextCard,
   DigestPreferencesCard: DigestPrefsCard,
 
-  // Connected accounts: IntegrationsList
+  // Connected accounts: the "Integrations" tab
+  IntegrationsList,
+
   // Two-step verification: TwoStepMethodsCard
 
   // E-mail: the signature card's import of the Gmail signature

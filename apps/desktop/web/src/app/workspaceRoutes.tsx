@@ -1,7 +1,13 @@
 // The team pages, composed: the workspace settings page shows the knowledge area's digest
 // policy section for the workspace's roster.
+import type { ComponentType } from "react";
 import { DigestPolicySection } from "../features/knowledge";
-import { WorkspaceSettingsPage, type DigestPolicySlotProps } from "../features/workspaces";
+import { loadWorkspaceViews, type DigestPolicySlotProps, type WorkspaceSettingsSlots } from "../features/workspaces";
+import { lazyPage } from "./lazyPage";
+
+const WorkspaceSettingsPage = lazyPage(loadWorkspaceViews, "WorkspaceSettingsPage") as ComponentType<{
+  slots?: WorkspaceSettingsSlots;
+}>;
 
 function DigestPolicy({ workspaceId, members, canManage }: DigestPolicySlotProps) {
   const roster = members.map((member) => ({

@@ -66,6 +66,8 @@ it("a teammate opens an invitation, sees the workspace and role, joins on their 
   await owner.getByText("1 invite created").waitFor();
   await owner.getByTestId("pending-invite").getByText(NAT.email).waitFor();
   await owner.screenshot({ path: "/tmp/workspace-people.png" });
+  await owner.getByText("Everyone currently in Acme.").scrollIntoViewIfNeeded();
+  await owner.screenshot({ path: "/tmp/workspace-members.png" });
   await owner.getByRole("link", { name: "Settings" }).click();
   await owner.getByText("Workspace policy").waitFor();
   await owner.screenshot({ path: "/tmp/workspace-settings.png" });
@@ -96,5 +98,6 @@ it("a teammate opens an invitation, sees the workspace and role, joins on their 
   await teammate.getByText("Acme", { exact: true }).first().waitFor();
   await teammate.getByTestId("team-member").filter({ hasText: OLGA.name }).waitFor();
   await teammate.getByTestId("team-member").filter({ hasText: NAT.name }).waitFor();
+  await teammate.getByText("Team activity").scrollIntoViewIfNeeded();
   await teammate.screenshot({ path: "/tmp/workspace-teammate.png" });
 });

@@ -4,8 +4,10 @@ import { errorMessage } from "../../backend/errors";
 import { isHttpUrl } from "../../lib/links";
 import { openWebLink } from "../../native";
 import { Toasts } from "../../stores/toastStore";
-import { Badge, Button, Card, CardContent, CardHeader, CardTitle } from "../../ui";
-import { applyCrmActions, connectedCrms, connectorLabel, CRM_CONNECTORS, listMeetingWrites, proposeCrmActions, undoCrmWrite, type CrmConnector } from "./crmBackend";
+import { Badge, Button, Card, CardContent, CardHeader, CardTitle, Spinner } from "../../ui";
+import { connectorLabel, crmConnectors, type CrmConnector } from "../integrations";
+import { connectCrmAccount } from "./crmConnect";
+import { applyCrmActions, connectedCrms, listMeetingWrites, proposeCrmActions, undoCrmWrite } from "./crmBackend";
 import {
   applyToast,
   dropCachedProposal,
@@ -25,15 +27,16 @@ export interface CrmPanelProps {
   meetingId: string;
   /** True when the meeting has a summary. */
   ready: boolean;
-  /** Starts the connect flow of a CRM (the connected-accounts area); the panel re-reads afterwards. */
+  /** Connects a CRM (by default through its sign-in, with toasts); the panel re-reads afterwards. */
   connect?: (connectorId: string) => Promise<void>;
   /** The clock the undo window is read on. */
   now?: () => Date;
 }
 
 /** Proposes, confirms and lists the CRM updates a meeting warrants, with a short undo. */
-export function CrmPanel({ meetingId, ready, connect, now = () => new Date() }: CrmPanelProps) {
+export function CrmPanel({ meetingId, ready, connect = connectCrmAccount, now = () => new Date() }: CrmPanelProps) {
   const [checked, setChecked] = useState(false);
+  const [connecting, setConnecting] = useState<string | null>(null);
   const [crms, setCrms] = useState<CrmConnector[]>([]);
   const [writes, setWrites] = useState<IntegrationWrite[]>([]);
   const [proposal, setProposal] = useState<CrmProposal | null>(null);
@@ -133,19 +136,25 @@ export function CrmPanel({ meetingId, ready, connect, now = () => new Date() }: 
             Connect a CRM and Velmor will propose the contact, activity, and deal updates from each meeting for you to review and confirm — with a 5-minute undo.
             Concise summaries only, never the raw transcript.
           </p>
-          {connect &&
-            CRM_CONNECTORS.map((c) => (
-              <Button
-                key={c.id}
-                variant="outline"
-                onClick={async () => {
+          {crmConnectors.map((c) => (
+            <Button
+              key={c.id}
+              variant="outline"
+              disabled={connecting !== null}
+              onClick={async () => {
+                setConnecting(c.id);
+                try {
                   await connect(c.id);
                   await refresh(meetingId);
-                }}
-              >
-                Connect {c.label}
-              </Button>
-            ))}
+                } finally {
+                  setConnecting(null);
+                }
+              }}
+            >
+              {connecting === c.id && <Spinner className="mr-2" />}
+              Connect {c.label}
+            </Button>
+          ))}
         </CardContent>
       </Card>
     );

@@ -1,6 +1,7 @@
 // The backend calls of the CRM panel.
 import { BackendClient } from "../../backend/client";
 import { parseFunctionError } from "../../backend/functions";
+import { crmConnectors, type CrmConnector } from "../integrations";
 import type { CrmProposal, IntegrationWrite } from "./crmLogic";
 
 async function invoke<T>(name: string, body: Record<string, unknown>): Promise<T> {
@@ -41,24 +42,10 @@ export async function listMeetingWrites(meetingId: string): Promise<IntegrationW
   return data as unknown as IntegrationWrite[];
 }
 
-export interface CrmConnector {
-  id: string;
-  label: string;
-}
-
-// Seam: the connected-accounts area owns the connector catalogue (`crmConnectors`) and the
-// connect flows; until it is on main the panel knows the two CRMs by id and label.
-export const CRM_CONNECTORS: CrmConnector[] = [
-  { id: "hubspot", label: "HubSpot" },
-  { id: "salesforce", label: "Salesforce" },
-];
-
-export const connectorLabel = (id: string) => CRM_CONNECTORS.find((c) => c.id === id)?.label ?? id;
-
 /** The CRM connectors with a connection, in catalogue order; [] when they cannot be read. */
 export async function connectedCrms(): Promise<CrmConnector[]> {
   const { data, error } = await BackendClient.from("integration_connections_public").select("connector_id");
   if (error || !data) return [];
   const ids = new Set((data as { connector_id: unknown }[]).map((row) => row.connector_id));
-  return CRM_CONNECTORS.filter((c) => ids.has(c.id));
+  return crmConnectors.filter((c) => ids.has(c.id));
 }

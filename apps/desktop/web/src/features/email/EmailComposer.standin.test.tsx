@@ -77,6 +77,7 @@ describe("email composer", () => {
     const onSent = vi.fn();
     const onOpenChange = openComposer({ to: "dan@x.io; DAN@x.io, nobody", onSent });
     await screen.findByText(/via Outlook/, {}, SLOW);
+    expect(document.activeElement).toBe(screen.getByLabelText("To"));
     expect(screen.getByText("ada@contoso.com")).toBeTruthy();
     expect((screen.getByLabelText("Body") as HTMLTextAreaElement).value).toBe("Hi Dan,\n\nThanks.\n\nAda Lovelace\nVelmor");
     expect(screen.getByRole("button", { name: "Remove dan@x.io" })).toBeTruthy();

@@ -183,7 +183,14 @@ export function EmailComposer({ open, onOpenChange, to, subject, body, source, m
 
   return (
     <Dialog open={open} onOpenChange={(next) => !sending && onOpenChange(next)}>
-      <DialogContent className="max-h-[90vh] max-w-2xl overflow-y-auto">
+      <DialogContent
+        className="max-h-[90vh] max-w-2xl overflow-y-auto"
+        // The recipients come first, whatever notice or account line sits above them.
+        onOpenAutoFocus={(event) => {
+          event.preventDefault();
+          document.getElementById("composer-to")?.focus();
+        }}
+      >
         <DialogHeader>
           <DialogTitle>Send follow-up email</DialogTitle>
           <DialogDescription>
@@ -217,7 +224,6 @@ export function EmailComposer({ open, onOpenChange, to, subject, body, source, m
               addresses={toList}
               onChange={setToList}
               placeholder="dan@example.com — add multiple"
-              autoFocus
               disabled={sending}
             />
             {!showCopies && (

@@ -16,11 +16,10 @@ export interface RecipientFieldProps {
   onChange: (addresses: string[]) => void;
   placeholder?: string;
   hint?: string;
-  autoFocus?: boolean;
   disabled?: boolean;
 }
 
-export function RecipientField({ id, label, addresses, onChange, placeholder, hint, autoFocus, disabled }: RecipientFieldProps) {
+export function RecipientField({ id, label, addresses, onChange, placeholder, hint, disabled }: RecipientFieldProps) {
   const [typed, setTyped] = useState("");
   const [listOpen, setListOpen] = useState(false);
   const { suggestions, highlight, setHighlight, clear } = useRecipientSuggestions(typed, addresses);
@@ -87,7 +86,6 @@ export function RecipientField({ id, label, addresses, onChange, placeholder, hi
             id={id}
             value={typed}
             placeholder={addresses.length === 0 ? placeholder : undefined}
-            autoFocus={autoFocus}
             autoComplete="off"
             disabled={disabled}
             role="combobox"

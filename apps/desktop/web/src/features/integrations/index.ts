@@ -37,3 +37,9 @@ export {
   type CrmConnection,
   type InitialSyncResult,
 } from "./connections";
+export { connectIntegrations, useIntegrationSlots, type IntegrationSlots, type EmailLearningOfferProps } from "./integrationSlots";
+export { scopeBadges, canReadMail } from "./scopes";
+export { toastConnectFailure } from "./connectToasts";
+export { IntegrationsList } from "./components/IntegrationsList";
+export { AppsAndSkillsPage, MeetingSkillsSlot } from "./components/AppsAndSkillsPage";
+export { refreshCalendars } from "./components/MailAccountCard";

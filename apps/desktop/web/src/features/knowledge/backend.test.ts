@@ -37,7 +37,8 @@ beforeAll(async () => {
   await useAuthStore.getState().init();
   const result = await useAuthStore.getState().signIn({ email: ME.email, password: ME.password });
   expect(result.ok).toBe(true);
-});
+  // Loading the modules beside a stand-in takes a while on a busy machine.
+}, 30_000);
 
 beforeEach(() => toasts.useToastStore.getState().clear());
 

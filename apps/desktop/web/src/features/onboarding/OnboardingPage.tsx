@@ -16,7 +16,7 @@ import { PermissionsStep } from "./steps/PermissionsStep";
 import { PrivacyStep } from "./steps/PrivacyStep";
 import { SampleRecordingStep } from "./steps/SampleRecordingStep";
 import { WelcomeStep } from "./steps/WelcomeStep";
-import { unavailableConnections } from "./toolConnections";
+import { accountConnections } from "./toolConnections";
 
 /**
  * Writes the onboarding stamp and confirms it landed. The store only notes a failed write;
@@ -75,7 +75,7 @@ export function OnboardingPage() {
           {step === "permissions" && <PermissionsStep next={next} />}
           {step === "context" && <ContextStep accountType={accountType} next={next} />}
           {step === "integrations" && (
-            <ConnectToolsStep accountType={accountType} connections={unavailableConnections} next={next} />
+            <ConnectToolsStep accountType={accountType} connections={accountConnections} next={next} />
           )}
           {step === "sample" && <SampleRecordingStep next={next} complete={stampOnboarding} />}
           {step === "done" && <DoneStep next={next} />}

@@ -1,6 +1,17 @@
-// The connected accounts the tools step offers. The connectors themselves belong to the
-// integrations area; until it offers them here, every account reads as not connected and
-// connecting says so instead of pretending.
+// The connected accounts the tools step offers, through the connected-accounts area.
+import {
+  canReadMail,
+  connectGoogle,
+  connectHubSpot,
+  connectOutlook,
+  countSyncedFacts,
+  getGoogleConnection,
+  getHubSpotConnection,
+  getOutlookConnection,
+  refreshCalendars,
+  runInitialSync,
+} from "../integrations";
+
 export type ToolId = "google" | "outlook" | "hubspot";
 
 export interface ToolState {
@@ -13,7 +24,13 @@ export type ToolStates = Record<ToolId, ToolState>;
 
 export interface ToolConnections {
   read: () => Promise<ToolStates>;
-  connect: (tool: ToolId) => Promise<void>;
+  /**
+   * Runs the sign-in; a declined one fails with an error named "OAuthCancelledError".
+   * Answers the mailbox ("Gmail", "Outlook") whose mail Velmor may offer to learn from, or null.
+   */
+  connect: (tool: ToolId) => Promise<string | null>;
+  /** Reads a connected CRM into the knowledge base: the facts learned, or null when it was skipped. */
+  importCrm: (tool: ToolId) => Promise<number | null>;
 }
 
 export const notConnected: ToolStates = {
@@ -22,12 +39,29 @@ export const notConnected: ToolStates = {
   hubspot: { connected: false, label: null },
 };
 
-export const CONNECTIONS_UNAVAILABLE = "Connected accounts aren't available in this build yet — you can connect them later in Settings.";
-
-export const unavailableConnections: ToolConnections = {
-  read: async () => notConnected,
-  connect: async () => {
-    throw new Error(CONNECTIONS_UNAVAILABLE);
+export const accountConnections: ToolConnections = {
+  read: async () => {
+    const [google, outlook, hubspot] = await Promise.all([getGoogleConnection(), getOutlookConnection(), getHubSpotConnection()]);
+    return {
+      google: { connected: google.connected, label: google.email },
+      outlook: { connected: outlook.connected, label: outlook.email },
+      hubspot: { connected: hubspot.connected, label: hubspot.label },
+    };
+  },
+  connect: async (tool) => {
+    if (tool === "hubspot") {
+      await connectHubSpot();
+      return null;
+    }
+    const reply = await (tool === "google" ? connectGoogle() : connectOutlook());
+    refreshCalendars();
+    if (!canReadMail(tool, reply.scopes ?? [])) return null;
+    return tool === "google" ? "Gmail" : "Outlook";
+  },
+  importCrm: async (tool) => {
+    const result = await runInitialSync(tool);
+    if (result.results.find((entry) => entry.connector_id === tool)?.skipped) return null;
+    return countSyncedFacts(result);
   },
 };
 

@@ -18,9 +18,9 @@ export {
   readWorkspaceFunctionError,
 } from "./workspaceApi";
 export { useWorkspaceAdmin, type WorkspaceAdmin } from "./useWorkspaceAdmin";
-export { TeamDashboardPage } from "./TeamDashboardPage";
-export { WorkspacePeoplePage } from "./WorkspacePeoplePage";
-export { WorkspaceSettingsPage, type DigestPolicySlotProps, type WorkspaceSettingsSlots } from "./WorkspaceSettingsPage";
-export { InviteAcceptPage } from "./InviteAcceptPage";
-export { TeamSwitcher } from "./TeamSwitcher";
+export type { DigestPolicySlotProps, WorkspaceSettingsSlots } from "./WorkspaceSettingsPage";
 export { workspaceLens } from "./workspaceLens";
+
+// Other areas and the frame's first paint read the store above; the pages and the switcher
+// load in a chunk of their own, the first time one of them shows.
+export const loadWorkspaceViews = () => import("./views");

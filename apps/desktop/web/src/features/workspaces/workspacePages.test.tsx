@@ -24,11 +24,13 @@ const NEXT_WEEK = new Date(Date.now() + 7 * 86_400_000).toISOString();
 
 let standIn: BackendStandIn;
 let workspaces: typeof import(".");
+let views: typeof import("./views");
 let auth: typeof import("../../stores/authStore");
 
 beforeAll(async () => {
   standIn = await useStandIn();
   workspaces = await import(".");
+  views = await import("./views");
   auth = await import("../../stores/authStore");
   await auth.useAuthStore.getState().init();
 });
@@ -66,9 +68,9 @@ function renderAt(path: string) {
   render(
     <MemoryRouter initialEntries={[path]}>
       <Routes>
-        <Route path="workspace/people" element={<workspaces.WorkspacePeoplePage />} />
-        <Route path="workspace/settings" element={<workspaces.WorkspaceSettingsPage />} />
-        <Route path="invite/:token" element={<workspaces.InviteAcceptPage />} />
+        <Route path="workspace/people" element={<views.WorkspacePeoplePage />} />
+        <Route path="workspace/settings" element={<views.WorkspaceSettingsPage />} />
+        <Route path="invite/:token" element={<views.InviteAcceptPage />} />
         <Route path="workspace" element={<p>team dashboard</p>} />
       </Routes>
     </MemoryRouter>,

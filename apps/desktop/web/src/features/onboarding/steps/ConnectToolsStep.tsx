@@ -1,8 +1,9 @@
-import { useEffect, useState } from "react";
+import { Suspense, useEffect, useState } from "react";
 import { errorMessage } from "../../../backend/errors";
 import { Toasts } from "../../../stores/toastStore";
 import { Button, Spinner } from "../../../ui";
 import type { AccountType } from "../contextPrompts";
+import { useIntegrationSlots } from "../../integrations";
 import { OnboardingStepHeader } from "../OnboardingStepHeader";
 import { stepBadge } from "../onboardingSteps";
 import { notConnected, toolSections, type ToolConnections, type ToolId, type ToolStates } from "../toolConnections";
@@ -25,6 +26,9 @@ export function ConnectToolsStep({
 }) {
   const [states, setStates] = useState<ToolStates>(notConnected);
   const [connecting, setConnecting] = useState<ToolId | null>(null);
+  const [importing, setImporting] = useState<ToolId | null>(null);
+  const [learningOffer, setLearningOffer] = useState<string | null>(null);
+  const EmailLearningOffer = useIntegrationSlots((slots) => slots.EmailLearningOffer);
 
   async function readStates() {
     try {
@@ -40,14 +44,36 @@ export function ConnectToolsStep({
 
   async function connect(tool: ToolId) {
     setConnecting(tool);
+    let mailbox: string | null;
     try {
-      await connections.connect(tool);
-      await readStates();
-      Toasts.success("Connected", connectedText[tool]);
+      mailbox = await connections.connect(tool);
     } catch (error) {
-      Toasts.error(`Couldn't connect ${toolLabel[tool]}`, errorMessage(error));
+      // Declining in the browser is the user's answer, not a failure.
+      if (!(error instanceof Error && error.name === "OAuthCancelledError")) {
+        Toasts.error(`Couldn't connect ${toolLabel[tool]}`, errorMessage(error));
+      }
+      return;
     } finally {
       setConnecting(null);
+    }
+    await readStates();
+    Toasts.success("Connected", connectedText[tool]);
+    if (mailbox) setLearningOffer(mailbox);
+    if (tool === "hubspot") await importCrm(tool);
+  }
+
+  async function importCrm(tool: ToolId) {
+    const label = toolLabel[tool];
+    setImporting(tool);
+    try {
+      const facts = await connections.importCrm(tool);
+      if (facts === null) return;
+      if (facts > 0) Toasts.success("Brain updated", `Learned ${facts} fact${facts === 1 ? "" : "s"} from ${label}.`);
+      else Toasts.info("Connected", `There are no records to import from ${label} yet — new activity arrives automatically.`);
+    } catch (error) {
+      Toasts.warning("Couldn't import CRM data yet", errorMessage(error));
+    } finally {
+      setImporting(null);
     }
   }
 
@@ -71,10 +97,19 @@ export function ConnectToolsStep({
                     <div className="min-w-0 flex-1">
                       <div className="font-medium">{row.name}</div>
                       <p className="text-sm text-muted-foreground">
-                        {state.connected && state.label ? `Connected · ${state.label}` : row.note}
+                        {importing === row.id
+                          ? "Reading records into your brain…"
+                          : state.connected && state.label
+                            ? `Connected · ${state.label}`
+                            : row.note}
                       </p>
                     </div>
-                    {state.connected ? (
+                    {importing === row.id ? (
+                      <span className="flex items-center text-sm text-muted-foreground">
+                        <Spinner className="mr-2" />
+                        Syncing
+                      </span>
+                    ) : state.connected ? (
                       <span className="text-sm text-emerald-400">Connected</span>
                     ) : (
                       <Button size="sm" variant="outline" disabled={connecting !== null} onClick={() => void connect(row.id)}>
@@ -98,6 +133,11 @@ export function ConnectToolsStep({
       <div className="mt-6 flex justify-end">
         <Button onClick={next}>Continue</Button>
       </div>
+      {EmailLearningOffer && learningOffer && (
+        <Suspense fallback={null}>
+          <EmailLearningOffer open onOpenChange={(open) => !open && setLearningOffer(null)} providerLabel={learningOffer} />
+        </Suspense>
+      )}
     </div>
   );
 }

@@ -1,0 +1,105 @@
+// "Add document": attach an analysed template to the meeting, or upload a new one for it.
+import { FileText, Paperclip, Upload } from "lucide-react";
+import { useRef, useState } from "react";
+import { errorMessage } from "../../backend/errors";
+import { Toasts } from "../../stores/toastStore";
+import { Button, Popover, PopoverContent, PopoverTrigger, Spinner } from "../../ui";
+import { attachDocumentToMeeting, listFillTemplates, uploadDocument, DOCUMENT_PICKER_ACCEPT, type DocumentRecord } from "../documents";
+
+export interface AttachDocumentPopoverProps {
+  meetingId: string;
+  /** Documents already attached to the meeting (not offered again). */
+  attachedIds: ReadonlySet<string>;
+  onAttached: (document: DocumentRecord) => void;
+}
+
+export function AttachDocumentPopover({ meetingId, attachedIds, onAttached }: AttachDocumentPopoverProps) {
+  const [open, setOpen] = useState(false);
+  const [templates, setTemplates] = useState<DocumentRecord[] | null>(null);
+  const [attaching, setAttaching] = useState(false);
+  const [uploading, setUploading] = useState(false);
+  const picker = useRef<HTMLInputElement>(null);
+
+  function openChanged(next: boolean) {
+    setOpen(next);
+    if (!next) return;
+    setTemplates(null);
+    listFillTemplates().then(setTemplates, () => {
+      Toasts.error("Couldn't load documents");
+      setTemplates([]);
+    });
+  }
+
+  async function attach(template: DocumentRecord) {
+    setAttaching(true);
+    try {
+      onAttached(await attachDocumentToMeeting(template.id, meetingId));
+      Toasts.success("Document attached", `Velmor will fill "${template.name}" from this meeting.`);
+      setOpen(false);
+    } catch (error) {
+      Toasts.error("Couldn't attach", errorMessage(error));
+    } finally {
+      setAttaching(false);
+    }
+  }
+
+  async function upload(file: File | undefined) {
+    if (!file) return;
+    setUploading(true);
+    try {
+      const uploaded = await uploadDocument(file, false);
+      onAttached(await attachDocumentToMeeting(uploaded.id, meetingId));
+      Toasts.success("Document uploaded + attached", `Velmor analyzed "${uploaded.name}" and will fill it from this meeting.`);
+      setOpen(false);
+    } catch (error) {
+      Toasts.error("Upload failed", errorMessage(error));
+    } finally {
+      setUploading(false);
+      if (picker.current) picker.current.value = "";
+    }
+  }
+
+  const offered = (templates ?? []).filter((template) => !attachedIds.has(template.id));
+  return (
+    <Popover open={open} onOpenChange={openChanged}>
+      <PopoverTrigger asChild>
+        <Button size="sm" variant="outline">
+          <Paperclip className="h-4 w-4" aria-hidden /> Add document
+        </Button>
+      </PopoverTrigger>
+      <PopoverContent align="end" className="w-80" data-testid="attach-document">
+        <p className="font-semibold">Attach a document</p>
+        <p className="mb-3 text-xs text-muted">Velmor fills its fields from this meeting's transcript.</p>
+        {templates === null ? (
+          <p className="text-sm text-muted">Loading…</p>
+        ) : offered.length === 0 ? (
+          <p className="text-sm text-muted">No analyzed documents to attach. Upload a PDF below.</p>
+        ) : (
+          <ul className="flex max-h-56 flex-col gap-1 overflow-auto">
+            {offered.map((template) => (
+              <li key={template.id}>
+                <button
+                  type="button"
+                  disabled={attaching}
+                  className="flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-left hover:bg-surface-raised disabled:opacity-50"
+                  onClick={() => void attach(template)}
+                >
+                  <FileText className="h-4 w-4 shrink-0 text-muted" aria-hidden />
+                  <span className="truncate">{template.name}</span>
+                </button>
+              </li>
+            ))}
+          </ul>
+        )}
+        <div className="mt-3 border-t border-border pt-3">
+          <input ref={picker} type="file" hidden accept={DOCUMENT_PICKER_ACCEPT} onChange={(event) => void upload(event.target.files?.[0])} />
+          <Button size="sm" variant="secondary" disabled={uploading} onClick={() => picker.current?.click()}>
+            {uploading ? <Spinner className="h-4 w-4" /> : <Upload className="h-4 w-4" aria-hidden />}
+            {uploading ? "Uploading + analyzing…" : "Upload a PDF or Word doc"}
+          </Button>
+          <p className="mt-2 text-xs text-muted">Fillable PDFs / Word docs fill best — scanned or plain ones may not.</p>
+        </div>
+      </PopoverContent>
+    </Popover>
+  );
+}

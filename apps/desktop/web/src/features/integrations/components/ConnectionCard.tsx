@@ -1,0 +1,97 @@
+// The frame both kinds of account card share: title and blurb, the connection status,
+// badges, a warning, and buttons of which only one may run at a time.
+import { TriangleAlert } from "lucide-react";
+import { useRef, useState, type ReactNode } from "react";
+import { Badge, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Spinner, type ButtonVariant } from "../../../ui";
+
+export type CardStatus = "loading" | "connected" | "disconnected";
+
+export interface CardAction {
+  id: string;
+  label: string;
+  busyLabel?: string;
+  variant?: ButtonVariant;
+  run: () => Promise<void>;
+}
+
+/** Runs one action at a time; a second press while one runs is ignored. */
+export function useSingleAction(): { running: string | null; start: (action: CardAction) => void } {
+  const [running, setRunning] = useState<string | null>(null);
+  const busy = useRef(false);
+  const start = (action: CardAction) => {
+    if (busy.current) return;
+    busy.current = true;
+    setRunning(action.id);
+    void action.run().finally(() => {
+      busy.current = false;
+      setRunning(null);
+    });
+  };
+  return { running, start };
+}
+
+export function ConnectionCard({
+  title,
+  blurb,
+  status,
+  detail,
+  badges = [],
+  warning,
+  actions,
+}: {
+  title: string;
+  blurb: string;
+  status: CardStatus;
+  /** The line under the status: the account, or what connecting enables. */
+  detail: string;
+  badges?: string[];
+  warning?: ReactNode;
+  actions: CardAction[];
+}) {
+  const { running, start } = useSingleAction();
+  return (
+    <Card className="border-none bg-transparent shadow-none">
+      <CardHeader className="px-0 pt-2">
+        <CardTitle>{title}</CardTitle>
+        <CardDescription>{blurb}</CardDescription>
+      </CardHeader>
+      <CardContent className="space-y-3 px-0">
+        <div className="flex flex-wrap items-center justify-between gap-3 rounded-lg border border-border p-3">
+          <div className="min-w-0">
+            <div className="text-sm font-medium">{status === "connected" ? "Connected" : "Not connected"}</div>
+            <div className="truncate text-sm text-muted">{detail}</div>
+            {badges.length > 0 && (
+              <div className="mt-2 flex flex-wrap gap-1.5">
+                {badges.map((badge) => (
+                  <Badge key={badge} variant="success">
+                    {badge}
+                  </Badge>
+                ))}
+              </div>
+            )}
+          </div>
+          <div className="flex gap-2">
+            {actions.map((action) => (
+              <Button
+                key={action.id}
+                size="sm"
+                variant={action.variant ?? "default"}
+                disabled={running !== null || status === "loading"}
+                onClick={() => start(action)}
+              >
+                {running === action.id && <Spinner className="mr-2" />}
+                {running === action.id && action.busyLabel ? action.busyLabel : action.label}
+              </Button>
+            ))}
+          </div>
+        </div>
+        {warning && (
+          <p role="alert" className="flex gap-2 rounded-lg bg-warning/10 p-3 text-sm text-warning">
+            <TriangleAlert className="mt-0.5 h-4 w-4 shrink-0" aria-hidden />
+            <span>{warning}</span>
+          </p>
+        )}
+      </CardContent>
+    </Card>
+  );
+}
