@@ -96,11 +96,11 @@ TEST(RealAppUpdate, RefusesABadSignatureThenInstallsTheSignedReleaseAndRestartsI
   setenv("VELMOR_UPDATE_ENDPOINT", server.url("/latest.json").c_str(), 1);
   setenv("VELMOR_UPDATE_PUBKEY", key.public_setting().c_str(), 1);
 
-  std::ofstream(dir.path() / "seed.json") << Json{
+  std::ofstream(dir.path() / "seed.json") << testing::with_account_gates_passed(Json{
       {"users", {{{"id", "0b7f4a4e-9a77-4a0f-8d5e-0000000000a1"}, {"email", "ada@example.com"}, {"password", "correct horse battery"}}}},
       {"tables", {{"profiles", {{{"id", "0b7f4a4e-9a77-4a0f-8d5e-0000000000a1"}, {"full_name", "Ada"},
                                  {"onboarding_completed_at", "2026-01-01T00:00:00Z"}}}}}},
-      {"anyTable", true}};
+      {"anyTable", true}}).dump();
   auto backend = testing::BackendStandIn::start(dir.path() / "seed.json");
   ASSERT_TRUE(backend.ok()) << backend.error();
 

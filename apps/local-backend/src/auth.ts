@@ -215,7 +215,7 @@ export class AuthService {
       userId: user.id,
       refreshToken: randomBytes(16).toString("hex"),
       revoked: false,
-      aal: "aal1",
+      aal: this.settings.skipSecondStep ? "aal2" : "aal1",
       amr: [{ method, timestamp: Math.floor(Date.now() / 1000) }],
     };
     this.sessions.set(session.id, session);

@@ -39,6 +39,13 @@ function clone<T>(value: T): T {
   return structuredClone(value);
 }
 
+/**
+ * Tables only the hosted backend's own functions write, whatever a test seeds: a client
+ * that could add its session to the verified ones would pass two-step verification with
+ * a password alone.
+ */
+const BACKEND_WRITTEN_TABLES = ["mfa_verified_sessions"];
+
 export class Database {
   private tables = new Map<string, Row[]>();
   private primaryKeys: Record<string, string[]> = {};
@@ -59,7 +66,7 @@ export class Database {
     this.defaults = { ...(seed.defaults ?? {}) };
     this.ownerColumns = { ...(seed.ownerColumns ?? {}) };
     this.memberAccess = structuredClone(seed.memberAccess ?? {});
-    this.readOnly = new Set(seed.readOnly ?? []);
+    this.readOnly = new Set([...BACKEND_WRITTEN_TABLES, ...(seed.readOnly ?? [])]);
     this.backendInserts = new Set(seed.backendInserts ?? []);
     this.foreignKeys = structuredClone(seed.foreignKeys ?? {});
     this.failures = new Map(Object.entries(seed.tableFailures ?? {}));

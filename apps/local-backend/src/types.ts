@@ -52,6 +52,11 @@ export interface AuthSettings {
    * values "$user.id", "$user.email" and "$user.user_metadata.<key>" are filled in.
    */
   newUserRows?: { table: string; row: Row }[];
+  /**
+   * Sessions start at assurance level "aal2", as if the second sign-in step were done: for
+   * tests that are not about two-step verification. Default false.
+   */
+  skipSecondStep?: boolean;
 }
 
 /**

@@ -34,7 +34,7 @@ TEST(AfterMeetingE2e, ReviewPageAcceptsAnActionItemIntoATask) {
   testing::isolate_user_directories(dir.path());
   ASSERT_TRUE(testing::use_private_display());
   auto seed = dir.path() / "seed.json";
-  std::ofstream(seed) << R"({
+  std::ofstream(seed) << testing::with_account_gates_passed(Json::parse(R"({
     "anyTable": true,
     "unownedTables": "signed-in",
     "ownerColumns": {"profiles": "id", "meetings": "owner_id", "tasks": "owner_id"},
@@ -51,7 +51,7 @@ TEST(AfterMeetingE2e, ReviewPageAcceptsAnActionItemIntoATask) {
                         "action_type": "task", "priority": "medium", "proposed_due_at": null, "state": null,
                         "created_at": "2026-12-14T10:00:00Z"}]
     }
-  })";
+  })")).dump();
   auto backend = BackendStandIn::start(seed);
   ASSERT_TRUE(backend) << backend.error();
 

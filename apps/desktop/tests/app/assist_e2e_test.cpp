@@ -69,7 +69,7 @@ TEST(AssistE2e, AskedQuestionStreamsItsAnswerAndItsActionRunsAndIsUndone) {
   testing::isolate_user_directories(dir.path());
   ASSERT_TRUE(testing::use_private_display());
   auto seed_file = dir.path() / "seed.json";
-  std::ofstream(seed_file) << seed().dump();
+  std::ofstream(seed_file) << testing::with_account_gates_passed(seed()).dump();
   auto backend = BackendStandIn::start(seed_file);
   ASSERT_TRUE(backend) << backend.error();
 

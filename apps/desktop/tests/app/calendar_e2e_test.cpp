@@ -61,7 +61,7 @@ TEST(RealAppCalendar, AReminderRaisesTheMeetingBannerAndTheWeekDrawsOverlaps) {
   testing::isolate_user_directories(dir.path());
   ASSERT_TRUE(testing::use_private_display());
   auto seed_path = dir.path() / "seed.json";
-  std::ofstream(seed_path) << seed().dump();
+  std::ofstream(seed_path) << testing::with_account_gates_passed(seed()).dump();
   auto backend = BackendStandIn::start(seed_path);
   ASSERT_TRUE(backend) << backend.error();
 

@@ -144,7 +144,7 @@ TEST(FillViewerE2e, ViewerDrawsPagesInItsWorkerSavesAndFallsBack) {
                                     {"fields", Json::array()}, {"questions", Json::array()}, {"created_at", "2026-12-13T09:00:00Z"}}})},
         {"document_fills", Json::array({fill_row("f-good", "Bo Lind"), fill_row("f-missing", "Cy Moss")})}}}};
   auto seed_file = dir.path() / "seed.json";
-  std::ofstream(seed_file) << seed.dump();
+  std::ofstream(seed_file) << testing::with_account_gates_passed(seed).dump();
   auto backend = BackendStandIn::start(seed_file);
   ASSERT_TRUE(backend) << backend.error();
   // Only the first fill's rendered file is stored (the PDF is plain text); the second one's

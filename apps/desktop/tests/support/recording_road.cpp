@@ -103,7 +103,7 @@ RecordingRoad::RecordingRoad(const std::string& binary, std::vector<SttScript> s
   setenv("VELMOR_STT_HOST", fmt::format("{}:{}", service_->host(), service_->port()).c_str(), 1);
 
   auto seed_file = dir_.path() / "seed.json";
-  std::ofstream(seed_file) << seed().dump();
+  std::ofstream(seed_file) << testing::with_account_gates_passed(seed()).dump();
   auto backend = BackendStandIn::start(seed_file);
   if (!backend) {
     error_ = "stand-in: " + backend.error();

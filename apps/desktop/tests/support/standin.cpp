@@ -38,7 +38,25 @@ std::optional<std::string> read_line(int fd, std::chrono::milliseconds timeout) 
   return std::nullopt;
 }
 
+// The documents the interface asks every user to accept, at their current versions.
+constexpr const char* kLegalDocumentTypes[] = {"terms_of_service", "privacy_policy", "acceptable_use_policy",
+                                               "recording_consent_notice", "beta_acknowledgement"};
+constexpr const char* kLegalDocumentVersion = "v1.0";
+
 }  // namespace
+
+Json with_account_gates_passed(Json seed) {
+  seed["auth"]["skipSecondStep"] = true;
+  auto& acceptances = seed["tables"]["legal_acceptances"];
+  if (!acceptances.is_array()) acceptances = Json::array();
+  for (const auto& user : seed.value("users", Json::array())) {
+    for (const char* type : kLegalDocumentTypes) {
+      acceptances.push_back({{"user_id", user.at("id")}, {"document_type", type}, {"document_version", kLegalDocumentVersion},
+                             {"context", "onboarding"}, {"accepted_at", "2026-01-05T09:00:00Z"}});
+    }
+  }
+  return seed;
+}
 
 std::filesystem::path BackendStandIn::program_dir() {
   if (const char* given = std::getenv("VELMOR_LOCAL_BACKEND_DIR"); given && *given) return given;

@@ -31,6 +31,11 @@ namespace velmor::testing {
 inline constexpr const char* kReloadedPage = "!window.__velmorBeforeStandIn && document.readyState === 'complete'";
 
 
+// `seed` with what its accounts need to go straight to the application's pages: sessions
+// that start with the second sign-in step taken, and acceptances of the current legal
+// documents by every seeded user. Tests about those two gates leave it out.
+Json with_account_gates_passed(Json seed);
+
 class BackendStandIn {
  public:
   // `seed_file` empty: an empty backend.

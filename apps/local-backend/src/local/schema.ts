@@ -53,8 +53,6 @@ export const LOCAL_SCHEMA: Seed = {
     summaries: { meeting_id: "meetings.id" },
     documents: { meeting_id: "meetings.id" },
   },
-  // Written only by backend functions, which the local backend does not run.
-  readOnly: ["mfa_verified_sessions"],
   // Memberships and invitations are made by the workspace procedures and functions alone.
   backendInserts: ["workspace_members", "workspace_invites"],
   buckets: { documents: {} },

@@ -44,9 +44,9 @@ export const pages = {
   workspaceSettings: lazyPage(() => import("./workspaceRoutes"), "WorkspaceSettingsRoute"),
   invite: lazyPage(() => import("../features/workspaces").then((w) => w.loadWorkspaceViews()), "InviteAcceptPage"),
   onboarding: lazyPage(() => import("../features/onboarding"), "OnboardingPage"),
-  legalAcceptance: null as PageSlot,
-  mfaSetup: null as PageSlot,
-  mfaChallenge: null as PageSlot,
+  legalAcceptance: lazyPage(() => import("../features/legal"), "LegalAcceptancePage"),
+  mfaSetup: lazyPage(() => import("../features/mfa"), "MfaSetupPage"),
+  mfaChallenge: lazyPage(() => import("../features/mfa"), "MfaChallengePage"),
 
   // Upkeep: settings, notifications and polls
   settings: lazyPage(() => import("./settingsRoute"), "SettingsRoute") as PageSlot,
@@ -59,7 +59,7 @@ export const pages = {
  * `<Outlet />` once the user may pass. Until filled they let everyone through.
  */
 export const gates = {
-  twoStep: null as GateSlot,
+  twoStep: lazyPage(() => import("../features/mfa"), "MfaGate") as GateSlot,
 
-  legal: null as GateSlot,
+  legal: lazyPage(() => import("../features/legal"), "LegalGate") as GateSlot,
 };

@@ -2,7 +2,7 @@
 // meeting with its summary and items, an item accepted into a task and a calendar block,
 // the meeting shared and opened by its recipient, then revoked.
 import { beforeEach, describe, expect, it } from "vitest";
-import { ADA, PASSWORD, accountSeed, useBrowser } from "./harness";
+import { ADA, PASSWORD, acceptedDocuments, accountSeed, useBrowser } from "./harness";
 
 const { standIn, openPage, waitForPath, signIn } = useBrowser();
 
@@ -19,6 +19,7 @@ beforeEach(async () => {
     unownedTables: "signed-in",
     users: [...(seed.users ?? []), { id: BOB.id, email: BOB.email, password: PASSWORD, user_metadata: { full_name: BOB.fullName } }],
     tables: {
+      legal_acceptances: [...acceptedDocuments(ADA.id), ...acceptedDocuments(BOB.id)],
       profiles: [
         ...(seed.tables?.profiles ?? []),
         { id: BOB.id, email: BOB.email, full_name: BOB.fullName, onboarding_completed_at: "2026-01-05T09:00:00Z" },

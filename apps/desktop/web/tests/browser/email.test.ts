@@ -25,6 +25,7 @@ beforeEach(async () => {
     buckets: { documents: {} },
     tables: {
       profiles: [{ ...seed.tables!.profiles[0], email_signature: SIGNATURE }],
+      legal_acceptances: seed.tables!.legal_acceptances,
       meetings: [
         { id: MEETING_ID, owner_id: ADA.id, title: "Pricing sync", status: "completed", kind: "meeting", created_at: "2026-12-14T09:00:00Z", duration_seconds: 1800, participants: [], metadata: {} },
       ],

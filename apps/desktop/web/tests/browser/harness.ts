@@ -4,24 +4,43 @@ import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, expect, inject } from "vitest";
 import { installFakeShell, launchChromium, watchPageFaults, type FakeShellOptions } from "../../test-support/browser";
 import { StandInClient } from "../../../../local-backend/src/client";
-import type { Seed } from "../../../../local-backend/src/types";
+import type { Row, Seed } from "../../../../local-backend/src/types";
+import { legalDocuments } from "../../src/features/legal/legalDocuments";
 
 export const PASSWORD = "correct horse battery";
 export const ADA = { id: "7d1c7a52-1b8c-4a57-9a39-7b0d3a2d0001", email: "ada@example.com", fullName: "Ada Lovelace" };
 
-/** A backend with a profiles table, one confirmed user, and sign-up that mails a link. */
+/** Acceptances of the current legal documents by `userId` ("$user.id": a new account's). */
+export function acceptedDocuments(userId: string): Row[] {
+  return legalDocuments.map((document) => ({
+    user_id: userId,
+    document_type: document.type,
+    document_version: document.version,
+    context: "onboarding",
+    accepted_at: "2026-01-05T09:00:00Z",
+  }));
+}
+
+/**
+ * A backend with a profiles table, one confirmed user, and sign-up that mails a link. Its
+ * accounts, seeded or new, have accepted the legal documents and sign in with the second
+ * step taken, so tests not about those gates go straight to the app.
+ */
 export function accountSeed(extra: Seed = {}): Seed {
   return {
     tables: {
       profiles: [
         { id: ADA.id, email: ADA.email, full_name: ADA.fullName, onboarding_completed_at: "2026-01-05T09:00:00Z" },
       ],
+      legal_acceptances: acceptedDocuments(ADA.id),
     },
     ownerColumns: { profiles: "id" },
     users: [{ id: ADA.id, email: ADA.email, password: PASSWORD, user_metadata: { full_name: ADA.fullName } }],
     auth: {
       minPasswordLength: 12,
+      skipSecondStep: true,
       newUserRows: [
+        ...acceptedDocuments("$user.id").map((row) => ({ table: "legal_acceptances", row })),
         {
           table: "profiles",
           row: {
@@ -35,6 +54,23 @@ export function accountSeed(extra: Seed = {}): Seed {
     },
     ...extra,
   };
+}
+
+/**
+ * The shortest way through onboarding from its welcome, accepting the documents on the
+ * way, up to the sample recording step.
+ */
+export async function onboardToTheSampleStep(page: Page): Promise<void> {
+  await page.getByRole("button", { name: "Let's go" }).click();
+  await page.getByRole("button", { name: "Continue" }).click();
+  await page.getByText("Step 2 of 7").waitFor();
+  for (const box of await page.getByRole("checkbox").all()) await box.click();
+  await page.getByRole("button", { name: "Agree and continue" }).click();
+  await page.getByRole("radio", { name: /Standard/ }).click();
+  await page.getByRole("button", { name: "Continue" }).click();
+  await page.getByRole("button", { name: "Skip for now" }).click();
+  await page.getByRole("button", { name: "Skip for now" }).click();
+  await page.getByRole("button", { name: "Continue" }).click();
 }
 
 /** Reads every greeting's seen-mark as present, for whichever user signs in. */

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { ADA, accountSeed, useBrowser } from "./harness";
+import { ADA, accountSeed, onboardToTheSampleStep, useBrowser } from "./harness";
 
 const { standIn, openPage, waitForPath, signIn } = useBrowser();
 
@@ -83,7 +83,7 @@ describe("onboarding", () => {
       profile_facts: { target_customer: "Founder-led SaaS teams" },
     });
     expect(profile.onboarding_completed_at).toEqual(expect.any(String));
-    expect(await standIn.rows("legal_acceptances")).toHaveLength(5);
+    expect((await standIn.rows("legal_acceptances")).filter((row) => row.user_id === profile.id)).toHaveLength(5);
     expect(await standIn.rows("consent_attestations")).toHaveLength(1);
 
     // Finished: the page no longer shows a step and sends the user home.
@@ -101,16 +101,7 @@ describe("onboarding", () => {
     const { page } = await openPage("/sign-in");
     await signIn(page);
     await waitForPath(page, "/onboarding");
-    await page.getByRole("button", { name: "Let's go" }).click();
-    await page.getByRole("button", { name: "Continue" }).click();
-    await page.getByText("Step 2 of 7").waitFor();
-    for (const box of await page.getByRole("checkbox").all()) await box.click();
-    await page.getByRole("button", { name: "Agree and continue" }).click();
-    await page.getByRole("radio", { name: /Standard/ }).click();
-    await page.getByRole("button", { name: "Continue" }).click();
-    await page.getByRole("button", { name: "Skip for now" }).click();
-    await page.getByRole("button", { name: "Skip for now" }).click();
-    await page.getByRole("button", { name: "Continue" }).click();
+    await onboardToTheSampleStep(page);
 
     await page.getByRole("button", { name: "Start a recording" }).click();
     await page.getByText("Couldn't start the recording").waitFor();

@@ -8,7 +8,8 @@ import type { Page } from "playwright-core";
 import { afterAll, beforeAll, expect, it } from "vitest";
 import { startLocalBackend, type LocalBackend } from "../../../../local-backend/src/local";
 import { createWorkspace } from "../../../../local-backend/src/local/procedures";
-import { PASSWORD, useBrowser } from "./harness";
+import { LOCAL_SCHEMA } from "../../../../local-backend/src/local/schema";
+import { PASSWORD, acceptedDocuments, useBrowser } from "./harness";
 
 const { openPage, waitForPath, signIn } = useBrowser();
 const OLGA = { email: "olga@example.com", name: "Olga Owner" };
@@ -21,9 +22,12 @@ let backend: LocalBackend;
 beforeAll(async () => {
   backend = await startLocalBackend({ dataFile: join(dataDir, "backend.json"), port: 0, log: () => {} });
   const db = backend.standIn.db;
+  // Both have passed the account gates: this is about teams.
+  backend.standIn.auth.reset({ ...LOCAL_SCHEMA.auth, skipSecondStep: true });
   for (const user of [OLGA, NAT]) {
     const id = backend.standIn.addUser({ email: user.email, password: PASSWORD, user_metadata: { full_name: user.name } });
     db.update("profiles", SERVICE, (row) => row.id === id, { onboarding_completed_at: "2026-01-05T09:00:00Z" });
+    db.insert("legal_acceptances", SERVICE, acceptedDocuments(id));
     if (user === OLGA) createWorkspace(db, id, "Acme");
   }
 });

@@ -29,6 +29,9 @@ async function freshApp() {
     ...(await import("../../src/stores/toastStore")),
   };
   modules.useAuthStore.setState({ isInitialized: true, user: { id: "u1" } as never, profile: null, init: async () => {} });
+  // The frame is tested here, not the gates: open, as unfilled gates are.
+  modules.gates.twoStep = null;
+  modules.gates.legal = null;
   return {
     ...modules,
     async render(path: string) {

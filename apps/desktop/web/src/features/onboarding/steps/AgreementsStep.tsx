@@ -1,40 +1,8 @@
-import { useState } from "react";
-import { errorMessage } from "../../../backend/errors";
-import { Toasts } from "../../../stores/toastStore";
-import { Button, Spinner } from "../../../ui";
-import {
-  LegalDocumentCards,
-  allLegalDocumentsTicked,
-  legalConsentLabels,
-  legalDocuments,
-  recordAgreement,
-  type LegalTicks,
-} from "../../legal";
+import { AgreementForm } from "../../legal";
 import { OnboardingStepHeader } from "../OnboardingStepHeader";
 import { stepBadge } from "../onboardingSteps";
 
 export function AgreementsStep({ next }: { next: () => void }) {
-  const [ticks, setTicks] = useState<LegalTicks>({});
-  const [saving, setSaving] = useState(false);
-
-  async function agree() {
-    setSaving(true);
-    try {
-      await recordAgreement({
-        types: legalDocuments.map((document) => document.type),
-        context: "onboarding",
-        consentText: legalConsentLabels.recording_consent_notice,
-        source: "onboarding",
-      });
-    } catch (error) {
-      Toasts.warning("Couldn't record your agreement", errorMessage(error));
-      setSaving(false);
-      return;
-    }
-    setSaving(false);
-    next();
-  }
-
   return (
     <div>
       <OnboardingStepHeader
@@ -50,18 +18,7 @@ export function AgreementsStep({ next }: { next: () => void }) {
           consent.
         </p>
       </div>
-      <LegalDocumentCards
-        ticks={ticks}
-        disabled={saving}
-        onTick={(type, ticked) => setTicks((current) => ({ ...current, [type]: ticked }))}
-      />
-      <p className="mt-4 text-xs text-muted-foreground">Your acceptance is logged with a timestamp.</p>
-      <div className="mt-4 flex justify-end">
-        <Button onClick={() => void agree()} disabled={!allLegalDocumentsTicked(ticks) || saving}>
-          {saving && <Spinner className="mr-2" />}
-          Agree and continue
-        </Button>
-      </div>
+      <AgreementForm context="onboarding" source="onboarding" failureToast="warning" onAgreed={next} />
     </div>
   );
 }

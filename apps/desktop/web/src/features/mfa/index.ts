@@ -1,0 +1,12 @@
+export { MfaGate, useMfaGateState } from "./MfaGate";
+export { MfaSetupPage } from "./MfaSetupPage";
+export { MfaChallengePage } from "./MfaChallengePage";
+export { TotpSetup } from "./TotpSetup";
+export { SmsSetup } from "./SmsSetup";
+export { OtpInput } from "./OtpInput";
+export { useMfaGateTrigger } from "./mfaGateTrigger";
+export * from "./mfaFactors";
+export * from "./smsFactor";
+export * from "./mfaStatus";
+export { maskPhone, normalizePhone, parsePhone } from "./phone";
+export { qrImageSrc } from "./qrImageSrc";
