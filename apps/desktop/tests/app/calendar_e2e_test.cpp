@@ -68,12 +68,7 @@ TEST(RealAppCalendar, AReminderRaisesTheMeetingBannerAndTheWeekDrawsOverlaps) {
   auto session = WebDriverSession::start({VELMOR_BINARY, {}});
   ASSERT_TRUE(session) << session.error();
   auto& app = *session.value();
-  ASSERT_TRUE(app.wait_until("return document.readyState === 'complete' && !!window.__VELMOR_INTERNALS__;"));
-  // The page reloads onto the stand-in; the mark tells the new page from the old one.
-  ASSERT_TRUE(app.run("window.beforeStandIn = true; return true;").ok());
-  ASSERT_TRUE(app.run(backend.value()->use_in_page_script()).ok());
-  ASSERT_TRUE(app.wait_until("return !window.beforeStandIn && location.pathname === '/sign-in'"
-                             " && [...document.querySelectorAll('button')].some(b => b.textContent.trim() === 'Sign in');"));
+  ASSERT_TRUE(backend.value()->point_page_at(app));
   ASSERT_TRUE(BackendStandIn::sign_in(app, "ada@example.com", "correct horse battery"));
 
   // A page load with a signed-in user scans at once: the call starts in 8 minutes and has a

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { ADA, PASSWORD, accountSeed, useBrowser } from "./harness";
+import { ADA, PASSWORD, accountSeed, useBrowser, signUp } from "./harness";
 
 const { standIn, openPage, waitForPath, signIn } = useBrowser();
 
@@ -52,11 +52,7 @@ describe("signing in and out", () => {
 describe("sign-up", () => {
   it("creates the account, asks to verify the address, and the mailed link signs the user in", async () => {
     const { page } = await openPage("/sign-up");
-    await page.getByLabel("Full name").fill("Grace Hopper");
-    await page.getByLabel("Email").fill("grace@example.com");
-    await page.getByLabel("Password", { exact: true }).fill("cobol and compilers");
-    await page.getByLabel("Confirm password").fill("cobol and compilers");
-    await page.getByRole("button", { name: "Create account" }).click();
+    await signUp(page, "Grace Hopper", "grace@example.com", "cobol and compilers");
 
     await waitForPath(page, "/verify-email?email=grace%40example.com");
     await page.getByText("grace@example.com", { exact: true }).waitFor();
@@ -89,11 +85,7 @@ describe("sign-up", () => {
 
   it("offers to sign in instead when the address is taken", async () => {
     const { page } = await openPage("/sign-up");
-    await page.getByLabel("Full name").fill("Ada Again");
-    await page.getByLabel("Email").fill(ADA.email);
-    await page.getByLabel("Password", { exact: true }).fill(PASSWORD);
-    await page.getByLabel("Confirm password").fill(PASSWORD);
-    await page.getByRole("button", { name: "Create account" }).click();
+    await signUp(page, "Ada Again", ADA.email, PASSWORD);
     await page.getByText("An account with this email already exists. Try signing in instead.").waitFor();
     await page.getByRole("link", { name: "Sign in instead →" }).waitFor();
   });

@@ -6,7 +6,7 @@
 import * as OTPAuth from "otpauth";
 import type { Page } from "playwright-core";
 import { beforeEach, describe, expect, it } from "vitest";
-import { ADA, accountSeed, onboardToTheSampleStep, useBrowser } from "./harness";
+import { ADA, accountSeed, onboardToTheSampleStep, useBrowser, signUp } from "./harness";
 
 const { standIn, openPage, waitForPath, signIn } = useBrowser();
 
@@ -43,11 +43,7 @@ describe("two-step verification", () => {
 
   it("takes a new account through onboarding and authenticator setup, then asks for a code at every sign-in", async () => {
     const { page } = await openPage("/sign-up");
-    await page.getByLabel("Full name").fill(GRACE.name);
-    await page.getByLabel("Email").fill(GRACE.email);
-    await page.getByLabel("Password", { exact: true }).fill(GRACE.password);
-    await page.getByLabel("Confirm password").fill(GRACE.password);
-    await page.getByRole("button", { name: "Create account" }).click();
+    await signUp(page, GRACE.name, GRACE.email, GRACE.password);
     await waitForPath(page, "/onboarding");
 
     await onboardToTheSampleStep(page);

@@ -56,6 +56,15 @@ export function accountSeed(extra: Seed = {}): Seed {
   };
 }
 
+/** Fills the sign-up form of the open page and sends it. */
+export async function signUp(page: Page, fullName: string, email: string, password: string): Promise<void> {
+  await page.getByLabel("Full name").fill(fullName);
+  await page.getByLabel("Email").fill(email);
+  await page.getByLabel("Password", { exact: true }).fill(password);
+  await page.getByLabel("Confirm password").fill(password);
+  await page.getByRole("button", { name: "Create account" }).click();
+}
+
 /**
  * The shortest way through onboarding from its welcome, accepting the documents on the
  * way, up to the sample recording step.

@@ -9,7 +9,7 @@ import { join, resolve } from "node:path";
 import { createInterface } from "node:readline";
 import { afterAll, beforeAll, expect, it } from "vitest";
 import { WEB_ROOT } from "../../test-support/interface-build";
-import { useBrowser } from "./harness";
+import { useBrowser, signUp } from "./harness";
 
 const { openPage, waitForPath } = useBrowser();
 const PROGRAM = resolve(WEB_ROOT, "../../local-backend");
@@ -38,11 +38,7 @@ it("signs a newcomer up and in, and keeps the account in the user's data directo
   await page.evaluate((backend) => localStorage.setItem("velmor.test_backend", JSON.stringify(backend)), { url: backendUrl, anonKey });
   await page.reload();
 
-  await page.getByLabel("Full name").fill("Nia Newcomer");
-  await page.getByLabel("Email").fill("nia@example.com");
-  await page.getByLabel("Password", { exact: true }).fill("a long enough password");
-  await page.getByLabel("Confirm password").fill("a long enough password");
-  await page.getByRole("button", { name: "Create account" }).click();
+  await signUp(page, "Nia Newcomer", "nia@example.com", "a long enough password");
   await waitForPath(page, "/onboarding");
 
   // Written a moment after the change.

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { ADA, accountSeed, onboardToTheSampleStep, useBrowser } from "./harness";
+import { ADA, accountSeed, onboardToTheSampleStep, useBrowser, signUp } from "./harness";
 
 const { standIn, openPage, waitForPath, signIn } = useBrowser();
 
@@ -25,11 +25,7 @@ beforeEach(async () => {
 describe("onboarding", () => {
   it("takes a new account through every step to the dashboard", async () => {
     const { page } = await openPage("/sign-up");
-    await page.getByLabel("Full name").fill("Grace Hopper");
-    await page.getByLabel("Email").fill("grace@example.com");
-    await page.getByLabel("Password", { exact: true }).fill("cobol and compilers");
-    await page.getByLabel("Confirm password").fill("cobol and compilers");
-    await page.getByRole("button", { name: "Create account" }).click();
+    await signUp(page, "Grace Hopper", "grace@example.com", "cobol and compilers");
     await waitForPath(page, "/onboarding");
 
     await page.getByRole("heading", { name: "Welcome to Velmor" }).waitFor();
