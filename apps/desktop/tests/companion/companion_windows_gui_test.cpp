@@ -154,6 +154,9 @@ TEST(CompanionGui, ThePopOutKeepsItsMeetingAndTheBannerRefreshesInPlace) {
   ASSERT_TRUE(shell.invoke("main", "hide_copilot_popout").ok());
   EXPECT_TRUE(shell.pump_until([&] { return !exists(shell, "copilot-popout"); }));
 
+  // Hiding the pop-out hands the focus back to "main" some time later, which would close
+  // the banner; another window holds it first.
+  focus_elsewhere(shell);
   ASSERT_TRUE(shell.invoke("main", "show_meeting_banner", {{"meetingId", "m"}, {"title", "First"}, {"minutesUntil", 5}}).ok());
   ASSERT_TRUE(placed(shell, "meeting-banner", 1544, 16));
   auto banner = shell.handle().get_window("meeting-banner");
