@@ -80,6 +80,9 @@ constexpr std::string_view kInternalsTemplate = R"JS((function () {
   Object.defineProperty(internals, "__deliver", { value: deliver });
   Object.freeze(internals);
   Object.defineProperty(window, "__VELMOR_INTERNALS__", { value: internals });
+  // The page's styles can tell the windows apart before any of its scripts run (the main
+  // window's static splash). The root element exists when document-start scripts run.
+  if (document.documentElement) document.documentElement.setAttribute("data-window", internals.label);
 })();
 )JS";
 

@@ -4,7 +4,9 @@
 // First paint: from the process's start to its page's first contentful paint (the page's
 // Paint Timing entry: the first frame that shows text or an image), read the same way from
 // both pages. Each side is started several times, alternately; the medians are compared.
-// Target: application ≤ 1.1 × bare window.
+// Target: application ≤ 1.1 × bare window. The application's first frame is its static
+// splash; beside the ratio it reports when the interface itself has rendered (the signed-out
+// window's sign-in form), which has no yardstick.
 //
 // Memory: the proportional set size (PSS) of the process and every process it started
 // (WebKit's web and network processes), so shared pages count once: the main window
@@ -51,11 +53,18 @@ constexpr const char* kFirstPaintScript =
     "const entry = performance.getEntriesByName('first-contentful-paint')[0];"
     "return entry ? [performance.timeOrigin + entry.startTime, performance.timeOrigin] : null;";
 
+// When the interface has rendered its first page, in milliseconds after the navigation began.
+constexpr const char* kInterfaceRenderedScript =
+    "while (!(location.pathname === '/sign-in' && document.querySelector('input[type=email]')))"
+    "  await new Promise(next => setTimeout(next, 5));"
+    "return performance.now();";
+
 // A page's first paint and its navigation's start, in milliseconds after its process started:
 // the start-up of the program and of WebKit, then the page's own.
 struct FirstPaint {
   double paint_ms = 0;
   double navigation_ms = 0;
+  double rendered_ms = 0;  // the interface's first page, after the navigation; the application only
 };
 
 std::filesystem::path beside_this_program(const std::string& name) {
@@ -113,6 +122,9 @@ std::optional<FirstPaint> application_first_paint() {
     auto painted = session.value()->run(kFirstPaintScript);
     if (painted && painted.value().is_array()) {
       first_paint = FirstPaint{painted.value()[0].get<double>() - started, painted.value()[1].get<double>() - started};
+      if (auto rendered = session.value()->run(kInterfaceRenderedScript); rendered && rendered.value().is_number()) {
+        first_paint->rendered_ms = rendered.value().get<double>();
+      }
       break;
     }
     std::this_thread::sleep_for(50ms);
@@ -125,19 +137,21 @@ std::optional<FirstPaint> application_first_paint() {
 const char* verdict(bool met) { return met ? "MET" : "NOT MET"; }
 
 struct Summary {
-  double paint = 0, navigation = 0;  // medians
+  double paint = 0, navigation = 0, rendered = 0;  // medians
   std::vector<double> paints;
 };
 
 Summary summarize(const std::vector<FirstPaint>& runs) {
   Summary summary;
-  std::vector<double> navigations;
+  std::vector<double> navigations, rendered;
   for (const auto& run : runs) {
     summary.paints.push_back(run.paint_ms);
     navigations.push_back(run.navigation_ms);
+    rendered.push_back(run.rendered_ms);
   }
   summary.paint = bench::median(summary.paints);
   summary.navigation = bench::median(navigations);
+  summary.rendered = bench::median(rendered);
   return summary;
 }
 
@@ -176,6 +190,8 @@ int main() {
              bare_paint.navigation);
   fmt::print("  each start: application [{:.0f}] ms, bare window [{:.0f}] ms\n", fmt::join(app_paint.paints, ", "),
              fmt::join(bare_paint.paints, ", "));
+  fmt::print("  the application's splash, then its sign-in page {:.0f} ms after the navigation began\n",
+             app_paint.rendered);
 
   // The last bare window has settled meanwhile.
   const bench::TreeMemory bare_memory = bench::tree_memory(bare->process.pid());

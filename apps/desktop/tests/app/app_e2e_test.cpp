@@ -79,8 +79,10 @@ TEST_F(RealApp, MainWindowShowsTheEmbeddedInterfaceAndAnswersThroughTheBridge) {
   // The interface's bundle rendered into the root element: a signed-out user's sign-in page.
   EXPECT_TRUE(app->wait_until("return location.pathname === '/sign-in'"
                               " && document.getElementById('root').childElementCount > 0;"));
-  EXPECT_EQ(app->run("return [document.title, document.documentElement.lang, window.__VELMOR_INTERNALS__.label];").value(),
-            Json::parse(R"(["Velmor", "en", "main"])"));
+  EXPECT_EQ(app->run("return [document.title, document.documentElement.lang, window.__VELMOR_INTERNALS__.label,"
+                     " document.documentElement.dataset.window];")
+                .value(),
+            Json::parse(R"(["Velmor", "en", "main", "main"])"));
 
   EXPECT_EQ(app->invoke("ping", {{"message", "x"}}).value(), "pong: x");
   EXPECT_EQ(app->invoke("ping_native").value(), "pong");

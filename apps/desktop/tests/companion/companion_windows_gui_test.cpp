@@ -151,6 +151,13 @@ TEST(CompanionGui, ThePopOutKeepsItsMeetingAndTheBannerRefreshesInPlace) {
   EXPECT_EQ(shell.handle().get_window("copilot-popout"), popout);
   EXPECT_EQ(shell.app().web_window("copilot-popout")->url(), "velmor-app://localhost/copilot-popout?meeting_id=A");
   EXPECT_TRUE(shell.pump_until([&] { return popout->is_focused().value(); }));
+  // Its root element carries its label, so the main window's static splash stays hidden there.
+  EXPECT_TRUE(shell.pump_until([&] {
+    auto marked = shell.run("copilot-popout", "const splash = document.getElementById('boot-splash');"
+                                              " return [document.documentElement.dataset.window,"
+                                              " !splash || getComputedStyle(splash).display === 'none'];");
+    return marked.ok() && marked.value() == Json::parse(R"(["copilot-popout", true])");
+  }));
   ASSERT_TRUE(shell.invoke("main", "hide_copilot_popout").ok());
   EXPECT_TRUE(shell.pump_until([&] { return !exists(shell, "copilot-popout"); }));
 

@@ -1,16 +1,8 @@
+// The entry script stays small: the stylesheet, and the wait for the splash to be painted;
+// the interface itself is a chunk fetched after that.
 import "./styles.css";
-import { StrictMode } from "react";
-import { createRoot } from "react-dom/client";
-import { BrowserRouter } from "react-router";
-import { AppErrorBoundary } from "./app/AppErrorBoundary";
-import { AppRoot } from "./app/AppRoot";
+import { splashPainted } from "./app/startup/bootSplash";
 
-createRoot(document.getElementById("root")!).render(
-  <StrictMode>
-    <AppErrorBoundary>
-      <BrowserRouter>
-        <AppRoot />
-      </BrowserRouter>
-    </AppErrorBoundary>
-  </StrictMode>,
-);
+void splashPainted()
+  .then(() => import("./app/start"))
+  .then((start) => start.startInterface());
