@@ -194,7 +194,8 @@ export class Database {
         }
         if (options.upsert === "ignore") continue;
         const old = rows[existingIndex];
-        if (!this.visible(table, old, caller)) throw this.ownerViolation(table);
+        // A row the caller may only read (a teammate's, say) is not theirs to overwrite.
+        if (!this.writable(table, old, caller)) throw this.ownerViolation(table);
         const updated = { ...old, ...clone(raw) };
         rows[existingIndex] = updated;
         written.push(clone(updated));

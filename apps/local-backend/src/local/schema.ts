@@ -12,6 +12,7 @@ const OWNER_COLUMNS: Record<string, string> = {
   tasks: "owner_id",
   calendar_events: "owner_id",
   documents: "owner_id",
+  accounts: "owner_id",
   meeting_field_captures: "owner_id",
   meeting_shares: "owner_id",
   notifications: "user_id",
@@ -36,9 +37,11 @@ export const LOCAL_SCHEMA: Seed = {
     meetings: { owner_id: "$auth.uid", source: "local" },
     tasks: { owner_id: "$auth.uid" },
   },
-  // Members read their workspaces; owners and admins manage the members and invitations.
+  // Members read their workspaces and the accounts tracked in them; owners and admins
+  // manage the members and invitations.
   memberAccess: {
     workspaces: [{ column: "id", members: "workspace_members", memberColumn: "workspace_id" }],
+    accounts: [{ column: "workspace_id", members: "workspace_members", memberColumn: "workspace_id" }],
     workspace_members: [
       { column: "workspace_id", members: "workspace_members", memberColumn: "workspace_id", roles: ["owner", "admin"], write: true },
     ],

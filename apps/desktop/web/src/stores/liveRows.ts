@@ -33,7 +33,7 @@ export interface LiveRowsOptions<R extends LiveRow, K extends string> {
   table: string;
   /** Plural noun for messages: "Couldn't load {noun}: …". */
   noun: string;
-  /** Column that holds the scope id (default "user_id"). */
+  /** Column that holds the scope id (default "user_id"); a load or subscribe may name another. */
   scopeColumn?: string;
   /** Channel name before ":{scopeId}" (default the table's name). */
   purpose?: string;
@@ -60,10 +60,13 @@ export interface LiveRowsStatus {
 }
 
 export interface LiveRows<R extends LiveRow> {
-  /** Loads the scope's rows, replacing what the store holds; a load for an older scope is dropped. */
-  load: (scopeId: string) => Promise<void>;
+  /**
+   * Loads the scope's rows, replacing what the store holds; a load for an older scope is
+   * dropped. `column` holds the scope id for this load (default the store's scope column).
+   */
+  load: (scopeId: string, column?: string) => Promise<void>;
   /** Keeps the rows live on the scope's channel until the returned function is called. */
-  subscribe: (scopeId: string) => () => void;
+  subscribe: (scopeId: string, column?: string) => () => void;
   /** Empties the store and ends its channel: the scope changed or the user signed out. */
   clear: () => void;
   /** Optimistic insert; answers the row as stored, or null after a failure (toasted). */
@@ -98,6 +101,8 @@ export function liveRows<S extends Record<K, R[]>, R extends LiveRow, K extends 
   } = options;
 
   let scopeId: string | null = null;
+  /** The column `scopeId` is found in. */
+  let scopeBy = scopeColumn;
   /** Bumped on every load and clear: an answer for an older generation is dropped. */
   let generation = 0;
   let loading = false;
@@ -129,12 +134,13 @@ export function liveRows<S extends Record<K, R[]>, R extends LiveRow, K extends 
     if (rows.some((row) => row.id === id)) setRows(rows.filter((row) => row.id !== id));
   }
 
-  async function load(scope: string): Promise<void> {
+  async function load(scope: string, column = scopeColumn): Promise<void> {
     const mine = ++generation;
     scopeId = scope;
+    scopeBy = column;
     loading = true;
     try {
-      const { data, error } = await refine(scopedSelect(table, columns, scopeColumn, scope));
+      const { data, error } = await refine(scopedSelect(table, columns, column, scope));
       if (mine !== generation) return;
       if (error) throw error;
       loadError = null;
@@ -148,15 +154,15 @@ export function liveRows<S extends Record<K, R[]>, R extends LiveRow, K extends 
     }
   }
 
-  function onChange(scope: string, change: RealtimePostgresChangesPayload<Record<string, unknown>>): void {
-    if (scope !== scopeId) return;
+  function onChange(scope: string, column: string, change: RealtimePostgresChangesPayload<Record<string, unknown>>): void {
+    if (scope !== scopeId || column !== scopeBy) return;
     if (change.eventType === "DELETE") {
       const id = (change.old as { id?: unknown }).id;
       if (typeof id === "string") drop(id);
       return;
     }
     const row = fromRow(change.new);
-    if (row[scopeColumn as keyof R] !== undefined && row[scopeColumn as keyof R] !== scope) drop(row.id);
+    if (row[column as keyof R] !== undefined && row[column as keyof R] !== scope) drop(row.id);
     else put(row);
   }
 
@@ -175,19 +181,23 @@ export function liveRows<S extends Record<K, R[]>, R extends LiveRow, K extends 
     channel = null;
   }
 
-  function subscribe(scope: string): () => void {
-    if (channelScope !== scope) {
+  function subscribe(scope: string, column = scopeColumn): () => void {
+    const wanted = `${column}=eq.${scope}`;
+    if (channelScope !== wanted) {
       endChannel();
-      channelScope = scope;
+      channelScope = wanted;
       const token = channelToken;
-      scopeId ??= scope;
+      if (scopeId === null) {
+        scopeId = scope;
+        scopeBy = column;
+      }
       void leaving.then(() => {
         if (token !== channelToken) return;
         channel = BackendClient.channel(`${purpose}:${scope}`)
           .on(
             "postgres_changes",
-            { event: "*", schema: "public", table, filter: `${scopeColumn}=eq.${scope}` },
-            (change: RealtimePostgresChangesPayload<Record<string, unknown>>) => onChange(scope, change),
+            { event: "*", schema: "public", table, filter: wanted },
+            (change: RealtimePostgresChangesPayload<Record<string, unknown>>) => onChange(scope, column, change),
           )
           .subscribe();
       });
@@ -207,6 +217,7 @@ export function liveRows<S extends Record<K, R[]>, R extends LiveRow, K extends 
   function clear(): void {
     generation++;
     scopeId = null;
+    scopeBy = scopeColumn;
     loading = false;
     loadError = null;
     endChannel();
@@ -216,12 +227,12 @@ export function liveRows<S extends Record<K, R[]>, R extends LiveRow, K extends 
   /** A failed write: tell the user, then take the backend's word for what is stored. */
   function failed(title: string, error: unknown): void {
     Toasts.error(title, errorMessage(error));
-    if (scopeId) void load(scopeId);
+    if (scopeId) void load(scopeId, scopeBy);
   }
 
   async function insert(values: Partial<R> & Record<string, unknown>, failureTitle: string): Promise<R | null> {
     const scope = scopeId;
-    const row = { id: newId(), ...(scope ? { [scopeColumn]: scope } : {}), ...values } as unknown as R;
+    const row = { id: newId(), ...(scope ? { [scopeBy]: scope } : {}), ...values } as unknown as R;
     put(row);
     try {
       const { data, error } = await BackendClient.from(table).insert(row as Record<string, unknown>).select(columns as "*").single();

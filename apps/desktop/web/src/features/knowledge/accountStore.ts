@@ -1,5 +1,7 @@
-// The user's tracked customer accounts. Rows load per user and stay live through the shared
-// per-user store helper; writes here report their failures both in `lastError` and as a toast.
+// The tracked customer accounts: those of the active workspace, every member's, or with no
+// workspace active the user's own. Rows load and stay live through the shared per-user store
+// helper, the channel following the scope of the latest load; writes here report their
+// failures both in `lastError` and as a toast.
 import { create } from "zustand";
 import { BackendClient } from "../../backend/client";
 import { errorMessage } from "../../backend/errors";
@@ -31,8 +33,9 @@ interface AccountState {
   accounts: Account[];
   isLoading: boolean;
   lastError: string | null;
-  /** Loads the signed-in user's accounts (or those of `userId`). */
+  /** Loads the active workspace's accounts, or with none active the signed-in user's (or `userId`'s). */
   load: (userId?: string) => Promise<void>;
+  /** Keeps the accounts live, on the scope of whichever load came last, until the returned function is called. */
   subscribe: (userId: string) => () => void;
   upsertByName: (name: string) => Promise<Account>;
   /** Whether the notes were saved (a failure is toasted). */
@@ -53,20 +56,39 @@ function toAccount(row: Record<string, unknown>): Account {
 
 const newestUpdateFirst = (a: Account, b: Account) => (b.updated_at ?? "").localeCompare(a.updated_at ?? "");
 
+interface AccountScope {
+  column: "workspace_id" | "owner_id";
+  id: string;
+}
+
+/** A team's accounts are every member's; without an active workspace only the user's own are listed. */
+function accountScope(userId: string): AccountScope {
+  const workspaceId = useWorkspaceStore.getState().activeWorkspaceId;
+  return workspaceId ? { column: "workspace_id", id: workspaceId } : { column: "owner_id", id: userId };
+}
+
 export const useAccountStore = create<AccountState>((set, get) => {
   const rows = liveRows<AccountState, Account, "accounts">(set, get, {
     key: "accounts",
     table: "accounts",
     noun: "accounts",
     scopeColumn: "owner_id",
-    refine: (query) => {
-      // Restricted to the active workspace when one is active.
-      const workspaceId = useWorkspaceStore.getState().activeWorkspaceId;
-      return (workspaceId ? query.eq("workspace_id", workspaceId) : query).order("updated_at", { ascending: false });
-    },
+    refine: (query) => query.order("updated_at", { ascending: false }),
     fromRow: toAccount,
     compare: newestUpdateFirst,
   });
+
+  /** How many hold a subscription, and the end of the channel they share. */
+  let watchers = 0;
+  let stopChannel: () => void = () => undefined;
+
+  /** Moves the channel onto `scope` (the helper keeps one already there) while anyone watches. */
+  function watch(scope: AccountScope): void {
+    if (watchers === 0) return;
+    const previous = stopChannel;
+    stopChannel = rows.subscribe(scope.id, scope.column);
+    previous();
+  }
 
   /** One failure, kept for callers and shown to the user. */
   function failed(title: string, error: unknown, fallback: string): void {
@@ -86,15 +108,29 @@ export const useAccountStore = create<AccountState>((set, get) => {
     isLoading: false,
     lastError: null,
     async load(userId) {
-      const scope = userId ?? useAuthStore.getState().user?.id;
-      if (!scope) return;
+      const user = userId ?? useAuthStore.getState().user?.id;
+      if (!user) return;
+      const scope = accountScope(user);
       set({ isLoading: true, lastError: null });
-      await rows.load(scope);
+      watch(scope);
+      await rows.load(scope.id, scope.column);
       const error = rows.status().error;
       set({ isLoading: false, lastError: error });
       if (error) Toasts.error("Couldn't load accounts", error);
     },
-    subscribe: rows.subscribe,
+    subscribe(userId) {
+      watchers++;
+      watch(accountScope(userId));
+      let stopped = false;
+      return () => {
+        if (stopped) return;
+        stopped = true;
+        watchers--;
+        if (watchers > 0) return;
+        stopChannel();
+        stopChannel = () => undefined;
+      };
+    },
     async upsertByName(name) {
       const trimmed = name.trim();
       if (!trimmed) throw new Error("Account name required");

@@ -50,6 +50,7 @@ function seed() {
       accounts: [
         { id: "a-home", owner_id: ADA.id, workspace_id: "ada-home", name: "Home Co", updated_at: "2026-03-01T00:00:00Z" },
         { id: "a-team", owner_id: ADA.id, workspace_id: "ada-team", name: "Team Co", updated_at: "2026-03-01T00:00:00Z" },
+        { id: "a-team-ben", owner_id: BEN.id, workspace_id: "ada-team", name: "Ben Co", updated_at: "2026-02-01T00:00:00Z" },
       ],
       documents: [
         { id: "d-home", owner_id: ADA.id, workspace_id: "ada-home", name: "home.pdf" },
@@ -57,6 +58,7 @@ function seed() {
       ],
     },
     ownerColumns: { workspace_members: "user_id", meetings: "owner_id", accounts: "owner_id", documents: "owner_id" },
+    memberAccess: { accounts: [{ column: "workspace_id", members: "workspace_members", memberColumn: "workspace_id" }] },
     foreignKeys: { workspace_members: { workspace_id: "workspaces.id" } },
     users: [
       { id: ADA.id, email: ADA.email, password: PASSWORD },
@@ -212,7 +214,7 @@ describe("the signed-in user's workspace scope", () => {
 
     state().setActive("ada-team");
     await vi.waitFor(() => expect(meetingIds()).toEqual(["m-team"]), SETTLED);
-    await vi.waitFor(() => expect(accountIds()).toEqual(["a-team"]), SETTLED);
+    await vi.waitFor(() => expect(accountIds()).toEqual(["a-team", "a-team-ben"]), SETTLED);
     await vi.waitFor(() => expect(documentIds()).toEqual(["d-team"]), SETTLED);
     const created = await meetings.useMeetingStore.getState().createMeeting({ title: "Stand-up" });
     expect(created).toMatchObject({ workspace_id: "ada-team", visibility: "workspace" });
