@@ -108,6 +108,7 @@ export function liveRows<S extends Record<K, R[]>, R extends LiveRow, K extends 
   let loading = false;
   let loadError: string | null = null;
   let channel: RealtimeChannel | null = null;
+  /** The channel's row filter, "{column}=eq.{scopeId}": a scope is an id in a column. */
   let channelScope: string | null = null;
   /** Bumped whenever the channel ends: a stop or a pending creation of an older one is void. */
   let channelToken = 0;
