@@ -147,7 +147,10 @@ describe("AccountStore in a team workspace", () => {
       .upsert({ id: "ada-in-team", owner_id: BEN.id, name: "Mine now" }, { onConflict: "id" })
       .select("*");
     expect(takeover.error?.code).toBe("42501");
-    await backend.BackendClient.from("accounts").delete().eq("id", "ada-in-team");
+    // The store does not report a deletion the backend refused, and keeps listing the account.
+    expect(await store().remove("ada-in-team")).toBe(false);
+    expect(store().lastError).toBe("Only the account's owner can delete it.");
+    expect(listed()).toContain("ada-in-team");
     const [stored] = standIn.db.select("accounts", service, (row) => row.id === "ada-in-team");
     expect(stored).toMatchObject({ owner_id: ADA.id, name: "ada-in-team" });
     expect(stored.notes).toBeUndefined();

@@ -172,9 +172,11 @@ export const useAccountStore = create<AccountState>((set, get) => {
       }
     },
     async remove(accountId) {
-      const { error } = await BackendClient.from("accounts").delete().eq("id", accountId);
-      if (error) {
-        failed("Couldn't delete account", error, "Couldn't delete account");
+      // Read back what was deleted: a row the user may see but not delete (a teammate's)
+      // comes back as no error and no row, which is not a deletion.
+      const { data, error } = await BackendClient.from("accounts").delete().eq("id", accountId).select("id");
+      if (error || !data?.length) {
+        failed("Couldn't delete account", error, "Only the account's owner can delete it.");
         return false;
       }
       set({ accounts: get().accounts.filter((account) => account.id !== accountId) });
