@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtk/gtk.h>
+#include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -315,11 +316,15 @@ class FsPlugin final : public CommandTablePlugin {
     on_path("read_file", [](PluginCall&, const Target& target) -> Result<Json> {
       auto bytes = read_whole(target.resolved, target.shown);
       if (!bytes) return Err{bytes.error()};
-      Json values = Json::array();
-      // Attachments run to tens of megabytes: one allocation, not a doubling per growth.
-      values.get_ref<Json::array_t&>().reserve(bytes.value().size());
-      for (unsigned char byte : bytes.value()) values.push_back(byte);
-      return values;
+      // The bytes travel as base64 text: attachments run to tens of megabytes, and a JSON
+      // list of numbers is about four times larger and takes seconds to build and to parse,
+      // all of it on the main loop.
+      const std::string& raw = bytes.value();
+      std::string text(sodium_base64_encoded_len(raw.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+      sodium_bin2base64(text.data(), text.size(), reinterpret_cast<const unsigned char*>(raw.data()), raw.size(),
+                        sodium_base64_VARIANT_ORIGINAL);
+      text.pop_back();  // the terminating NUL the encoder writes
+      return Json(std::move(text));
     });
     on_path("read_text_file", [](PluginCall&, const Target& target) -> Result<Json> {
       auto bytes = read_whole(target.resolved, target.shown);

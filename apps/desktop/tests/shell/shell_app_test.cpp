@@ -339,7 +339,7 @@ TEST(ShellFiles, FsCommandsReachOnlyWhatADialogPicked) {
   EXPECT_EQ(shell.run("main", "return await window.pick;").value(), picked);
 
   EXPECT_EQ(read(docs / "picked.txt").value(), "picked text");
-  EXPECT_EQ(shell.invoke("main", "plugin:fs|read_file", {{"path", picked}}).value().size(), 11u);
+  EXPECT_EQ(shell.invoke("main", "plugin:fs|read_file", {{"path", picked}}).value(), "cGlja2VkIHRleHQ=");  // base64
   EXPECT_EQ(rejection(read(docs / "other.txt")), "forbidden path: " + (docs / "other.txt").string());
   EXPECT_EQ(rejection(read(docs / ".." / "docs" / "other.txt")),
             "forbidden path: " + (docs / ".." / "docs" / "other.txt").string());
@@ -369,11 +369,8 @@ TEST(ShellFiles, FsCommandsReachOnlyWhatADialogPicked) {
   EXPECT_EQ(shell.run("main", "return await window.none;").value(), nullptr);
 }
 
-// Every way a page might name a place outside a picked folder, through each file-system
-// command: refused alike (so nothing tells whether the place exists), and nothing there
-// is read, written or created.
 // An e-mail attachment may be as large as 25 MiB; the page reads it through the bridge
-// as a list of byte values, and every byte arrives.
+// as base64 text, and every byte arrives.
 TEST(ShellFiles, ALargePickedFileReadsWhole) {
   ShellHarness shell;
   ASSERT_TRUE(shell.wait_for_page("main"));
@@ -396,10 +393,11 @@ TEST(ShellFiles, ALargePickedFileReadsWhole) {
   ASSERT_TRUE(shell.run("main", "const path = await window.pick;"
                                 " window.read = null;"
                                 " setTimeout(() => window.__VELMOR_INTERNALS__.invoke('plugin:fs|read_file', {path}).then("
-                                "   values => {"
+                                "   text => {"
+                                "     const bytes = atob(text);"
                                 "     let sum = 0;"
-                                "     for (const value of values) sum = (sum * 31 + value) % 1000000007;"
-                                "     window.read = [values.length, sum];"
+                                "     for (let i = 0; i < bytes.length; i++) sum = (sum * 31 + bytes.charCodeAt(i)) % 1000000007;"
+                                "     window.read = [bytes.length, sum];"
                                 "   }, error => { window.read = String(error); }), 200);"
                                 " return true;").ok());
   Json read;
@@ -411,6 +409,9 @@ TEST(ShellFiles, ALargePickedFileReadsWhole) {
   EXPECT_EQ(read, Json::array({kSize, expected}));
 }
 
+// Every way a page might name a place outside a picked folder, through each file-system
+// command: refused alike (so nothing tells whether the place exists), and nothing there
+// is read, written or created.
 TEST(ShellFiles, HostilePathsReachNothingOutsideAPickedFolder) {
   namespace fs = std::filesystem;
   ShellHarness shell;

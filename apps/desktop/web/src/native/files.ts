@@ -42,26 +42,23 @@ export async function saveFileDialog(options: SaveDialogOptions = {}): Promise<s
   return z.string().nullable().parse(await invokePlugin("dialog", "save", { options }));
 }
 
-/**
- * The shell answers a file as a list of byte values. A plain loop checks them: files run to
- * tens of megabytes, where a schema check per element takes seconds.
- */
-function byteList(value: unknown): Uint8Array {
-  if (!Array.isArray(value)) throw new Error("read_file: expected a list of bytes");
-  const bytes = new Uint8Array(value.length);
-  for (let index = 0; index < value.length; index++) {
-    const byte: unknown = value[index];
-    if (typeof byte !== "number" || !Number.isInteger(byte) || byte < 0 || byte > 255) {
-      throw new Error(`read_file: not a byte at ${index}`);
-    }
-    bytes[index] = byte;
+/** The shell answers a file as base64 text (compact where files run to tens of megabytes). */
+function base64Bytes(value: unknown): Uint8Array {
+  if (typeof value !== "string") throw new Error("read_file: expected base64 text");
+  let text: string;
+  try {
+    text = atob(value);
+  } catch {
+    throw new Error("read_file: expected base64 text");
   }
+  const bytes = new Uint8Array(text.length);
+  for (let index = 0; index < text.length; index++) bytes[index] = text.charCodeAt(index);
   return bytes;
 }
 
 export async function readFileBytes(path: string): Promise<Uint8Array> {
   if (!isDesktopShell()) throw new Error(FILES_NEED_DESKTOP);
-  return byteList(await invokePlugin("fs", "read_file", { path }));
+  return base64Bytes(await invokePlugin("fs", "read_file", { path }));
 }
 
 export async function readTextFile(path: string): Promise<string> {

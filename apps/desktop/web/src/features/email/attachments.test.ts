@@ -16,7 +16,7 @@ function shellWithFile(picked: string | null, bytes: unknown) {
 
 describe("attaching a file in the desktop app", () => {
   it("reads the picked path and names the file after its last segment", async () => {
-    const shell = shellWithFile("/home/ada/Decks/pricing.pdf", [37, 80, 68, 70]);
+    const shell = shellWithFile("/home/ada/Decks/pricing.pdf", "JVBERg==");
     expect(await pickAttachmentFile()).toMatchObject({
       name: "pricing.pdf",
       sizeLabel: "4B",
@@ -29,15 +29,17 @@ describe("attaching a file in the desktop app", () => {
   });
 
   it("answers nothing when the dialog is cancelled", async () => {
-    const shell = shellWithFile(null, []);
+    const shell = shellWithFile(null, "");
     expect(await pickAttachmentFile()).toBeNull();
     expect(shell.invoke).toHaveBeenCalledTimes(1);
   });
 
-  it("refuses empty files and answers that are not bytes", async () => {
-    shellWithFile("/tmp/empty.txt", []);
-    await expect(pickAttachmentFile()).rejects.toThrow("That file is empty.");
-    shellWithFile("/tmp/odd.bin", [1, 256]);
-    await expect(pickAttachmentFile()).rejects.toThrow("read_file: not a byte at 1");
+  it.each([
+    ["an empty file", "", "That file is empty."],
+    ["an answer that is not base64", "%%%", "read_file: expected base64 text"],
+    ["an answer that is not text", [1, 2], "read_file: expected base64 text"],
+  ])("refuses %s", async (_case, answer, message) => {
+    shellWithFile("/tmp/odd.bin", answer);
+    await expect(pickAttachmentFile()).rejects.toThrow(message);
   });
 });
