@@ -10,19 +10,15 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "support/private_desktop.hpp"
 #include "support/standin.hpp"
-#include "support/temp_dir.hpp"
 #include "support/webdriver.hpp"
 
 namespace velmor {
 namespace {
 
-using testing::BackendStandIn;
 using testing::WebDriverSession;
 
 // The current code of an authenticator app for a base32 `secret` (HMAC-SHA1, 30 s, 6 digits).
@@ -87,24 +83,16 @@ struct Page {
 };
 
 TEST(AccountGatesE2e, NewAccountReachesTheDashboardThroughOnboardingAndBothGates) {
-  testing::TempDir dir;
-  testing::isolate_user_directories(dir.path());
-  ASSERT_TRUE(testing::use_private_display());
-  auto seed = dir.path() / "seed.json";
-  std::ofstream(seed) << R"({
+  auto started = testing::AppOnStandIn::start(Json::parse(R"({
     "anyTable": true,
     "ownerColumns": {"profiles": "id", "legal_acceptances": "user_id", "consent_attestations": "user_id"},
     "defaults": {"legal_acceptances": {"accepted_at": "$now"}},
     "auth": {"autoconfirm": true, "minPasswordLength": 12, "newUserRows": [{"table": "profiles",
       "row": {"id": "$user.id", "email": "$user.email", "full_name": "$user.user_metadata.full_name"}}]}
-  })";
-  auto backend = BackendStandIn::start(seed);
-  ASSERT_TRUE(backend) << backend.error();
-
-  auto session = WebDriverSession::start({VELMOR_BINARY, {}});
-  ASSERT_TRUE(session) << session.error();
-  Page page{*session.value()};
-  ASSERT_TRUE(backend.value()->point_page_at(page.app));
+  })"));
+  ASSERT_TRUE(started) << started.error();
+  Page page{started.value()->app()};
+  auto& backend = *started.value()->backend;
 
   ASSERT_TRUE(page.app.run("location.href = '/sign-up'; return true;").ok());
   ASSERT_TRUE(page.until("return location.pathname === '/sign-up' && type('Full name', 'Nia Newcomer') &&"
@@ -140,10 +128,10 @@ TEST(AccountGatesE2e, NewAccountReachesTheDashboardThroughOnboardingAndBothGates
                          " return !!name && name.textContent === 'Nia Newcomer';"))
       << page.shown();
 
-  auto acceptances = backend.value()->rows("legal_acceptances");
+  auto acceptances = backend.rows("legal_acceptances");
   ASSERT_TRUE(acceptances) << acceptances.error();
   EXPECT_EQ(acceptances.value().size(), 5u);
-  auto consents = backend.value()->rows("consent_attestations");
+  auto consents = backend.rows("consent_attestations");
   ASSERT_TRUE(consents) << consents.error();
   EXPECT_EQ(consents.value().size(), 1u);
 

@@ -3,18 +3,13 @@
 // an event's JSON; its proposed action is reviewed with what it sends, run and undone.
 #include <gtest/gtest.h>
 
-#include <fstream>
 
-#include "support/private_desktop.hpp"
 #include "support/standin.hpp"
-#include "support/temp_dir.hpp"
 #include "support/webdriver.hpp"
 
 namespace velmor {
 namespace {
 
-using testing::BackendStandIn;
-using testing::WebDriverSession;
 
 // Sets a field's value as typing would (React sees the input event).
 std::string type_into(const std::string& selector, const std::string& value) {
@@ -65,18 +60,10 @@ Json seed() {
 }
 
 TEST(AssistE2e, AskedQuestionStreamsItsAnswerAndItsActionRunsAndIsUndone) {
-  testing::TempDir dir;
-  testing::isolate_user_directories(dir.path());
-  ASSERT_TRUE(testing::use_private_display());
-  auto seed_file = dir.path() / "seed.json";
-  std::ofstream(seed_file) << testing::with_account_gates_passed(seed()).dump();
-  auto backend = BackendStandIn::start(seed_file);
-  ASSERT_TRUE(backend) << backend.error();
-
-  auto session = WebDriverSession::start({VELMOR_BINARY, {}});
-  ASSERT_TRUE(session) << session.error();
-  auto& app = session.value();
-  ASSERT_TRUE(backend.value()->point_page_at(*app));
+  auto started = testing::AppOnStandIn::start(testing::with_account_gates_passed(seed()));
+  ASSERT_TRUE(started) << started.error();
+  auto& app = started.value()->session;
+  auto& backend = *started.value()->backend;
   ASSERT_TRUE(app->run(type_into("input[type=email]", "ada@example.com") +
                        type_into("input[type=password]", "correct horse battery") +
                        " document.querySelector('form button[type=submit]').click(); return true;")
@@ -117,7 +104,7 @@ TEST(AssistE2e, AskedQuestionStreamsItsAnswerAndItsActionRunsAndIsUndone) {
   ASSERT_TRUE(app->run(click_button("Undo") + " return true;").ok());
   ASSERT_TRUE(app->wait_until("return document.querySelector('[data-testid=action-result]').innerText.includes('undone');"));
 
-  auto calls = backend.value()->control("GET", "/calls");
+  auto calls = backend.control("GET", "/calls");
   ASSERT_TRUE(calls) << calls.error();
   // Start-up work of other areas (calendar sync, embeddings, crash reports) calls functions of
   // its own; the Ask flow's calls are these, in this order.

@@ -5,11 +5,8 @@
 
 #include <chrono>
 #include <ctime>
-#include <fstream>
 
-#include "support/private_desktop.hpp"
 #include "support/standin.hpp"
-#include "support/temp_dir.hpp"
 #include "support/webdriver.hpp"
 
 namespace velmor {
@@ -17,7 +14,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::BackendStandIn;
-using testing::WebDriverSession;
 
 constexpr const char* kUserId = "7d1c7a52-1b8c-4a57-9a39-7b0d3a2d0001";
 
@@ -57,18 +53,10 @@ Json seed() {
 }
 
 TEST(RealAppCalendar, AReminderRaisesTheMeetingBannerAndTheWeekDrawsOverlaps) {
-  testing::TempDir dir;
-  testing::isolate_user_directories(dir.path());
-  ASSERT_TRUE(testing::use_private_display());
-  auto seed_path = dir.path() / "seed.json";
-  std::ofstream(seed_path) << testing::with_account_gates_passed(seed()).dump();
-  auto backend = BackendStandIn::start(seed_path);
-  ASSERT_TRUE(backend) << backend.error();
-
-  auto session = WebDriverSession::start({VELMOR_BINARY, {}});
-  ASSERT_TRUE(session) << session.error();
-  auto& app = *session.value();
-  ASSERT_TRUE(backend.value()->point_page_at(app));
+  auto started = testing::AppOnStandIn::start(testing::with_account_gates_passed(seed()));
+  ASSERT_TRUE(started) << started.error();
+  auto& app = started.value()->app();
+  auto& dir = started.value()->dir;
   ASSERT_TRUE(BackendStandIn::sign_in(app, "ada@example.com", "correct horse battery"));
 
   // A page load with a signed-in user scans at once: the call starts in 8 minutes and has a

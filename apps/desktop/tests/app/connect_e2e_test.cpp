@@ -5,7 +5,6 @@
 // the redirect. The interface then exchanges the code and shows the account connected.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <regex>
 #include <thread>
 
@@ -20,7 +19,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::BackendStandIn;
-using testing::WebDriverSession;
 
 constexpr const char* kUserId = "7d1c7a52-1b8c-4a57-9a39-7b0d3a2d0019";
 
@@ -73,18 +71,11 @@ std::filesystem::path screenshot_path(const testing::TempDir& dir, const std::st
 }
 
 TEST(ConnectE2e, GoogleConnectsThroughTheBrowserAndTheLoopbackReceiver) {
-  testing::TempDir dir;
-  testing::isolate_user_directories(dir.path());
-  ASSERT_TRUE(testing::use_private_display());
-  auto seed_path = dir.path() / "seed.json";
-  std::ofstream(seed_path) << testing::with_account_gates_passed(seed()).dump();
-  auto backend = BackendStandIn::start(seed_path);
-  ASSERT_TRUE(backend) << backend.error();
-
-  auto session = WebDriverSession::start({VELMOR_BINARY, {}});
-  ASSERT_TRUE(session) << session.error();
-  auto& app = *session.value();
-  ASSERT_TRUE(backend.value()->point_page_at(app));
+  auto started = testing::AppOnStandIn::start(testing::with_account_gates_passed(seed()));
+  ASSERT_TRUE(started) << started.error();
+  auto& app = started.value()->app();
+  auto& backend = *started.value()->backend;
+  auto& dir = started.value()->dir;
   // Ada has seen the welcome and the tour before: nothing stands over the page.
   ASSERT_TRUE(app.run(std::string("for (const key of ['beta_welcome', 'tour.main']) localStorage.setItem(") +
                       "`velmor.${key}.seen." + kUserId + "`, '2026-01-05T09:00:00Z'); return true;")
@@ -105,7 +96,7 @@ TEST(ConnectE2e, GoogleConnectsThroughTheBrowserAndTheLoopbackReceiver) {
   std::string consent;
   for (int waited = 0; waited < 200 && consent.empty(); ++waited) {
     for (const auto& address : testing::opened_addresses()) {
-      if (address.starts_with(backend.value()->url() + "/oauth/v1/authorize?")) consent = address;
+      if (address.starts_with(backend.url() + "/oauth/v1/authorize?")) consent = address;
     }
     if (consent.empty()) std::this_thread::sleep_for(100ms);
   }
@@ -128,7 +119,7 @@ TEST(ConnectE2e, GoogleConnectsThroughTheBrowserAndTheLoopbackReceiver) {
   EXPECT_TRUE(app.wait_until("return document.body.textContent.includes('Signed in as ada@example.com.')"
                              " && [...document.querySelectorAll('.truncate')].some(e => e.textContent === 'ada@example.com')"
                              " && document.body.textContent.includes('Gmail send');"));
-  auto rows = backend.value()->rows("external_calendar_connections_public");
+  auto rows = backend.rows("external_calendar_connections_public");
   ASSERT_TRUE(rows) << rows.error();
   ASSERT_EQ(rows.value().size(), 1u) << rows.value().dump();
   EXPECT_EQ(rows.value()[0]["provider"], "google");

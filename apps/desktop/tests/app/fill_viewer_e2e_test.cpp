@@ -10,15 +10,12 @@
 #include <sstream>
 #include <thread>
 
-#include "support/private_desktop.hpp"
 #include "support/standin.hpp"
-#include "support/temp_dir.hpp"
 #include "support/webdriver.hpp"
 
 namespace velmor {
 namespace {
 
-using testing::BackendStandIn;
 using testing::WebDriverSession;
 
 constexpr const char* kUserId = "7d1c2a52-1b8c-4a57-9a39-7b0d3a2d0001";
@@ -108,9 +105,6 @@ bool answer_save_dialog(const std::filesystem::path& path) {
 }
 
 TEST(FillViewerE2e, ViewerDrawsPagesInItsWorkerSavesAndFallsBack) {
-  testing::TempDir dir;
-  testing::isolate_user_directories(dir.path());
-  ASSERT_TRUE(testing::use_private_display());
   const std::string pdf = two_page_pdf();
   const std::string user = kUserId;
   auto fill_row = [&](const std::string& id, const std::string& counterparty) {
@@ -143,20 +137,16 @@ TEST(FillViewerE2e, ViewerDrawsPagesInItsWorkerSavesAndFallsBack) {
                                     {"state", "analyzed"}, {"usage", "fill"}, {"summary_text", "A lease."},
                                     {"fields", Json::array()}, {"questions", Json::array()}, {"created_at", "2026-12-13T09:00:00Z"}}})},
         {"document_fills", Json::array({fill_row("f-good", "Bo Lind"), fill_row("f-missing", "Cy Moss")})}}}};
-  auto seed_file = dir.path() / "seed.json";
-  std::ofstream(seed_file) << testing::with_account_gates_passed(seed).dump();
-  auto backend = BackendStandIn::start(seed_file);
-  ASSERT_TRUE(backend) << backend.error();
+  auto started = testing::AppOnStandIn::start(testing::with_account_gates_passed(seed));
+  ASSERT_TRUE(started) << started.error();
+  auto& app = started.value()->session;
+  auto& backend = *started.value()->backend;
+  auto& dir = started.value()->dir;
   // Only the first fill's rendered file is stored (the PDF is plain text); the second one's
   // link leads nowhere.
-  auto stored = backend.value()->control("POST", "/storage/documents",
-                                         {{"path", user + "/f-good.pdf"}, {"text", pdf}, {"contentType", "application/pdf"}});
+  auto stored = backend.control("POST", "/storage/documents",
+                                {{"path", user + "/f-good.pdf"}, {"text", pdf}, {"contentType", "application/pdf"}});
   ASSERT_TRUE(stored) << stored.error();
-
-  auto session = WebDriverSession::start({VELMOR_BINARY, {}});
-  ASSERT_TRUE(session) << session.error();
-  auto& app = session.value();
-  ASSERT_TRUE(backend.value()->point_page_at(*app));
   ASSERT_TRUE(app->run(type_into("Email", "ada@example.com") + type_into("Password", "correct horse battery") +
                        " document.querySelector('form button[type=submit]').click(); return true;")
                   .ok());

@@ -9,11 +9,13 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <optional>
 #include <thread>
 #include <vector>
 
 #include "support/http_client.hpp"
+#include "support/private_desktop.hpp"
 
 extern char** environ;
 
@@ -175,6 +177,22 @@ bool BackendStandIn::sign_in(WebDriverSession& app, const std::string& email, co
   script += "fill('Email', " + Json(email).dump() + "); fill('Password', " + Json(password).dump() + ");" +
             " [...document.querySelectorAll('button')].find(b => b.textContent.trim() === 'Sign in').click(); return true;";
   return app.run(script).ok() && app.wait_until("return location.pathname === '/';");
+}
+
+Result<std::unique_ptr<AppOnStandIn>> AppOnStandIn::start(const Json& seed) {
+  auto started = std::make_unique<AppOnStandIn>();
+  isolate_user_directories(started->dir.path());
+  if (!use_private_display()) return Err{"no private display"};
+  const auto seed_file = started->dir.path() / "seed.json";
+  std::ofstream(seed_file) << seed.dump();
+  auto backend = BackendStandIn::start(seed_file);
+  if (!backend) return Err{"the stand-in did not start: " + backend.error()};
+  started->backend = std::move(backend.value());
+  auto session = WebDriverSession::start({VELMOR_BINARY, {}});
+  if (!session) return Err{"the application did not start: " + session.error()};
+  started->session = std::move(session.value());
+  if (!started->backend->point_page_at(*started->session)) return Err{"the page could not be pointed at the stand-in"};
+  return started;
 }
 
 }  // namespace velmor::testing

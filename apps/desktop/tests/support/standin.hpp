@@ -23,6 +23,7 @@
 
 #include "shell/json.hpp"
 #include "shell/result.hpp"
+#include "support/temp_dir.hpp"
 #include "support/webdriver.hpp"
 
 namespace velmor::testing {
@@ -80,6 +81,21 @@ class BackendStandIn {
   std::string anon_key_;
   std::string control_token_;
   std::uint16_t port_ = 0;
+};
+
+// The set-up of an application test against the backend: user directories of its own, a
+// private display, a stand-in seeded with `seed`, and the real application started signed
+// out with its page pointed at that stand-in. Members end in reverse order: the application,
+// then the stand-in, then the folder.
+struct AppOnStandIn {
+  // Err names the step that failed.
+  static Result<std::unique_ptr<AppOnStandIn>> start(const Json& seed);
+
+  WebDriverSession& app() { return *session; }
+
+  TempDir dir;
+  std::unique_ptr<BackendStandIn> backend;
+  std::unique_ptr<WebDriverSession> session;
 };
 
 }  // namespace velmor::testing

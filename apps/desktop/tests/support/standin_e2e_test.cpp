@@ -6,12 +6,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <fstream>
 #include <thread>
 
-#include "support/private_desktop.hpp"
 #include "support/standin.hpp"
-#include "support/temp_dir.hpp"
 #include "support/webdriver.hpp"
 
 extern char** environ;
@@ -20,8 +17,6 @@ namespace velmor {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::BackendStandIn;
-using testing::WebDriverSession;
 
 // Launches the program once more with `link`, as the desktop does for a clicked link.
 std::optional<int> open_link(const std::string& link) {
@@ -44,23 +39,15 @@ std::string fill(const std::string& label, const std::string& value) {
 }
 
 TEST(StandInE2e, MailedSignUpLinkComesBackIntoTheRunningApplication) {
-  testing::TempDir dir;
-  testing::isolate_user_directories(dir.path());
-  ASSERT_TRUE(testing::use_private_display());
-  auto seed = dir.path() / "seed.json";
-  std::ofstream(seed) << R"({
+  auto started = testing::AppOnStandIn::start(Json::parse(R"({
     "tables": {"profiles": []},
     "ownerColumns": {"profiles": "id"},
     "auth": {"minPasswordLength": 12, "newUserRows": [{"table": "profiles",
       "row": {"id": "$user.id", "email": "$user.email", "full_name": "$user.user_metadata.full_name"}}]}
-  })";
-  auto backend = BackendStandIn::start(seed);
-  ASSERT_TRUE(backend) << backend.error();
-
-  auto session = WebDriverSession::start({VELMOR_BINARY, {}});
-  ASSERT_TRUE(session) << session.error();
-  auto& app = session.value();
-  ASSERT_TRUE(backend.value()->point_page_at(*app));
+  })"));
+  ASSERT_TRUE(started) << started.error();
+  auto& app = started.value()->session;
+  auto& backend = *started.value()->backend;
 
   ASSERT_TRUE(app->run("location.href = '/sign-up'; return true;").ok());
   ASSERT_TRUE(app->wait_until("return !!document.querySelector('form') && location.pathname === '/sign-up';"));
@@ -71,7 +58,7 @@ TEST(StandInE2e, MailedSignUpLinkComesBackIntoTheRunningApplication) {
   ASSERT_TRUE(app->wait_until("return location.pathname === '/verify-email';"))
       << app->run("return location.href + ' ' + document.body.innerText;").value();
 
-  auto mails = backend.value()->mails();
+  auto mails = backend.mails();
   ASSERT_TRUE(mails) << mails.error();
   ASSERT_EQ(mails.value().size(), 1u);
   EXPECT_EQ(mails.value()[0]["redirectTo"], "velmor://auth/callback?next=%2Fsign-in");
@@ -82,7 +69,7 @@ TEST(StandInE2e, MailedSignUpLinkComesBackIntoTheRunningApplication) {
   EXPECT_EQ(open_link(link), 0);
   EXPECT_TRUE(app->wait_until("return location.pathname === '/onboarding';"))
       << app->run("return location.href;").value();
-  auto profiles = backend.value()->rows("profiles");
+  auto profiles = backend.rows("profiles");
   ASSERT_TRUE(profiles) << profiles.error();
   EXPECT_EQ(profiles.value()[0]["full_name"], "Nia Newcomer");
 }
