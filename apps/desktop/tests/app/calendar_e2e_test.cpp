@@ -17,8 +17,7 @@ using testing::BackendStandIn;
 
 constexpr const char* kUserId = "7d1c7a52-1b8c-4a57-9a39-7b0d3a2d0001";
 
-std::string iso_from_now(std::chrono::minutes offset) {
-  auto at = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() + offset);
+std::string iso_utc(std::time_t at) {
   std::tm utc{};
   gmtime_r(&at, &utc);
   char text[32];
@@ -26,10 +25,28 @@ std::string iso_from_now(std::chrono::minutes offset) {
   return text;
 }
 
-Json calendar_event(const std::string& id, const std::string& title, std::chrono::minutes start,
-                    std::chrono::minutes end, Json metadata = Json::object()) {
+std::string iso_from_now(std::chrono::minutes offset) {
+  return iso_utc(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() + offset));
+}
+
+// A fixed local hour of today: the overlapping events must lie inside one day whatever the
+// hour the test runs at, and away from the reminder's call (now + 8 min), which would
+// otherwise take a lane of their own.
+std::string iso_today_at(int hour) {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  local.tm_hour = hour;
+  local.tm_min = 0;
+  local.tm_sec = 0;
+  local.tm_isdst = -1;
+  return iso_utc(std::mktime(&local));
+}
+
+Json calendar_event(const std::string& id, const std::string& title, const std::string& starts_at,
+                    const std::string& ends_at, Json metadata = Json::object()) {
   return {{"id", id},         {"owner_id", kUserId},       {"title", title},
-          {"notes", nullptr}, {"starts_at", iso_from_now(start)}, {"ends_at", iso_from_now(end)},
+          {"notes", nullptr}, {"starts_at", starts_at}, {"ends_at", ends_at},
           {"source", "google"}, {"sync_state", "synced"},  {"metadata", std::move(metadata)},
           {"deleted_at", nullptr}};
 }
@@ -37,8 +54,15 @@ Json calendar_event(const std::string& id, const std::string& title, std::chrono
 Json seed() {
   Json events = Json::array();
   const char* titles[] = {"Design", "Budget", "Hiring", "Roadmap", "Retro"};
-  for (int i = 0; i < 5; ++i) events.push_back(calendar_event("o" + std::to_string(i), titles[i], -65min, -5min));
-  events.push_back(calendar_event("video", "Customer call", 8min, 38min, {{"meeting_url", "https://acme.zoom.us/j/123"}}));
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const int overlap_hour = local.tm_hour < 12 ? 20 : 2;
+  for (int i = 0; i < 5; ++i)
+    events.push_back(calendar_event("o" + std::to_string(i), titles[i], iso_today_at(overlap_hour),
+                                    iso_today_at(overlap_hour + 1)));
+  events.push_back(calendar_event("video", "Customer call", iso_from_now(8min), iso_from_now(38min),
+                                  {{"meeting_url", "https://acme.zoom.us/j/123"}}));
   return {
       {"users", Json::array({{{"id", kUserId}, {"email", "ada@example.com"}, {"password", "correct horse battery"}}})},
       {"tables",
