@@ -56,6 +56,24 @@ function base64Bytes(value: unknown): Uint8Array {
   return bytes;
 }
 
+const fileStatus = z.object({
+  isDirectory: z.boolean(),
+  isFile: z.boolean(),
+  isSymlink: z.boolean(),
+  size: z.number().nonnegative(),
+  mtime: z.number().nullable(),
+});
+
+export type FileStatus = z.infer<typeof fileStatus>;
+
+/** What the shell knows of a picked path without reading it: its kind and size. */
+export async function statFile(path: string): Promise<FileStatus> {
+  if (!isDesktopShell()) throw new Error(FILES_NEED_DESKTOP);
+  const status = fileStatus.safeParse(await invokePlugin("fs", "stat", { path }));
+  if (!status.success) throw new Error("stat: unexpected answer from the desktop app");
+  return status.data;
+}
+
 export async function readFileBytes(path: string): Promise<Uint8Array> {
   if (!isDesktopShell()) throw new Error(FILES_NEED_DESKTOP);
   return base64Bytes(await invokePlugin("fs", "read_file", { path }));

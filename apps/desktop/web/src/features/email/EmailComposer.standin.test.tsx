@@ -4,6 +4,7 @@ import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/re
 import { MemoryRouter } from "react-router";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { BackendStandIn, Row } from "../../../../../local-backend/src";
+import { installFakeShell, removeFakeShell } from "../../../tests/unit/fakeShell";
 import { useMailStandIn } from "./mailStandIn.testing";
 
 const ADA = { id: "5e1c0000-0000-4000-8000-0000000000a2", email: "ada@example.com", password: "correct horse battery" };
@@ -119,5 +120,34 @@ describe("email composer", () => {
     expect(onSent).not.toHaveBeenCalled();
     expect(onOpenChange).not.toHaveBeenCalled();
     expect(localStorage.getItem("velmor.default_send_provider")).toBeNull();
+  });
+
+  it("drops a file whose reading ends after the composer was closed and reopened", async () => {
+    await signInWith([GMAIL]);
+    let finishRead: ((base64: string) => void) | null = null;
+    installFakeShell((command) => {
+      if (command === "plugin:dialog|open") return "/home/ada/pricing.pdf";
+      if (command === "plugin:fs|stat") return { isDirectory: false, isFile: true, isSymlink: false, size: 4, mtime: null };
+      if (command === "plugin:fs|read_file") return new Promise((resolve) => (finishRead = resolve));
+      return null;
+    });
+    try {
+      const composer = (open: boolean) => (
+        <MemoryRouter>
+          <email.EmailComposer open={open} onOpenChange={() => undefined} to="dan@x.io" subject="Recap" body="Hi" meetingId="m-1" />
+        </MemoryRouter>
+      );
+      const { rerender } = render(composer(true));
+      fireEvent.click(screen.getByRole("button", { name: /Attach file/ }));
+      await waitFor(() => expect(finishRead).not.toBeNull());
+      rerender(composer(false));
+      rerender(composer(true));
+      finishRead!("JVBERg==");
+      await new Promise((resolve) => setTimeout(resolve, 50));
+      expect(screen.queryByText("pricing.pdf")).toBeNull();
+      expect(toastTitles()).toEqual([]);
+    } finally {
+      removeFakeShell();
+    }
   });
 });

@@ -81,6 +81,7 @@ export function EmailComposer({ open, onOpenChange, to, subject, body, source, m
     setReconnect(null);
     setAttachments([]);
     setPickerOpen(false);
+    setPicking(false);
     setAccounts(null);
     setSelected(null);
     setAttachable([]);
@@ -97,14 +98,17 @@ export function EmailComposer({ open, onOpenChange, to, subject, body, source, m
   }
 
   async function attachFile() {
+    // A file read for an earlier opening belongs to a draft that is gone: it is dropped,
+    // and so is its failure.
+    const current = opening.current;
     setPicking(true);
     try {
       const attachment = await pickAttachmentFile();
-      if (attachment) setAttachments((current) => [...current, attachment]);
+      if (attachment && current === opening.current) setAttachments((attached) => [...attached, attachment]);
     } catch (error) {
-      Toasts.error("Couldn't attach that file", errorMessage(error));
+      if (current === opening.current) Toasts.error("Couldn't attach that file", errorMessage(error));
     } finally {
-      setPicking(false);
+      if (current === opening.current) setPicking(false);
     }
   }
 

@@ -6,9 +6,13 @@ import { pickAttachmentFile } from "./attachments";
 
 afterEach(removeFakeShell);
 
-function shellWithFile(picked: string | null, bytes: unknown) {
+/** `size` is what the shell measures before the read (the read may then find otherwise). */
+function shellWithFile(picked: string | null, bytes: unknown, size = 4) {
   return installFakeShell((command, args) => {
     if (command === "plugin:dialog|open") return picked;
+    if (command === "plugin:fs|stat") {
+      return args?.path === picked ? { isDirectory: false, isFile: true, isSymlink: false, size, mtime: 1_765_000_000_000 } : Promise.reject("forbidden path");
+    }
     if (command === "plugin:fs|read_file") return args?.path === picked ? bytes : Promise.reject(`forbidden path: ${String(args?.path)}`);
     throw new Error(`unexpected ${command}`);
   });
@@ -24,8 +28,24 @@ describe("attaching a file in the desktop app", () => {
     });
     expect(shell.invoke.mock.calls.map(([command, args]) => [command, args])).toEqual([
       ["plugin:dialog|open", { options: { multiple: false, directory: false } }],
+      ["plugin:fs|stat", { path: "/home/ada/Decks/pricing.pdf" }],
       ["plugin:fs|read_file", { path: "/home/ada/Decks/pricing.pdf" }],
     ]);
+  });
+
+  it.each([
+    ["a file of several gigabytes", 5 * 1024 ** 3, "File is too large (5120.0MB). Max: 25.0MB."],
+    ["a file one byte over the limit", 26_214_401, "File is too large (25.0MB). Max: 25.0MB."],
+    ["an empty file", 0, "That file is empty."],
+  ])("refuses %s by its size, without reading it", async (_case, size, message) => {
+    const shell = shellWithFile("/home/ada/Videos/all-hands.mkv", "AAAA", size);
+    await expect(pickAttachmentFile()).rejects.toThrow(message);
+    expect(shell.invoke.mock.calls.map(([command]) => command)).not.toContain("plugin:fs|read_file");
+  });
+
+  it("refuses a size answer it cannot read", async () => {
+    installFakeShell((command) => (command === "plugin:dialog|open" ? "/tmp/a.pdf" : command === "plugin:fs|stat" ? { size: "big" } : "JVBERg=="));
+    await expect(pickAttachmentFile()).rejects.toThrow("stat: unexpected answer from the desktop app");
   });
 
   it("answers nothing when the dialog is cancelled", async () => {
@@ -35,7 +55,7 @@ describe("attaching a file in the desktop app", () => {
   });
 
   it.each([
-    ["an empty file", "", "That file is empty."],
+    ["a file that was emptied after it was measured", "", "That file is empty."],
     ["an answer that is not base64", "%%%", "read_file: expected base64 text"],
     ["an answer that is not text", [1, 2], "read_file: expected base64 text"],
   ])("refuses %s", async (_case, answer, message) => {

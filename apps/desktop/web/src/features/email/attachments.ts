@@ -2,7 +2,7 @@
 // the user's computer. In the desktop app a file comes from the system's open dialog and
 // is read through the shell, which reaches only the path that dialog handed out; in a
 // plain browser it comes from a file input.
-import { isDesktopShell, openFileDialog, readFileBytes } from "../../native";
+import { isDesktopShell, openFileDialog, readFileBytes, statFile } from "../../native";
 import { ATTACHMENT_SIZE_LIMIT, attachmentMimeType, bytesToBase64, formatFileSize } from "../documents";
 import type { AttachmentInput } from "./emailBackend";
 
@@ -72,6 +72,10 @@ export async function pickAttachmentFile(): Promise<ComposerAttachment | null> {
   if (isDesktopShell()) {
     const [path] = await openFileDialog({ multiple: false, directory: false });
     if (!path) return null;
+    // The size comes first: a file far beyond the limit is refused without being read,
+    // which would hold all of it in memory and stall the shell while it is read.
+    const refusal = localAttachmentRefusal((await statFile(path)).size);
+    if (refusal) throw new Error(refusal);
     return localAttachment(fileNameOfPath(path), await readFileBytes(path));
   }
   const file = await pickInBrowser();
