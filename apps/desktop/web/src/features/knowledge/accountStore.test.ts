@@ -155,4 +155,20 @@ describe("AccountStore in a team workspace", () => {
     expect(stored).toMatchObject({ owner_id: ADA.id, name: "ada-in-team" });
     expect(stored.notes).toBeUndefined();
   });
+
+  it("creates an account in the active team, where it stays listed, and leaves an existing one where it is", async () => {
+    await signInAs(BEN);
+    activate("team");
+    await store().load(BEN.id);
+    const created = await store().upsertByName("  Globex ");
+    expect(created).toMatchObject({ name: "Globex", owner_id: BEN.id, workspace_id: "team" });
+    await store().load(BEN.id);
+    expect(listed()).toContain(created.id);
+
+    // The name is the user's already, in their personal workspace: it is not moved into the team.
+    const existing = await store().upsertByName("ben-at-home");
+    expect(existing).toMatchObject({ id: "ben-at-home", workspace_id: "ben-home" });
+    const [stored] = standIn.db.select("accounts", service, (row) => row.id === "ben-at-home");
+    expect(stored.workspace_id).toBe("ben-home");
+  });
 });

@@ -138,11 +138,24 @@ export const useAccountStore = create<AccountState>((set, get) => {
       if (known) return known;
       const userId = useAuthStore.getState().user?.id;
       if (!userId) throw new Error("Not signed in");
-      const { data, error } = await BackendClient.from("accounts")
-        .upsert({ owner_id: userId, name: trimmed }, { onConflict: "owner_id,name" })
+      // A new account belongs to the active workspace, where the list will look for it. One
+      // of the same name the user already has stays where it is: moving it into a team would
+      // show its notes to every member.
+      const workspaceId = useWorkspaceStore.getState().activeWorkspaceId;
+      const inserted = await BackendClient.from("accounts")
+        .upsert(
+          { owner_id: userId, name: trimmed, ...(workspaceId ? { workspace_id: workspaceId } : {}) },
+          { onConflict: "owner_id,name", ignoreDuplicates: true },
+        )
         .select("*")
-        .single();
-      if (error || !data) throw new Error(errorMessage(error, "Couldn't create account"));
+        .maybeSingle();
+      if (inserted.error) throw new Error(errorMessage(inserted.error, "Couldn't create account"));
+      let data = inserted.data;
+      if (!data) {
+        const existing = await BackendClient.from("accounts").select("*").eq("owner_id", userId).eq("name", trimmed).maybeSingle();
+        if (existing.error || !existing.data) throw new Error(errorMessage(existing.error, "Couldn't create account"));
+        data = existing.data;
+      }
       const account = toAccount(data as Record<string, unknown>);
       set({ accounts: [account, ...get().accounts.filter((row) => row.id !== account.id)] });
       return account;

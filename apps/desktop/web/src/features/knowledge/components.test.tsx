@@ -1,6 +1,6 @@
 // Knowledge components against the backend stand-in through the real client: a backend
 // without the digest tables, and what the account card tells the user when a save fails.
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { MemoryRouter } from "react-router";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { BackendStandIn, Seed } from "../../../../../local-backend/src";
@@ -11,6 +11,7 @@ const ME = { id: "22222222-2222-4222-8222-222222222222", email: "me@example.com"
 let standIn: BackendStandIn;
 let DigestPrefsCard: typeof import("./components/DigestPrefsCard").DigestPrefsCard;
 let AccountDetail: typeof import("./components/AccountDetail").AccountDetail;
+let EntityList: typeof import("./components/EntityList").EntityList;
 let accounts: typeof import("./accountStore");
 let toasts: typeof import("../../stores/toastStore");
 
@@ -26,6 +27,7 @@ beforeAll(async () => {
   standIn = await useStandIn({ users: [ME] });
   ({ DigestPrefsCard } = await import("./components/DigestPrefsCard"));
   ({ AccountDetail } = await import("./components/AccountDetail"));
+  ({ EntityList } = await import("./components/EntityList"));
   accounts = await import("./accountStore");
   toasts = await import("../../stores/toastStore");
   const { useAuthStore } = await import("../../stores/authStore");
@@ -89,5 +91,79 @@ describe("the account card", () => {
     await act(async () => void fireEvent.click(screen.getByRole("button", { name: "Save notes" })));
     await vi.waitFor(() => expect(shownToasts()).toEqual([["success", "Notes saved", undefined]]));
     expect(standIn.db.rows("accounts")[0].notes).toBe("Renewal in March");
+  });
+
+  it("starts afresh for another account even when both hold the same notes", async () => {
+    seed({
+      tables: {
+        accounts: [
+          { id: "a1", owner_id: ME.id, name: "Northwind", notes: null, updated_at: "2026-01-02" },
+          { id: "a2", owner_id: ME.id, name: "Contoso", notes: null, updated_at: "2026-01-01" },
+        ],
+      },
+    });
+    await accounts.useAccountStore.getState().load(ME.id);
+    const [northwind, contoso] = accounts.useAccountStore.getState().accounts;
+    const card = (account: typeof northwind) => (
+      <MemoryRouter>
+        <AccountDetail account={account} />
+      </MemoryRouter>
+    );
+    const { rerender } = render(card(northwind));
+    fireEvent.change(screen.getByPlaceholderText(/Notes the AI should treat/), { target: { value: "Northwind renews in March" } });
+    rerender(card(contoso));
+    expect(screen.getByPlaceholderText(/Notes the AI should treat/)).toHaveProperty("value", "");
+    expect(screen.getByRole("button", { name: "Save notes" })).toHaveProperty("disabled", true);
+  });
+});
+
+describe("deleting people from the list", () => {
+  function seedPeople() {
+    seed({
+      tables: {
+        brain_entities: [
+          { id: "p-ann", canonical_name: "Ann Lee", kind: "person", aliases: [], mention_count: 3 },
+          { id: "p-ann-2", canonical_name: "Ann Lee", kind: "person", aliases: ["Annie"], mention_count: 1 },
+          { id: "p-bob", canonical_name: "Bob Ray", kind: "person", aliases: [], mention_count: 2 },
+        ],
+      },
+    });
+    standIn.scriptProcedure("brain_delete_entities", { json: { deleted: 2, blocked: 0 } });
+  }
+
+  async function selectAnnAndAskToDelete() {
+    render(
+      <MemoryRouter>
+        <EntityList kind="person" searchPlaceholder="Search people by name…" emptyTitle="No people yet" emptyHint="" />
+      </MemoryRouter>,
+    );
+    await screen.findByText("2 people", undefined, { timeout: 10_000 });
+    fireEvent.click(screen.getByRole("button", { name: /Select$/ }));
+    fireEvent.click(screen.getByText("Ann Lee"));
+    fireEvent.click(screen.getByRole("button", { name: /Delete 1$/ }));
+    return screen.findByRole("dialog");
+  }
+
+  it("deletes every member of a grouped entry, so the others do not group again under its name", async () => {
+    seedPeople();
+    const dialog = await selectAnnAndAskToDelete();
+    expect(dialog.textContent).toContain("Delete 1 person?");
+    await act(async () => void fireEvent.click(within(dialog).getByRole("button", { name: "Delete 1" })));
+    await vi.waitFor(() => expect(shownToasts()).toEqual([["success", "Deleted 2 entries", undefined]]));
+    const calls = standIn.procedures.calls.filter((call) => call.name === "brain_delete_entities");
+    expect(calls.map((call) => call.body)).toEqual([{ p_entity_ids: ["p-ann", "p-ann-2"], p_block_emails: true }]);
+  });
+
+  it("ticks the e-mail checkbox again each time the dialog opens", async () => {
+    seedPeople();
+    let dialog = await selectAnnAndAskToDelete();
+    const checkbox = () => within(screen.getByRole("dialog")).getByRole("checkbox");
+    fireEvent.click(checkbox());
+    expect(checkbox().getAttribute("aria-checked")).toBe("false");
+    fireEvent.click(within(dialog).getByRole("button", { name: "Cancel" }));
+    await vi.waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    fireEvent.click(screen.getByRole("button", { name: /Delete 1$/ }));
+    dialog = await screen.findByRole("dialog");
+    expect(checkbox().getAttribute("aria-checked")).toBe("true");
   });
 });

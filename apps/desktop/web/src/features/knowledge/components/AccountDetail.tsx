@@ -13,7 +13,9 @@ function factText(value: unknown): string {
 export function AccountDetail({ account }: { account: Account }) {
   const { remove, updateNotes, resolveQuestion } = useAccountStore.getState();
   const [notes, setNotes] = useState(account.notes ?? "");
-  useEffect(() => setNotes(account.notes ?? ""), [account.notes]);
+  // A draft belongs to its account: another account starts from its own stored notes, even
+  // when they equal this one's, so a draft can never be saved into the wrong account.
+  useEffect(() => setNotes(account.notes ?? ""), [account.id, account.notes]);
   const facts = Object.entries(account.durable_facts);
   const open = account.open_questions.filter((question) => !question.resolved_at);
 

@@ -1,5 +1,5 @@
 import { ChevronRight } from "lucide-react";
-import { useMemo, useState } from "react";
+import { useEffect, useMemo, useState } from "react";
 import { useNavigate } from "react-router";
 import { errorMessage } from "../../../backend/errors";
 import { Toasts } from "../../../stores/toastStore";
@@ -133,7 +133,10 @@ export function EntityList({ kind, searchPlaceholder, emptyTitle, emptyHint }: E
       <DeleteEntitiesDialog
         open={confirming}
         kind={kind}
-        ids={[...selected]}
+        count={selected.size}
+        // A grouped entry stands for all its members: deleting only the one shown would
+        // leave the others to group again under the same name.
+        ids={entries.filter((entry) => selected.has(entry.id)).flatMap((entry) => entry.memberIds)}
         onClose={() => setConfirming(false)}
         onDeleted={() => {
           setConfirming(false);
@@ -187,19 +190,26 @@ function EntityRow({
 function DeleteEntitiesDialog({
   open,
   kind,
+  count,
   ids,
   onClose,
   onDeleted,
 }: {
   open: boolean;
   kind: string;
+  /** Entries selected (what the user sees); `ids` are all their members. */
+  count: number;
   ids: string[];
   onClose: () => void;
   onDeleted: () => void;
 }) {
   const [blockEmails, setBlockEmails] = useState(true);
   const [deleting, setDeleting] = useState(false);
-  const one = ids.length === 1;
+  const one = count === 1;
+  // Every opening asks afresh, starting from the safe choice.
+  useEffect(() => {
+    if (open) setBlockEmails(true);
+  }, [open]);
 
   async function confirm() {
     setDeleting(true);
@@ -222,7 +232,7 @@ function DeleteEntitiesDialog({
       <DialogContent>
         <DialogHeader>
           <DialogTitle>
-            Delete {ids.length} {kindNoun(kind, one ? 1 : 2)}?
+            Delete {count} {kindNoun(kind, one ? 1 : 2)}?
           </DialogTitle>
           <DialogDescription>
             This permanently removes {one ? "this entry" : "these entries"} and everything Velmor learned about them (facts,
@@ -244,7 +254,7 @@ function DeleteEntitiesDialog({
             Cancel
           </Button>
           <Button variant="destructive" disabled={deleting} onClick={() => void confirm()}>
-            {deleting ? "Deleting…" : `Delete ${ids.length}`}
+            {deleting ? "Deleting…" : `Delete ${count}`}
           </Button>
         </div>
       </DialogContent>
