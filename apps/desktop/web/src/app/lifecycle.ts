@@ -51,6 +51,9 @@ export const userScopedWork: Load<UserScopedWork>[] = [
   // Knowledge: the prefetch (once per page load)
   () => import("../features/knowledge").then((knowledge) => knowledge.knowledgeLifecycle),
 
+  // Assistance: the Ask conversation and the actions under review are forgotten (a streaming answer cut off)
+  () => import("../features/assist").then((assist) => assist.assistLifecycle),
+
   // Connected accounts: IntegrationStore load, shared with the assistance surfaces
   () => import("./integrationWork").then((integrations) => integrations.integrationLifecycle),
 ];

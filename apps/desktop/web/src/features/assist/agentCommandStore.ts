@@ -140,18 +140,21 @@ export const useAgentCommandStore = create<AgentCommandState>((set, get) => {
 
     undo: async (writeId) => {
       if (get().undoing !== null) return;
+      const mine = review;
       set({ undoing: writeId });
       try {
-        if (await undoIntegrationWrite(writeId)) {
+        const undone = await undoIntegrationWrite(writeId);
+        if (mine !== review) return;
+        if (undone) {
           set((state) => ({ undone: state.undone.includes(writeId) ? state.undone : [...state.undone, writeId] }));
           Toasts.success("Undone");
         } else {
           Toasts.error("Couldn't undo", "It may be past its undo window.");
         }
       } catch (error) {
-        Toasts.error("Couldn't undo", errorMessage(error));
+        if (mine === review) Toasts.error("Couldn't undo", errorMessage(error));
       } finally {
-        set({ undoing: null });
+        if (mine === review) set({ undoing: null });
       }
     },
   };

@@ -1,6 +1,7 @@
 // The "Ask Velmor" conversation: one streamed answer at a time, its proposed actions
 // handed to the agent review.
 import { create } from "zustand";
+import { answerGuard } from "../../lib/lateAnswers";
 import { useAgentCommandStore } from "./agentCommandStore";
 import { askStream, type HistoryMessage, type StreamHandle } from "./askStream";
 import type { MeetingSource } from "./schemas";
@@ -24,6 +25,8 @@ interface AskDrawerState {
   send: (text: string) => void;
   sendAndOpen: (text: string) => void;
   clear: () => void;
+  /** Back to a closed, empty drawer: the signed-in user changed. */
+  reset: () => void;
 }
 
 /** Messages that finished well, as the conversation history a new question carries. */
@@ -36,6 +39,8 @@ export function historyOf(messages: readonly { role: "user" | "assistant"; text:
 export const useAskDrawerStore = create<AskDrawerState>((set, get) => {
   // The running request lives outside the state: only its abort matters.
   let running: StreamHandle | null = null;
+  // Each question's answer is applied only while it is still the conversation's newest one.
+  const answers = answerGuard();
 
   /** Changes the last message, but only while it is the answer still streaming. */
   const updateAnswer = (change: (message: AskMessage) => Partial<AskMessage>) =>
@@ -51,6 +56,12 @@ export const useAskDrawerStore = create<AskDrawerState>((set, get) => {
     set({ busy: false });
   };
 
+  const stop = () => {
+    running?.abort();
+    running = null;
+    answers.reset();
+  };
+
   return {
     open: false,
     messages: [],
@@ -62,8 +73,8 @@ export const useAskDrawerStore = create<AskDrawerState>((set, get) => {
     send: (text) => {
       const question = text.trim();
       if (!question || get().busy) return;
-      running?.abort();
-      running = null;
+      stop();
+      const current = answers.latest();
       const agent = useAgentCommandStore.getState();
       if (agent.phase === "review") agent.reset();
 
@@ -76,16 +87,25 @@ export const useAskDrawerStore = create<AskDrawerState>((set, get) => {
         question,
         history,
         {
-          onDelta: (delta) => updateAnswer((message) => ({ text: message.text + delta })),
-          onSources: (sources) => updateAnswer(() => ({ sources })),
+          onDelta: (delta) => {
+            if (current()) updateAnswer((message) => ({ text: message.text + delta }));
+          },
+          onSources: (sources) => {
+            if (current()) updateAnswer(() => ({ sources }));
+          },
           onActions: (actions) => {
+            if (!current()) return;
             const last = get().messages.at(-1);
             if (!last || last.role !== "assistant" || !last.streaming) return;
             const outcome = useAgentCommandStore.getState().hydrate(question, actions);
             if (outcome === "review") updateAnswer(() => ({ actionsCommand: question }));
           },
-          onDone: () => finish(),
-          onError: (error) => finish(error.message),
+          onDone: () => {
+            if (current()) finish();
+          },
+          onError: (error) => {
+            if (current()) finish(error.message);
+          },
         },
         { useAgent: true },
       );
@@ -97,9 +117,13 @@ export const useAskDrawerStore = create<AskDrawerState>((set, get) => {
     },
 
     clear: () => {
-      running?.abort();
-      running = null;
+      stop();
       set({ messages: [], busy: false });
+    },
+
+    reset: () => {
+      stop();
+      set({ open: false, messages: [], busy: false });
     },
   };
 });

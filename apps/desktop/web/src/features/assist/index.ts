@@ -1,6 +1,7 @@
 // What other areas and the application layer use of the assistance area.
 export { useAskDrawerStore, historyOf, type AskMessage } from "./askDrawerStore";
 export { useAgentCommandStore, type AgentPhase, type ReviewIntent } from "./agentCommandStore";
+export { assistLifecycle } from "./assistLifecycle";
 export { askStream, streamFunction, type HistoryMessage, type StreamHandle } from "./askStream";
 export {
   readAssistantStream,

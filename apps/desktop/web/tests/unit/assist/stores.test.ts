@@ -113,6 +113,28 @@ describe("Ask drawer", () => {
     await new Promise((resolve) => setTimeout(resolve, 300));
     expect(drawer.getState().messages).toEqual([]);
   });
+
+  it("forgets the conversation and its actions when the user changes, cutting off a streaming answer", async () => {
+    standIn.functions.set("velmor-agent", [
+      { sse: [delta("Done: "), delta("Acme recap")] },
+      { sse: [delta("Half of it"), delta(" and the rest"), actions([slack])], chunkDelayMs: 200 },
+    ]);
+    const drawer = assist.useAskDrawerStore;
+    await askAndWait("Recap Acme");
+    drawer.getState().sendAndOpen("Post it to Slack");
+    await until(() => drawer.getState().messages.at(-1)?.text === "Half of it");
+
+    assist.assistLifecycle.clear();
+    expect(drawer.getState()).toMatchObject({ open: false, messages: [], busy: false });
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    expect(drawer.getState()).toMatchObject({ open: false, messages: [], busy: false });
+    expect(assist.useAgentCommandStore.getState()).toMatchObject({ phase: "proposing", command: "", intents: [] });
+
+    // The next user's first question carries no history.
+    standIn.functions.set("velmor-agent", { sse: [delta("Hello")] });
+    await askAndWait("What's on today?");
+    expect(standIn.functions.calls.at(-1)!.body).toEqual({ question: "What's on today?", messages: [] });
+  });
 });
 
 describe("agent review", () => {
