@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState, type FormEvent } from "react";
 import { useNavigate } from "react-router";
+import { errorMessage } from "../../backend/errors";
 import { Toasts } from "../../stores/toastStore";
 import { BrandMark, Button, Spinner } from "../../ui";
 import { challengeAndVerifyFactor, listMfaFactors } from "./mfaFactors";
@@ -31,6 +32,9 @@ export function MfaChallengePage() {
   const navigate = useNavigate();
   const bump = useMfaGateTrigger((state) => state.bump);
   const [methods, setMethods] = useState<MfaMethod[] | null>(null);
+  // A failed read of the methods must not look like "no method": that would offer set-up.
+  const [loadFailed, setLoadFailed] = useState(false);
+  const [attempt, setAttempt] = useState(0);
   const [selected, setSelected] = useState<MfaMethod | null>(null);
   const { code, setCode, checking, check } = useCodeCheck("That code didn't work");
   const [sending, setSending] = useState(false);
@@ -39,15 +43,23 @@ export function MfaChallengePage() {
 
   useEffect(() => {
     let current = true;
-    void loadMethods().then((loaded) => {
-      if (!current) return;
-      setMethods(loaded);
-      setSelected(loaded[0] ?? null);
-    });
+    setLoadFailed(false);
+    loadMethods().then(
+      (loaded) => {
+        if (!current) return;
+        setMethods(loaded);
+        setSelected(loaded[0] ?? null);
+      },
+      (error: unknown) => {
+        if (!current) return;
+        setLoadFailed(true);
+        Toasts.error("Couldn't load your verification methods", errorMessage(error));
+      },
+    );
     return () => {
       current = false;
     };
-  }, []);
+  }, [attempt]);
 
   async function send() {
     setSending(true);
@@ -94,7 +106,14 @@ export function MfaChallengePage() {
         </header>
       }
     >
-      {methods === null ? (
+      {methods === null && loadFailed ? (
+        <div className="space-y-4 text-center">
+          <p className="text-sm text-muted">Couldn't load your verification methods.</p>
+          <Button className="w-full" onClick={() => setAttempt((count) => count + 1)}>
+            Try again
+          </Button>
+        </div>
+      ) : methods === null ? (
         <div className="flex justify-center py-6">
           <Spinner className="h-5 w-5 text-muted" />
         </div>

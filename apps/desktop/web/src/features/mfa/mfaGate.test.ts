@@ -130,6 +130,18 @@ describe("two-step gate", () => {
     }
   });
 
+  it("sends a phone-only account to its challenge, not to set-up, when its phone factor cannot be read", async () => {
+    seed("+15551234567");
+    await signIn();
+    standIn.db.failTable("mfa_phone_factors", { code: "57014", message: "canceling statement due to statement timeout" });
+    try {
+      await expect(mfa.getPhoneFactor()).rejects.toThrow("statement timeout");
+      expect(await mfa.checkMfaGate()).toBe("challenge");
+    } finally {
+      standIn.db.failTable("mfa_phone_factors", null);
+    }
+  });
+
   it("drops a check overtaken by a newer one", async () => {
     const { useCheckOf } = await import("../../lib/useCheckOf");
     let finishFirst!: (value: string) => void;

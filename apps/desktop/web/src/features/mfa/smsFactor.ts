@@ -60,24 +60,17 @@ async function signedInUserId(): Promise<string | null> {
 }
 
 /**
- * The user's phone factor, or null (also without a user). A read that fails counts as no
- * phone: it never passes anyone, and the second step still stands in the way.
+ * The user's phone factor, or null (also without a user). A read that fails throws: taken
+ * for "no phone", it would send a phone-only account to set up a new method instead of to
+ * its challenge, and that new method would let the password alone in.
  */
 export async function getPhoneFactor(): Promise<string | null> {
-  try {
-    const userId = await signedInUserId();
-    if (!userId) return null;
-    const { data, error } = await BackendClient.from("mfa_phone_factors").select("phone").eq("user_id", userId).maybeSingle();
-    if (error) {
-      console.warn("mfa: couldn't read the phone factor:", error.message);
-      return null;
-    }
-    const phone = (data as { phone?: unknown } | null)?.phone;
-    return typeof phone === "string" && phone ? phone : null;
-  } catch (error) {
-    console.warn("mfa: couldn't read the phone factor:", errorMessage(error));
-    return null;
-  }
+  const userId = await signedInUserId();
+  if (!userId) return null;
+  const { data, error } = await BackendClient.from("mfa_phone_factors").select("phone").eq("user_id", userId).maybeSingle();
+  if (error) throw new Error(`Couldn't read the phone factor: ${error.message}`);
+  const phone = (data as { phone?: unknown } | null)?.phone;
+  return typeof phone === "string" && phone ? phone : null;
 }
 
 export async function removePhoneFactor(): Promise<MfaResult> {
