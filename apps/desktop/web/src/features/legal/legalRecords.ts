@@ -1,5 +1,6 @@
 // The records of what a user accepted: one row per document, and the recording-consent
-// attestation. Both are kept by the backend as evidence, so losing one must be visible.
+// attestation. The acceptances decide the legal gate, so losing them stops the user; the
+// attestation is evidence beside them, and losing it is logged, not held against the user.
 import { BackendClient } from "../../backend/client";
 import { errorMessage } from "../../backend/errors";
 import { currentLegalVersion } from "./legalDocuments";
@@ -63,8 +64,10 @@ export async function recordConsentAttestation(attestation: ConsentAttestation):
 }
 
 /**
- * Records the acceptance of every listed document and the recording-consent attestation.
- * Throws when either record is lost: an agreement the backend never kept is no agreement.
+ * Records the acceptance of every listed document, then the recording-consent attestation.
+ * Throws when the acceptances are not kept. A lost attestation is only logged: by then the
+ * acceptances are written and the gate passes, so stopping would protect nothing and every
+ * retry would write the acceptances again.
  */
 export async function recordAgreement(options: {
   types: readonly string[];
@@ -78,5 +81,5 @@ export async function recordAgreement(options: {
     attestedText: options.consentText,
     jurisdictionNotes: { acknowledged_non_hipaa: true, source: options.source },
   });
-  if (!consent.ok) throw new Error(`Couldn't record your recording consent: ${consent.error}`);
+  if (!consent.ok) console.error("consent attestation not recorded:", consent.error);
 }

@@ -1,5 +1,6 @@
 // The agreements step against the backend stand-in through the real client: what it
-// records, and that a lost consent record stops it instead of passing for success.
+// records, that lost acceptances stop it, and that a lost consent attestation is logged
+// without holding the user back.
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi, type Mock } from "vitest";
 import type { BackendStandIn } from "../../../../../local-backend/src";
@@ -73,16 +74,31 @@ describe("agreements step", () => {
     ]);
   });
 
-  it("stays and says so when the consent record is lost", async () => {
+  it("logs a lost consent attestation and moves on, writing the acceptances once", async () => {
     await seedAndSignIn(["consent_attestations"]);
     const result = await legal.recordConsentAttestation({ scope: "onboarding" });
     expect(result.ok).toBe(false);
 
+    const logged = vi.spyOn(console, "error").mockImplementation(() => undefined);
+    try {
+      const next = vi.fn<() => void>();
+      await agreeToEverything(next);
+      expect(next).toHaveBeenCalledOnce();
+      expect(toasts.useToastStore.getState().toasts).toEqual([]);
+      expect(standIn.db.rows("legal_acceptances")).toHaveLength(legal.legalDocuments.length);
+      expect(logged).toHaveBeenCalledWith("consent attestation not recorded:", expect.any(String));
+    } finally {
+      logged.mockRestore();
+    }
+  });
+
+  it("stays and says so when the acceptances are not kept", async () => {
+    await seedAndSignIn(["legal_acceptances"]);
     const next = vi.fn<() => void>();
     await agreeToEverything(next);
     expect(next).not.toHaveBeenCalled();
     expect(toasts.useToastStore.getState().toasts).toMatchObject([
-      { variant: "warning", title: "Couldn't record your agreement", description: expect.stringContaining("recording consent") },
+      { variant: "warning", title: "Couldn't record your agreement", description: expect.stringContaining("Couldn't record agreement") },
     ]);
     expect(screen.getByRole("button", { name: "Agree and continue" })).toHaveProperty("disabled", false);
   });
