@@ -1,6 +1,7 @@
 // MeetingStore against the stand-in through the real backend client.
 import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { BackendStandIn } from "../../../../../local-backend/src";
+import { holdAnswers } from "../../../tests/unit/heldAnswers";
 import { useStandIn } from "../../../tests/unit/standin";
 import { installFakeShell, type FakeShell } from "../recording/testing/fakeShell";
 
@@ -59,6 +60,27 @@ describe("MeetingStore", () => {
     expect(standIn.procedures.calls.map((call) => [call.name, call.body])).toEqual([["reap_stale_recordings", args]]);
     expect(store.useMeetingStore.getState().meetings.map((m) => m.id)).toEqual(["new", "old"]);
     expect(store.useMeetingStore.getState().isLoading).toBe(false);
+  });
+
+  it("keeps the workspace's list when an earlier, unfiltered load answers last", async () => {
+    standIn.db.insert("meetings", { kind: "service" }, [meeting("elsewhere", { workspace_id: "w2" }), meeting("in-team", { workspace_id: "w1" })]);
+    const answers = holdAnswers();
+    try {
+      // The first load reads before the workspace is known; its answer is held back.
+      answers.hold((url) => url.includes("/rest/v1/meetings"));
+      const unfiltered = store.useMeetingStore.getState().loadMeetings();
+      await vi.waitFor(() => expect(answers.count()).toBe(1));
+      answers.hold(null);
+      store.setMeetingWorkspaceSource(() => ({ activeId: "w1", defaultVisibility: null, isMember: true, workspaceCount: 2 }));
+      await store.useMeetingStore.getState().loadMeetings();
+      expect(store.useMeetingStore.getState().meetings.map((m) => m.id)).toEqual(["in-team"]);
+      answers.release();
+      await unfiltered;
+      expect(store.useMeetingStore.getState().meetings.map((m) => m.id)).toEqual(["in-team"]);
+      expect(store.useMeetingStore.getState().isLoading).toBe(false);
+    } finally {
+      answers.restore();
+    }
   });
 
   it("creates a recording meeting with defaults, in the active workspace and with its visibility", async () => {

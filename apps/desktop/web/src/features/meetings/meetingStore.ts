@@ -3,6 +3,7 @@
 import { create } from "zustand";
 import { BackendClient } from "../../backend/client";
 import { errorMessage } from "../../backend/errors";
+import { answerGuard } from "../../lib/lateAnswers";
 import { NativeBridge } from "../../native";
 import { useAuthStore } from "../../stores/authStore";
 import type { Meeting, MeetingKind, MeetingStatus, MeetingVisibility } from "./meetingTypes";
@@ -73,12 +74,20 @@ async function meetingBeingRecorded(): Promise<string | null> {
   }
 }
 
+/**
+ * Only the newest list load counts (an unfiltered list read before the workspace was known
+ * must not land over the workspace's list), and `clear` (a change of user) voids every
+ * read and write still running.
+ */
+const answers = answerGuard();
+
 export const useMeetingStore = create<MeetingState>((set, get) => ({
   meetings: [],
   isLoading: false,
   lastError: null,
 
   loadMeetings: async () => {
+    const current = answers.latest();
     set({ isLoading: true, lastError: null });
     // Recordings left in a recording state by a crash or a closed laptop are reaped,
     // but never the one the native side is recording right now.
@@ -96,6 +105,7 @@ export const useMeetingStore = create<MeetingState>((set, get) => ({
     const workspace = workspaceSource().activeId;
     if (workspace) query = query.eq("workspace_id", workspace);
     const { data, error } = await query;
+    if (!current()) return;
     if (error) {
       set({ isLoading: false, lastError: error.message });
       return;
@@ -106,25 +116,27 @@ export const useMeetingStore = create<MeetingState>((set, get) => ({
   getMeeting: async (id) => {
     const cached = get().meetings.find((meeting) => meeting.id === id);
     if (cached) return cached;
+    const current = answers.owner();
     try {
       const row = await get().fetchMeeting(id);
       if (!row) {
-        set({ lastError: "Meeting not found" });
+        if (current()) set({ lastError: "Meeting not found" });
         return null;
       }
       return row;
     } catch (error) {
-      set({ lastError: errorMessage(error) });
+      if (current()) set({ lastError: errorMessage(error) });
       return null;
     }
   },
 
   fetchMeeting: async (id) => {
+    const current = answers.owner();
     const { data, error } = await BackendClient.from("meetings").select("*").eq("id", id).maybeSingle();
     if (error) throw new Error(error.message);
     if (!data) return null;
     const row = data as Meeting;
-    set((state) => ({ meetings: replaceOrPrepend(state.meetings, row) }));
+    if (current()) set((state) => ({ meetings: replaceOrPrepend(state.meetings, row) }));
     return row;
   },
 
@@ -150,29 +162,32 @@ export const useMeetingStore = create<MeetingState>((set, get) => ({
     };
     if (workspace.defaultVisibility) row.visibility = workspace.defaultVisibility;
     if (workspace.activeId && workspace.isMember) row.workspace_id = workspace.activeId;
+    const current = answers.owner();
     const { data, error } = await BackendClient.from("meetings").insert(row).select("*").single();
     if (error || !data) {
       const message = error?.message || "Failed to create meeting";
-      set({ lastError: message });
+      if (current()) set({ lastError: message });
       throw new Error(message);
     }
     const created = data as Meeting;
-    set((state) => ({ meetings: replaceOrPrepend(state.meetings, created) }));
+    if (current()) set((state) => ({ meetings: replaceOrPrepend(state.meetings, created) }));
     return created;
   },
 
   updateMeetingStatus: async (id, status) => {
     const columns: Record<string, unknown> = { status };
     if (status === "completed") columns.recording_ended_at = new Date().toISOString();
+    const current = answers.owner();
     try {
       const { data, error } = await BackendClient.from("meetings").update(columns).eq("id", id).select("*").maybeSingle();
+      if (!current()) return;
       if (error || !data) {
         set({ lastError: error?.message || "Failed to update meeting" });
         return;
       }
       get().upsertMeeting(data as Meeting);
     } catch (error) {
-      set({ lastError: errorMessage(error, "Failed to update meeting") });
+      if (current()) set({ lastError: errorMessage(error, "Failed to update meeting") });
     }
   },
 
@@ -186,7 +201,9 @@ export const useMeetingStore = create<MeetingState>((set, get) => ({
         meetings: state.meetings.map((meeting) => (meeting.id === id ? { ...meeting, title: value } : meeting)),
       }));
     setTitle(trimmed);
+    const current = answers.owner();
     const { data, error } = await BackendClient.from("meetings").update({ title: trimmed }).eq("id", id).select("*").maybeSingle();
+    if (!current()) return;
     if (error || !data) {
       setTitle(previous?.title ?? null);
       set({ lastError: error?.message || "Failed to rename meeting" });
@@ -198,7 +215,9 @@ export const useMeetingStore = create<MeetingState>((set, get) => ({
   upsertMeeting: (row) => set((state) => ({ meetings: replaceOrPrepend(state.meetings, row) })),
 
   deleteMeeting: async (id) => {
+    const current = answers.owner();
     const { error } = await BackendClient.from("meetings").delete().eq("id", id);
+    if (!current()) return !error;
     if (error) {
       set({ lastError: error.message });
       return false;
@@ -207,5 +226,8 @@ export const useMeetingStore = create<MeetingState>((set, get) => ({
     return true;
   },
 
-  clear: () => set({ meetings: [], lastError: null }),
+  clear: () => {
+    answers.reset();
+    set({ meetings: [], isLoading: false, lastError: null });
+  },
 }));
