@@ -1,6 +1,6 @@
 // The live page against the stand-in: in a plain browser it shows the meeting but never
 // captures; a page that comes back to a recording shows what was saved while it was away.
-import { act, cleanup, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { MemoryRouter, Route, Routes } from "react-router";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { BackendStandIn } from "../../../../../local-backend/src";
@@ -85,5 +85,39 @@ describe("LiveMeetingPage", () => {
     await act(async () => await new Promise((resolve) => setTimeout(resolve, 300)));
     expect(recorder.recordedTranscript("m1").finals.map((s) => s.transcript)).toEqual(["first words", "said while away"]);
     expect(screen.getByText("View transcript (2)")).toBeTruthy();
+  });
+
+  it("shows the saved notes again when the user comes back to the page", async () => {
+    open();
+    const notes = (await screen.findByPlaceholderText(/Jot anything/, undefined, { timeout: 10_000 })) as HTMLTextAreaElement;
+    fireEvent.change(notes, { target: { value: "remember the budget" } });
+    await act(async () => await new Promise((resolve) => setTimeout(resolve, 1_000))); // autosaved
+    cleanup();
+    open();
+    const back = (await screen.findByPlaceholderText(/Jot anything/, undefined, { timeout: 10_000 })) as HTMLTextAreaElement;
+    expect(back.value).toBe("remember the budget");
+    expect(meetings.useMeetingStore.getState().meetings.find((m) => m.id === "m1")?.notes).toBe("remember the budget");
+  });
+
+  it("Discard from paused lands on the dashboard, not on the discarded meeting", async () => {
+    await meetings.useMeetingStore.getState().getMeeting("m1");
+    meetings.useMeetingStore.getState().upsertMeeting({ ...meetings.useMeetingStore.getState().meetings[0], status: "paused" });
+    installFakeShell("main", { current_session_meeting_id: () => null });
+    render(
+      <MemoryRouter initialEntries={["/", "/meeting/m1"]} initialIndex={1}>
+        <Routes>
+          <Route path="/" element={<p>Dashboard page</p>} />
+          <Route
+            path="meeting/:id"
+            element={<meetings.MeetingPage live={() => <recording.LiveMeetingPage />} detail={() => <p>Review page</p>} startRecording={() => {}} />}
+          />
+        </Routes>
+      </MemoryRouter>,
+    );
+    fireEvent.click(await screen.findByText("Discard", undefined, { timeout: 10_000 }));
+    await screen.findByText("Dashboard page");
+    await act(async () => await new Promise((resolve) => setTimeout(resolve, 300)));
+    expect(screen.queryByText("Review page")).toBeNull();
+    expect((standIn.db.rows("meetings")[0] as { status: string }).status).toBe("discarded");
   });
 });

@@ -95,12 +95,20 @@ export function LiveMeetingPage({ slots = {} }: { slots?: LiveMeetingSlots }) {
   const phaseRef = useRef(phase);
   phaseRef.current = phase;
   const startedMeeting = useRef<string | null>(null);
+  // A failed meeting's row, kept from the store until its error banner was seen.
+  const heldRow = useRef<Meeting | null>(null);
+  const releaseHeldRow = useCallback(() => {
+    const row = heldRow.current;
+    heldRow.current = null;
+    if (row) useMeetingStore.getState().upsertMeeting(row);
+  }, []);
   useEffect(() => {
     mounted.current = true;
     return () => {
       mounted.current = false;
+      releaseHeldRow();
     };
-  }, []);
+  }, [releaseHeldRow]);
   const context = useMemo<LiveRecordingContext | null>(() => {
     if (!id) return null;
     return {
@@ -112,14 +120,18 @@ export function LiveMeetingPage({ slots = {} }: { slots?: LiveMeetingSlots }) {
         phaseRef.current = livePhaseReducer(phaseRef.current, event);
         dispatchPhase(event);
       },
-      navigate: (path: string) => {
-        if (mounted.current) void navigate(path);
+      navigate: (path: string, options?: { replace?: boolean }) => {
+        if (mounted.current) void navigate(path, options);
+      },
+      holdUntilDismissed: (row: Meeting) => {
+        heldRow.current = row;
+        if (!mounted.current) releaseHeldRow();
       },
       setStartedMeeting: (started: string | null) => {
         startedMeeting.current = started;
       },
     };
-  }, [id, navigate]);
+  }, [id, navigate, releaseHeldRow]);
 
   // Automatic start: a recording meeting's capture is (re)started whenever the page shows it.
   const meetingStatus = meeting?.status;
@@ -226,7 +238,14 @@ export function LiveMeetingPage({ slots = {} }: { slots?: LiveMeetingSlots }) {
           <span className="flex-1" data-testid="live-error">
             {phase.message}
           </span>
-          <Button size="sm" variant="outline" onClick={() => context.dispatch({ type: "dismiss" })}>
+          <Button
+            size="sm"
+            variant="outline"
+            onClick={() => {
+              context.dispatch({ type: "dismiss" });
+              releaseHeldRow();
+            }}
+          >
             Dismiss
           </Button>
         </div>

@@ -6,6 +6,8 @@ import { useStandIn } from "../../../tests/unit/standin";
 import type { Meeting } from "../meetings";
 import { installFakeShell, startFakeControlEndpoint, type FakeControlEndpoint, type FakeShell } from "./testing/fakeShell";
 
+type LiveContext = import("./liveRecording").LiveRecordingContext;
+
 // Real requests to the stand-in (and the drain waits): more than the defaults on a loaded machine.
 vi.setConfig({ testTimeout: 30_000, hookTimeout: 30_000 });
 
@@ -21,9 +23,12 @@ let phases: typeof import("./livePhase");
 let meetings: typeof import("../meetings");
 let toasts: typeof import("../../stores/toastStore");
 let auth: typeof import("../../stores/authStore");
+let BackendClient: typeof import("../../backend/client").BackendClient;
 
 /** The session the fake native side runs: which meeting records. */
 let nativeMeeting: string | null = null;
+/** The native start answers once this settles (a test may hold it). */
+let startGate: Promise<void> = Promise.resolve();
 
 function seed(extra: { transcripts?: Record<string, unknown>[]; meeting?: Partial<Meeting>; insertsFail?: boolean } = {}) {
   standIn.reset({
@@ -57,11 +62,17 @@ beforeAll(async () => {
   shell = installFakeShell("main", {
     get_control_server_info: () => ({ port: control.port, token: control.token }),
     current_session_meeting_id: () => nativeMeeting,
-    start_recording: (args) => {
+    start_recording: async (args) => {
+      await startGate;
       const id = String(args?.meetingId);
       if (nativeMeeting && nativeMeeting !== id) throw "recording is already in progress";
       nativeMeeting = id;
       return { sample_rate: 48000, channels: 2, started_at_unix_ms: Date.now(), system_audio: true };
+    },
+    stop_recording: () => {
+      if (!nativeMeeting) throw "no recording in progress";
+      nativeMeeting = null;
+      return { duration_seconds: 0, channels: 1 };
     },
   });
   live = await import("./liveRecording");
@@ -70,6 +81,7 @@ beforeAll(async () => {
   meetings = await import("../meetings");
   toasts = await import("../../stores/toastStore");
   auth = await import("../../stores/authStore");
+  BackendClient = (await import("../../backend/client")).BackendClient;
 });
 
 afterAll(async () => {
@@ -89,22 +101,33 @@ beforeEach(async () => {
   meetings.useMeetingStore.getState().clear();
   shell.calls.length = 0;
   control.stops = 0;
+  control.answer = { status: 200, body: { duration_seconds: 0, channels: 1 } };
   nativeMeeting = null;
+  startGate = Promise.resolve();
+  vi.restoreAllMocks();
 });
 
 /** A page's handle: its phase, the route it went to, and the meeting in the store. */
 function page() {
   let phase = phases.INITIAL_PHASE;
   const visited: string[] = [];
+  /** The store's status of the meeting at each navigation, and whether it replaced the entry. */
+  const departures: { path: string; storeStatus: string | undefined; replace: boolean }[] = [];
+  const held: Meeting[] = [];
+  const storeRow = () => meetings.useMeetingStore.getState().meetings.find((m) => m.id === MEETING_ID) ?? null;
   const context = {
     meetingId: MEETING_ID,
-    meeting: () => meetings.useMeetingStore.getState().meetings.find((m) => m.id === MEETING_ID) ?? null,
+    meeting: storeRow,
     phase: () => phase,
     dispatch: (event: Parameters<typeof phases.livePhaseReducer>[1]) => void (phase = phases.livePhaseReducer(phase, event)),
-    navigate: (path: string) => void visited.push(path),
+    navigate: (path: string, options?: { replace?: boolean }) => {
+      visited.push(path);
+      departures.push({ path, storeStatus: storeRow()?.status, replace: options?.replace === true });
+    },
+    holdUntilDismissed: (row: Meeting) => void held.push(row),
     setStartedMeeting: () => {},
   };
-  return { context, visited, phase: () => phase };
+  return { context, visited, departures, held, phase: () => phase };
 }
 
 async function loadMeeting(): Promise<Meeting> {
@@ -137,7 +160,7 @@ async function until(condition: () => boolean | Promise<boolean>): Promise<void>
 describe("live recording", () => {
   it("starts with the user's settings, saves finals after the stored ones, and ends as a completed meeting", async () => {
     await prepare({ transcripts: [{ meeting_id: MEETING_ID, chunk_index: 4, start_ms: 0, end_ms: 100, text: "before", source: "mic", speaker_label: "You" }] });
-    const { context, visited, phase } = page();
+    const { context, visited, departures, phase } = page();
     expect(await live.runStartSequence(context, await loadMeeting())).toBe(true);
     expect(phase()).toMatchObject({ kind: "recording", systemAudio: true, channels: 2, baselineMs: 12_000 });
     expect(shell.calls.find((call) => call.command === "start_recording")?.args).toEqual({
@@ -168,6 +191,8 @@ describe("live recording", () => {
     ]);
     expect(await storedMeeting()).toMatchObject({ status: "completed", duration_seconds: 42 });
     expect(visited).toEqual([`/meeting/${MEETING_ID}`]);
+    // The review page replaces the live page's entry, so "Back" there leaves the meeting.
+    expect(departures[0].replace).toBe(true);
     const saved = toasts.useToastStore.getState().toasts.find((toast) => toast.title === "Meeting saved");
     // The row loaded from before is not in this page's list (it never hydrated); three rows were stored here.
     expect(saved?.description).toBe("0:42 captured · 3 transcript chunks");
@@ -233,5 +258,93 @@ describe("live recording", () => {
     shell.emit("transcript_metadata", { meeting_id: MEETING_ID, request_id: "b", duration_seconds: 5, channels: 1 });
     await until(async () => ((await storedMeeting()).metadata as { deepgram_segments?: unknown[] })?.deepgram_segments?.length === 2);
     expect((await storedMeeting()).metadata).toMatchObject({ keep: 1, deepgram_duration_seconds: 15, deepgram_channels: 2, deepgram_request_id: "b" });
+  });
+
+  it.each([
+    ["Discard from paused", "paused", "discarded", (context: LiveContext) => live.discardRecording(context)],
+    ["End with no capture running", "error", "discarded", (context: LiveContext) => live.endRecording(context)],
+    ["Force end", "finalizing", "failed", (context: LiveContext) => live.forceEndRecording(context, 31)],
+  ] as const)("%s leaves for \"/\" before the store changes the meeting's status", async (_, from, status, exit) => {
+    await prepare();
+    const { context, departures } = page();
+    await loadMeeting();
+    if (from === "paused") context.dispatch({ type: "meetingIsPaused" });
+    if (from === "error") context.dispatch({ type: "fail", message: "x" });
+    if (from === "finalizing") {
+      context.dispatch({ type: "end" });
+      context.dispatch({ type: "finalizeProgress", progress: { phase: "marking" } });
+    }
+    await exit(context);
+    // Had the status changed first, the dispatcher would have swapped the page out and
+    // the navigation would never have happened.
+    expect(departures).toEqual([{ path: "/", storeStatus: "recording", replace: false }]);
+    expect(await storedMeeting()).toMatchObject({ status });
+    await until(() => context.meeting()?.status === status);
+  });
+
+  it.each([
+    ["a failed stop", "stop"],
+    ["a failed finalize", "finalize"],
+  ] as const)("after %s the meeting is failed but the page stays to show its error banner", async (_, failing) => {
+    await prepare();
+    const { context, phase, held, visited } = page();
+    expect(await live.runStartSequence(context, await loadMeeting())).toBe(true);
+    if (failing === "stop") control.answer = { status: 500, body: "device wedged" };
+    else {
+      control.answer = { status: 200, body: { duration_seconds: 1, channels: 1 } };
+      const from = BackendClient.from.bind(BackendClient);
+      vi.spyOn(BackendClient, "from").mockImplementation(((table: string) =>
+        table === "meetings" && phase().kind === "finalizing" && held.length === 0 && !finalizeFailed++
+          ? { update: () => ({ eq: () => ({ select: () => ({ maybeSingle: async () => ({ data: null, error: { message: "row locked" } }) }) }) }) }
+          : from(table)) as typeof BackendClient.from);
+    }
+    let finalizeFailed = 0;
+    await live.endRecording(context);
+    expect(phase().kind).toBe("error");
+    expect(visited).toEqual([]);
+    expect(await storedMeeting()).toMatchObject({ status: "failed" });
+    // The store keeps the row until the banner is dismissed: its status would swap the page.
+    expect(context.meeting()?.status).toBe("recording");
+    expect(held.map((row) => row.status)).toEqual(["failed"]);
+  });
+
+  it("an End while the start is under way leaves no capture running", async () => {
+    await prepare();
+    let openGate = () => {};
+    startGate = new Promise((resolve) => (openGate = resolve));
+    const { context, visited } = page();
+    const starting = live.runStartSequence(context, await loadMeeting());
+    expect(context.phase().kind).toBe("starting");
+    await live.endRecording(context); // nothing records yet: the meeting is discarded
+    expect(visited).toEqual(["/"]);
+    openGate();
+    expect(await starting).toBe(false);
+    expect(nativeMeeting).toBeNull();
+    expect(recorder.isSaving(MEETING_ID)).toBe(false);
+  });
+
+  it("waiting for inserts still under way counts inside the finalize limit", async () => {
+    await prepare();
+    const { context, phase } = page();
+    await loadMeeting();
+    recorder.beginSaving(MEETING_ID, 0);
+    context.dispatch({ type: "meetingIsPaused" });
+    // The backend never answers this insert.
+    const from = BackendClient.from.bind(BackendClient);
+    vi.spyOn(BackendClient, "from").mockImplementation(((table: string) =>
+      table === "transcripts" ? { insert: () => new Promise(() => {}) } : from(table)) as typeof BackendClient.from);
+    speak("stuck", 100, 0);
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    try {
+      const ending = live.endRecording(context);
+      await vi.advanceTimersByTimeAsync(live.FINALIZE_LIMIT_MS + 10);
+      vi.useRealTimers();
+      await ending;
+    } finally {
+      vi.useRealTimers();
+    }
+    expect(phase()).toMatchObject({ kind: "error" });
+    expect(toastTitles()).toContain("error:Couldn't finalize meeting");
+    expect(await storedMeeting()).toMatchObject({ status: "failed" });
   });
 });

@@ -38,7 +38,13 @@ export interface LiveRecordingContext {
   /** Changes the page's phase; nothing once the page is gone. */
   dispatch: (event: LivePhaseEvent) => void;
   /** Leaves the page; nothing once the page is gone. */
-  navigate: (path: string) => void;
+  navigate: (path: string, options?: { replace?: boolean }) => void;
+  /**
+   * Holds a meeting row whose new status would make the dispatcher swap this page away
+   * (a failed meeting): the page puts it into the store once its error banner is
+   * dismissed or the page goes, so that the banner is seen first.
+   */
+  holdUntilDismissed: (row: Meeting) => void;
   /** The page's memory of the meeting whose start it triggered. */
   setStartedMeeting: (id: string | null) => void;
 }
@@ -53,6 +59,9 @@ function durationOf(meeting: Meeting | null): number {
 export async function runStartSequence(context: LiveRecordingContext, meeting: Meeting): Promise<boolean> {
   if (!isDesktopShell()) return false;
   context.dispatch({ type: "start" });
+  // End (or leaving for good) while the sequence waits takes the page out of "starting":
+  // the capture of an abandoned start must not run.
+  const abandoned = () => context.phase().kind !== "starting";
   const failStart = (message: string) => {
     context.dispatch({ type: "startFailed", message });
     context.setStartedMeeting(null);
@@ -89,12 +98,18 @@ export async function runStartSequence(context: LiveRecordingContext, meeting: M
   const keywords = userId ? await extractKeyTerms(userId, meeting.id) : [];
   const privacyMode = userId ? await readPrivacyMode(userId) : false;
   const aecEnabled = readStored(AEC_ENABLED_KEY) !== "false";
+  if (abandoned()) return false;
 
   // Listening starts before the capture, so that no early final goes unsaved.
   const alreadySaving = isSaving(meeting.id);
   beginSaving(meeting.id, firstChunk);
   try {
     const started = await NativeBridge.startRecording(meeting.id, key, keywords, privacyMode, aecEnabled);
+    if (abandoned()) {
+      await stopAbandonedCapture(meeting.id);
+      if (!alreadySaving) void endSaving(meeting.id);
+      return false;
+    }
     context.dispatch({
       type: "started",
       startedAt: started.started_at_unix_ms || Date.now(),
@@ -111,6 +126,15 @@ export async function runStartSequence(context: LiveRecordingContext, meeting: M
     const message = errorMessage(error);
     Toasts.error("Couldn't start recording", message);
     return failStart(message);
+  }
+}
+
+/** Stops a capture that a start ended meanwhile has begun after all. */
+async function stopAbandonedCapture(meetingId: string): Promise<void> {
+  try {
+    if ((await NativeBridge.currentSessionMeetingId()) === meetingId) await NativeBridge.stopRecording();
+  } catch (error) {
+    console.warn("stopping an abandoned capture failed", errorMessage(error));
   }
 }
 
@@ -172,6 +196,9 @@ export async function resumeRecording(context: LiveRecordingContext): Promise<vo
   context.setStartedMeeting(row.id);
   store.upsertMeeting(row);
   if (await runStartSequence(context, row)) return;
+  // A start that End abandoned is the end sequence's now: no going back to "paused".
+  const after = context.phase().kind;
+  if (after !== "starting" && after !== "error") return;
   try {
     store.upsertMeeting(await updateMeetingRow(row.id, { status: "paused" }));
   } catch (error) {
@@ -183,10 +210,24 @@ export async function resumeRecording(context: LiveRecordingContext): Promise<vo
 
 export async function discardRecording(context: LiveRecordingContext): Promise<void> {
   if (context.phase().kind !== "paused") return;
+  // The page is left before the status changes: the dispatcher would otherwise swap in
+  // the finished-meeting page first, and the user would stay on the discarded meeting.
+  context.navigate("/");
   await useMeetingStore.getState().updateMeetingStatus(context.meetingId, "discarded");
   void endSaving(context.meetingId);
   Toasts.info("Recording discarded", "The paused meeting was removed.");
-  context.navigate("/");
+}
+
+/**
+ * Marks the meeting "failed" in the backend; the store learns of it through the page once
+ * the error banner has been seen (the dispatcher shows a failed meeting's review page).
+ */
+async function markFailedBehindBanner(context: LiveRecordingContext): Promise<void> {
+  try {
+    context.holdUntilDismissed(await updateMeetingRow(context.meetingId, { status: "failed" }));
+  } catch (error) {
+    console.warn("marking the meeting failed did not save", errorMessage(error));
+  }
 }
 
 function endStep(meetingId: string, step: string, fields: Record<string, unknown> = {}): void {
@@ -234,15 +275,15 @@ export async function endRecording(context: LiveRecordingContext): Promise<void>
         // A meeting with saved words is completed, never thrown away.
         if (!(await hasTranscript(meetingId))) {
           Toasts.info("Nothing to finalize", "No active capture was running.");
+          context.navigate("/");
           await useMeetingStore.getState().updateMeetingStatus(meetingId, "discarded");
           const userId = await signedInUserId();
           if (userId) logDiscardAudit(userId, meetingId);
           void endSaving(meetingId);
-          context.navigate("/");
           return;
         }
       } else {
-        if (meeting) await useMeetingStore.getState().updateMeetingStatus(meetingId, "failed");
+        if (meeting) await markFailedBehindBanner(context);
         Toasts.error("Couldn't stop recording", message);
         context.dispatch({ type: "fail", message });
         return;
@@ -266,32 +307,38 @@ export async function endRecording(context: LiveRecordingContext): Promise<void>
       "The live transcription connection dropped during the meeting. Some words weren't captured.",
     );
   }
-  // Count only rows the backend took: wait for the inserts still under way.
-  await settleInserts(meetingId);
-  const count = storedRowCount(meetingId);
-  endStep(meetingId, "finalize_started", { live_chunks: count, ws_errored: dropped });
-
+  let count = storedRowCount(meetingId);
   try {
+    // Waiting for the inserts still under way counts inside the finalize limit: a stuck
+    // insert must not hold the page in "finalizing" for good.
     const result = await withTimeout(
-      finalizeRecording({
-        meetingId,
-        liveChunksInserted: count,
-        durationSeconds: totalSeconds,
-        onProgress: (progress) => {
-          endStep(meetingId, `finalize_${progress.phase}`);
-          context.dispatch({ type: "finalizeProgress", progress });
-        },
-      }),
+      (async () => {
+        // Count only rows the backend took.
+        await settleInserts(meetingId);
+        count = storedRowCount(meetingId);
+        endStep(meetingId, "finalize_started", { live_chunks: count, ws_errored: dropped });
+        return finalizeRecording({
+          meetingId,
+          liveChunksInserted: count,
+          durationSeconds: totalSeconds,
+          onProgress: (progress) => {
+            endStep(meetingId, `finalize_${progress.phase}`);
+            context.dispatch({ type: "finalizeProgress", progress });
+          },
+        });
+      })(),
       FINALIZE_LIMIT_MS,
       "finalizeRecording",
     );
     endStep(meetingId, "finalize_completed");
     useMeetingStore.getState().upsertMeeting(result.meeting);
     Toasts.success("Meeting saved", `${formatClock(totalSeconds * 1000)} captured · ${count} transcript chunks`);
-    context.navigate(`/meeting/${meetingId}`);
+    // The review page takes the live page's place in the history: "Back" there leaves
+    // the meeting instead of landing on the same address again.
+    context.navigate(`/meeting/${meetingId}`, { replace: true });
   } catch (error) {
     const message = errorMessage(error);
-    await useMeetingStore.getState().updateMeetingStatus(meetingId, "failed");
+    await markFailedBehindBanner(context);
     endStep(meetingId, "finalize_failed", { err: message.slice(0, 200), is_timeout: error instanceof TimeoutError });
     Toasts.error("Couldn't finalize meeting", message);
     context.dispatch({ type: "fail", message });
@@ -307,7 +354,7 @@ export async function forceEndRecording(context: LiveRecordingContext, stuckSeco
     { flow: "end_recording", step: "force_ended", stuck_seconds: stuckSeconds, phase: context.phase().kind },
     { meeting_id: context.meetingId },
   );
+  context.navigate("/");
   await useMeetingStore.getState().updateMeetingStatus(context.meetingId, "failed");
   Toasts.warning("Save force-ended", "We bailed out of a stuck save. Whatever transcripts already arrived are kept on the meeting.");
-  context.navigate("/");
 }

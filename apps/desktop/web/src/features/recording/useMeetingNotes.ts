@@ -2,12 +2,24 @@ import { useEffect, useRef, useState } from "react";
 import { BackendClient } from "../../backend/client";
 import { errorMessage } from "../../backend/errors";
 import { Toasts } from "../../stores/toastStore";
+import { useMeetingStore } from "../meetings";
 
 export const NOTES_AUTOSAVE_MS = 750;
 
 async function writeNotes(meetingId: string, notes: string): Promise<void> {
   const { error } = await BackendClient.from("meetings").update({ notes }).eq("id", meetingId);
   if (error) throw new Error(error.message);
+}
+
+/**
+ * `MeetingStore` learns of every notes write: the page takes the notes from the store's
+ * row when it shows the meeting again, and a stale row would show (and then overwrite)
+ * the notes of before.
+ */
+function putNotesInStore(meetingId: string, notes: string): void {
+  const store = useMeetingStore.getState();
+  const row = store.meetings.find((meeting) => meeting.id === meetingId);
+  if (row && row.notes !== notes) store.upsertMeeting({ ...row, notes });
 }
 
 /**
@@ -31,9 +43,10 @@ export function useMeetingNotes(meetingId: string | undefined, storedNotes: stri
       timer.current = null;
       const seen = opened.current;
       if (seen && seen.id === meetingId && latest.current !== seen.notes) {
-        writeNotes(meetingId, latest.current).catch((error: unknown) =>
-          console.warn("notes flush-on-unmount failed", errorMessage(error)),
-        );
+        const text = latest.current;
+        // Into the store at once: the page may come back before the write answers.
+        putNotesInStore(meetingId, text);
+        writeNotes(meetingId, text).catch((error: unknown) => console.warn("notes flush-on-unmount failed", errorMessage(error)));
       }
     };
     // The notes are taken from the row once per meeting, not on every row change.
@@ -47,7 +60,10 @@ export function useMeetingNotes(meetingId: string | undefined, storedNotes: stri
     if (timer.current) clearTimeout(timer.current);
     timer.current = setTimeout(() => {
       timer.current = null;
-      writeNotes(meetingId, text).catch((error: unknown) => Toasts.warning("Couldn't save notes", errorMessage(error)));
+      writeNotes(meetingId, text).then(
+        () => putNotesInStore(meetingId, text),
+        (error: unknown) => Toasts.warning("Couldn't save notes", errorMessage(error)),
+      );
     }, NOTES_AUTOSAVE_MS);
   };
 
