@@ -12,6 +12,9 @@ let standIn: BackendStandIn;
 let DigestPrefsCard: typeof import("./components/DigestPrefsCard").DigestPrefsCard;
 let AccountDetail: typeof import("./components/AccountDetail").AccountDetail;
 let EntityList: typeof import("./components/EntityList").EntityList;
+let InsightsPage: typeof import("./pages/InsightsPage").InsightsPage;
+let ProfileContextView: typeof import("./components/ProfileContextView").ProfileContextView;
+let auth: typeof import("../../stores/authStore");
 let accounts: typeof import("./accountStore");
 let toasts: typeof import("../../stores/toastStore");
 
@@ -28,6 +31,9 @@ beforeAll(async () => {
   ({ DigestPrefsCard } = await import("./components/DigestPrefsCard"));
   ({ AccountDetail } = await import("./components/AccountDetail"));
   ({ EntityList } = await import("./components/EntityList"));
+  ({ InsightsPage } = await import("./pages/InsightsPage"));
+  ({ ProfileContextView } = await import("./components/ProfileContextView"));
+  auth = await import("../../stores/authStore");
   accounts = await import("./accountStore");
   toasts = await import("../../stores/toastStore");
   const { useAuthStore } = await import("../../stores/authStore");
@@ -165,5 +171,65 @@ describe("deleting people from the list", () => {
     fireEvent.click(screen.getByRole("button", { name: /Delete 1$/ }));
     dialog = await screen.findByRole("dialog");
     expect(checkbox().getAttribute("aria-checked")).toBe("true");
+  });
+});
+
+describe("insights", () => {
+  it("keeps the insights it shows when listing them again after a refresh fails", async () => {
+    seed({
+      tables: {
+        brain_insights: [
+          { id: "i1", account_id: null, subject: "personal", kind: "follow_up", title: "Send Dan the deck", body: "", severity: "low", status: "new", created_at: "2026-03-01T09:00:00Z" },
+        ],
+      },
+      foreignKeys: { brain_insights: { account_id: "accounts.id" } },
+    });
+    standIn.scriptFunction("brain-synthesize", { json: { insights_created: 0 } });
+    render(
+      <MemoryRouter>
+        <InsightsPage />
+      </MemoryRouter>,
+    );
+    await screen.findByText("Send Dan the deck", undefined, { timeout: 10_000 });
+    standIn.db.failTable("brain_insights", { code: "57014", message: "statement timeout", methods: ["GET"] });
+    await act(async () => void fireEvent.click(screen.getByRole("button", { name: "Check for new insights" })));
+    await vi.waitFor(() => expect(shownToasts()).toEqual([["error", "statement timeout", undefined]]));
+    await vi.waitFor(() => expect(screen.getByRole("button", { name: "Check for new insights" })).toHaveProperty("disabled", false));
+    expect(screen.getByText("Send Dan the deck")).toBeTruthy();
+    expect(screen.queryByText("No insights yet")).toBeNull();
+  });
+});
+
+describe("confirmed facts about the user", () => {
+  it("disables removing a fact while the removal is written", async () => {
+    seed({ tables: { profiles: [{ id: ME.id, email: ME.email, profile_facts: { role: "Head of sales" } }] } });
+    await auth.useAuthStore.getState().refreshProfile();
+    render(
+      <MemoryRouter>
+        <ProfileContextView />
+      </MemoryRouter>,
+    );
+    const remove = await screen.findByRole("button", { name: "Remove (also stops re-suggestion)" });
+
+    // Hold the profile write until the test lets it go.
+    const realFetch = globalThis.fetch;
+    let release: () => void = () => undefined;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    const spy = vi.spyOn(globalThis, "fetch").mockImplementation(async (input, init) => {
+      const url = typeof input === "string" ? input : input instanceof URL ? input.href : input.url;
+      if (url.includes("/rest/v1/profiles") && init?.method === "PATCH") await held;
+      return realFetch(input, init);
+    });
+    try {
+      fireEvent.click(remove);
+      await vi.waitFor(() => expect(remove).toHaveProperty("disabled", true));
+      release();
+      await vi.waitFor(() => expect(screen.queryByText("Head of sales")).toBeNull());
+      const [stored] = standIn.db.rows("profiles");
+      expect(stored.profile_facts).toEqual({});
+    } finally {
+      release();
+      spy.mockRestore();
+    }
   });
 });

@@ -111,6 +111,7 @@ function ConfirmedFactRow({ factKey, value }: { factKey: string; value: string }
   const [editing, setEditing] = useState(false);
   const [draft, setDraft] = useState(value);
   const [saving, setSaving] = useState(false);
+  const [removing, setRemoving] = useState(false);
 
   async function save() {
     const trimmed = draft.trim();
@@ -128,6 +129,13 @@ function ConfirmedFactRow({ factKey, value }: { factKey: string; value: string }
     setDraft(value);
     setEditing(false);
   };
+
+  // One removal at a time: a second press would append the fact to the dropped list again.
+  async function remove() {
+    setRemoving(true);
+    await profileWrite("Couldn't drop fact", () => updateProfileFacts((stored) => removeFact(stored, factKey, new Date().toISOString())));
+    setRemoving(false);
+  }
 
   return (
     <div className="flex items-center gap-3 text-sm">
@@ -159,16 +167,7 @@ function ConfirmedFactRow({ factKey, value }: { factKey: string; value: string }
           <Button size="iconSm" variant="ghost" aria-label="Edit" title="Edit" onClick={() => setEditing(true)}>
             <Pencil className="h-3 w-3" aria-hidden />
           </Button>
-          <Button
-            size="sm"
-            variant="ghost"
-            className="ml-auto"
-            onClick={() =>
-              void profileWrite("Couldn't drop fact", () =>
-                updateProfileFacts((stored) => removeFact(stored, factKey, new Date().toISOString())),
-              )
-            }
-          >
+          <Button size="sm" variant="ghost" className="ml-auto" disabled={removing} onClick={() => void remove()}>
             Remove (also stops re-suggestion)
           </Button>
         </>

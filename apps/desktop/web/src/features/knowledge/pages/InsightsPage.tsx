@@ -16,12 +16,13 @@ import {
 } from "../insightKinds";
 import { listInsights, setInsightStatus } from "../insightsApi";
 
-async function loadInsights(): Promise<Insight[]> {
+/** The insights, or null when they could not be read (the failure is toasted). */
+async function loadInsights(): Promise<Insight[] | null> {
   try {
     return await listInsights();
   } catch (error) {
     Toasts.error(errorMessage(error, "Couldn't load insights"));
-    return [];
+    return null;
   }
 }
 
@@ -44,7 +45,7 @@ export function InsightsPage() {
   useEffect(() => {
     let live = true;
     void (async () => {
-      const first = await loadInsights();
+      const first = (await loadInsights()) ?? [];
       if (!live) return;
       setInsights(first);
       setLoading(false);
@@ -55,7 +56,7 @@ export function InsightsPage() {
         const reply = await synthesizeBrain("personal");
         if (!reply.skipped && (reply.insights_created ?? 0) > 0) {
           const next = await loadInsights();
-          if (live) setInsights(next);
+          if (live && next) setInsights(next);
         }
       } catch {
         // the empty state says enough
@@ -74,7 +75,9 @@ export function InsightsPage() {
     setRefreshing(true);
     try {
       const reply = await synthesizeBrain("personal");
-      setInsights(await loadInsights());
+      // A failed re-read keeps what the page shows: the insights have not gone away.
+      const next = await loadInsights();
+      if (next) setInsights(next);
       const created = reply.insights_created ?? 0;
       if (reply.skipped) Toasts.info("You're all caught up");
       else if (created > 0) Toasts.success(`${created} new insight${created === 1 ? "" : "s"}`);
