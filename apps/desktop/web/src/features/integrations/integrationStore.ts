@@ -2,6 +2,7 @@
 // settings; fetched once per user and page load by whoever needs it first.
 import { create } from "zustand";
 import { BackendClient } from "../../backend/client";
+import { answerGuard } from "../../lib/lateAnswers";
 import { useAuthStore } from "../../stores/authStore";
 
 interface IntegrationState {
@@ -35,6 +36,9 @@ async function skillAutorunOf(userId: string | null): Promise<Record<string, unk
   return value && typeof value === "object" ? (value as Record<string, unknown>) : {};
 }
 
+/** A load belongs to the user it was started for: `reset` (a change of user) voids it. */
+const answers = answerGuard();
+
 export const useIntegrationStore = create<IntegrationState>((set, get) => ({
   ...INITIAL,
 
@@ -42,6 +46,7 @@ export const useIntegrationStore = create<IntegrationState>((set, get) => ({
     if (get().loading) return;
     const userId = useAuthStore.getState().user?.id ?? null;
     if (get().loaded && !force && get().userId === userId) return;
+    const current = answers.latest();
     set({ loading: true });
     try {
       const [connectors, providers, skillAutorun] = await Promise.all([
@@ -49,14 +54,18 @@ export const useIntegrationStore = create<IntegrationState>((set, get) => ({
         column("external_calendar_connections_public", "provider"),
         skillAutorunOf(userId),
       ]);
-      set({ connectedIds: [...new Set([...connectors, ...providers])], skillAutorun, loaded: true, userId });
+      if (current()) set({ connectedIds: [...new Set([...connectors, ...providers])], skillAutorun, loaded: true, userId });
     } catch (error) {
+      if (!current()) return;
       console.warn("capabilities load failed", error);
       set({ loaded: true, userId });
     } finally {
-      set({ loading: false });
+      if (current()) set({ loading: false });
     }
   },
 
-  reset: () => set(INITIAL),
+  reset: () => {
+    answers.reset();
+    set(INITIAL);
+  },
 }));

@@ -3,6 +3,7 @@ import { create } from "zustand";
 import { BackendClient } from "../../backend/client";
 import { errorMessage } from "../../backend/errors";
 import { parseFunctionError } from "../../backend/functions";
+import { answerGuard } from "../../lib/lateAnswers";
 import type { MeetingShare } from "./shareText";
 
 export interface CreateShareInput {
@@ -66,6 +67,9 @@ async function readLists(): Promise<{ outgoing: MeetingShare[]; incoming: Meetin
   }
 }
 
+/** The lists belong to the user signed in when they were read: `clear` voids every read still running. */
+const answers = answerGuard();
+
 export const useShareStore = create<ShareState>((set, get) => ({
   outgoing: [],
   incoming: [],
@@ -73,15 +77,18 @@ export const useShareStore = create<ShareState>((set, get) => ({
   lastError: null,
 
   loadShares: async () => {
+    const current = answers.latest();
     set({ isLoading: true, lastError: null });
     try {
-      set({ ...(await readLists()), isLoading: false });
+      const lists = await readLists();
+      if (current()) set({ ...lists, isLoading: false });
     } catch (error) {
-      set({ isLoading: false, lastError: errorMessage(error) });
+      if (current()) set({ isLoading: false, lastError: errorMessage(error) });
     }
   },
 
   createShare: async (input) => {
+    const current = answers.owner();
     const message = input.message?.trim() || null;
     const { data, error } = await BackendClient.functions.invoke("share-create", {
       body: {
@@ -96,7 +103,7 @@ export const useShareStore = create<ShareState>((set, get) => ({
     if (error) throw new Error(`Couldn't create share: ${(await parseFunctionError(error)).message}`);
     const reply = (data ?? {}) as { share?: MeetingShare; email_sent?: unknown; email_error?: unknown };
     if (!reply.share || typeof reply.share !== "object") throw new Error("Couldn't create share: unknown error");
-    get().upsertOutgoing(reply.share);
+    if (current()) get().upsertOutgoing(reply.share);
     return {
       share: reply.share,
       emailSent: reply.email_sent === true,
@@ -105,20 +112,23 @@ export const useShareStore = create<ShareState>((set, get) => ({
   },
 
   revokeOutgoing: async (shareId) => {
+    const current = answers.owner();
     const { data, error } = await BackendClient.from("meeting_shares")
       .update({ status: "revoked", revoked_at: new Date().toISOString() })
       .eq("id", shareId)
       .select("*")
       .single();
     if (error || !data) throw new Error(`Couldn't revoke: ${errorMessage(error)}`);
-    get().upsertOutgoing(data as MeetingShare);
+    if (current()) get().upsertOutgoing(data as MeetingShare);
   },
 
   recordIncomingView: async (shareId) => {
+    const current = answers.owner();
     const { error } = await BackendClient.functions.invoke("share-mark-viewed", { body: { share_id: shareId } });
     if (error) console.warn("share-mark-viewed failed", error);
     try {
-      set({ incoming: (await readLists()).incoming });
+      const { incoming } = await readLists();
+      if (current()) set({ incoming });
     } catch (readError) {
       console.warn(errorMessage(readError));
     }
@@ -126,5 +136,8 @@ export const useShareStore = create<ShareState>((set, get) => ({
 
   upsertOutgoing: (share) => set((state) => ({ outgoing: upsert(state.outgoing, share) })),
   upsertIncoming: (share) => set((state) => ({ incoming: upsert(state.incoming, share) })),
-  clear: () => set({ outgoing: [], incoming: [], lastError: null }),
+  clear: () => {
+    answers.reset();
+    set({ outgoing: [], incoming: [], isLoading: false, lastError: null });
+  },
 }));

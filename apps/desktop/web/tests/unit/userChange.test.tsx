@@ -1,0 +1,172 @@
+// A change of user against the backend stand-in through the real client and the real
+// per-user lifecycle: Ada signs in and every store starts its work for her, with the answers
+// held back; she signs out and Bea signs in; only then do Ada's answers arrive. No store may
+// then hold anything of Ada's.
+import { cleanup, render } from "@testing-library/react";
+import { MemoryRouter } from "react-router";
+import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
+import { holdAnswers, type HeldAnswers } from "./heldAnswers";
+import { useStandIn } from "./standin";
+
+const ADA = { id: "0b7f4a4e-9a77-4a0f-8d5e-00000000ada1", email: "ada@example.com", password: "correct horse battery" };
+const BEA = { id: "0b7f4a4e-9a77-4a0f-8d5e-00000000bea1", email: "bea@example.com", password: "correct horse battery" };
+/** Every row of Ada's carries this mark, so that any trace of her in a store shows. */
+const ADAS = "ada-only";
+
+// Both users own the same kinds of rows; each sees only their own.
+function rowsOf(user: typeof ADA, mark: string) {
+  const soon = new Date(Date.now() + 86_400_000).toISOString();
+  const later = new Date(Date.now() + 90_000_000).toISOString();
+  const workspace = `${mark}-home`;
+  return {
+    workspaces: [{ id: workspace, name: `${mark} home`, owner_id: user.id, created_at: "2026-01-01T00:00:00Z" }],
+    workspace_members: [{ workspace_id: workspace, user_id: user.id, role: "owner" }],
+    meetings: [{ id: `${mark}-meeting`, owner_id: user.id, workspace_id: workspace, title: `${mark} meeting`, status: "completed", created_at: "2026-03-01T00:00:00Z" }],
+    meeting_shares: [{ id: `${mark}-share`, owner_id: user.id, meeting_id: `${mark}-meeting`, recipient_email: `friend-of-${mark}@example.com`, status: "sent", created_at: "2026-03-01T00:00:00Z" }],
+    tasks: [{ id: `${mark}-task`, owner_id: user.id, title: `${mark} task`, status: "open", created_at: "2026-03-01T00:00:00Z" }],
+    calendar_events: [{ id: `${mark}-event`, owner_id: user.id, title: `${mark} event`, starts_at: soon, ends_at: later, source: "velmor", sync_state: "local_only", metadata: {}, deleted_at: null }],
+    notifications: [{ id: `${mark}-note`, user_id: user.id, title: `${mark} note`, kind: "info", created_at: "2026-03-01T00:00:00Z", dismissed_at: null }],
+    documents: [{ id: `${mark}-doc`, owner_id: user.id, workspace_id: workspace, name: `${mark}.pdf`, created_at: "2026-03-01T00:00:00Z" }],
+    accounts: [{ id: `${mark}-account`, owner_id: user.id, workspace_id: workspace, name: `${mark} Co`, updated_at: "2026-03-01T00:00:00Z" }],
+    integration_connections_public: [{ user_id: user.id, connector_id: `${mark}-crm` }],
+    external_calendar_connections_public: [{ user_id: user.id, provider: `${mark}-calendar` }],
+    profiles: [{ id: user.id, email: user.email, full_name: mark, onboarding_completed_at: "2026-01-01T00:00:00Z" }],
+  };
+}
+
+function seedBoth() {
+  const ada = rowsOf(ADA, ADAS);
+  const bea = rowsOf(BEA, "bea");
+  const tables = Object.fromEntries(
+    Object.keys(ada).map((table) => [table, [...ada[table as keyof typeof ada], ...bea[table as keyof typeof bea]]]),
+  );
+  return {
+    tables,
+    ownerColumns: {
+      workspace_members: "user_id",
+      meetings: "owner_id",
+      meeting_shares: "owner_id",
+      tasks: "owner_id",
+      calendar_events: "owner_id",
+      notifications: "user_id",
+      documents: "owner_id",
+      accounts: "owner_id",
+      integration_connections_public: "user_id",
+      external_calendar_connections_public: "user_id",
+      profiles: "id",
+    },
+    memberAccess: { workspaces: [{ column: "id", members: "workspace_members", memberColumn: "workspace_id" }] },
+    foreignKeys: { workspace_members: { workspace_id: "workspaces.id" } },
+    anyTable: true,
+    users: [ADA, BEA],
+    auth: { skipSecondStep: true },
+    rpc: { reap_stale_recordings: { json: null } },
+  };
+}
+
+type Stores = {
+  auth: typeof import("../../src/stores/authStore");
+  workspaces: typeof import("../../src/features/workspaces");
+  meetings: typeof import("../../src/features/meetings");
+  sharing: typeof import("../../src/features/sharing");
+  tasks: typeof import("../../src/features/tasks");
+  calendar: typeof import("../../src/features/calendar");
+  notifications: typeof import("../../src/features/notifications");
+  documents: typeof import("../../src/features/documents");
+  knowledge: typeof import("../../src/features/knowledge");
+  integrations: typeof import("../../src/features/integrations");
+  assist: typeof import("../../src/features/assist");
+};
+
+let stores: Stores;
+let answers: HeldAnswers;
+
+/** The per-user stores, each read as the plain data it holds. */
+const perUserStores: [string, () => unknown][] = [
+  ["WorkspaceStore", () => stores.workspaces.useWorkspaceStore.getState()],
+  ["MeetingStore", () => stores.meetings.useMeetingStore.getState()],
+  ["ShareStore", () => stores.sharing.useShareStore.getState()],
+  ["TaskStore", () => stores.tasks.useTaskStore.getState()],
+  ["CalendarStore", () => stores.calendar.useCalendarStore.getState()],
+  ["NotificationStore", () => stores.notifications.useNotificationStore.getState()],
+  ["DocumentStore", () => stores.documents.useDocumentStore.getState()],
+  ["AccountStore", () => stores.knowledge.useAccountStore.getState()],
+  ["IntegrationStore", () => stores.integrations.useIntegrationStore.getState()],
+  ["AskDrawerStore", () => stores.assist.useAskDrawerStore.getState()],
+  ["AgentCommandStore", () => stores.assist.useAgentCommandStore.getState()],
+];
+
+const held = (text: string) => JSON.stringify(text);
+const SETTLED = { timeout: 15_000, interval: 50 };
+
+async function signIn(user: typeof ADA) {
+  const result = await stores.auth.useAuthStore.getState().signIn(user);
+  expect(result.ok).toBe(true);
+  await vi.waitFor(() => expect(stores.auth.useAuthStore.getState().user?.id).toBe(user.id), SETTLED);
+}
+
+beforeAll(async () => {
+  const standIn = await useStandIn(seedBoth());
+  standIn.functions.set("velmor-agent", { sse: [held("never shown")] });
+  standIn.functions.set("command-to-intents", { json: { intents: [{ kind: "create_task", title: `${ADAS} task` }], summary: ADAS } });
+  standIn.functions.set("calendar-sync", { json: { ok: true } });
+  answers = holdAnswers();
+  stores = {
+    auth: await import("../../src/stores/authStore"),
+    workspaces: await import("../../src/features/workspaces"),
+    meetings: await import("../../src/features/meetings"),
+    sharing: await import("../../src/features/sharing"),
+    tasks: await import("../../src/features/tasks"),
+    calendar: await import("../../src/features/calendar"),
+    notifications: await import("../../src/features/notifications"),
+    documents: await import("../../src/features/documents"),
+    knowledge: await import("../../src/features/knowledge"),
+    integrations: await import("../../src/features/integrations"),
+    assist: await import("../../src/features/assist"),
+  };
+  const { useUserLifecycle } = await import("../../src/app/startup/useUserLifecycle");
+  function Lifecycle() {
+    useUserLifecycle();
+    return null;
+  }
+  await stores.auth.useAuthStore.getState().init();
+  render(
+    <MemoryRouter>
+      <Lifecycle />
+    </MemoryRouter>,
+  );
+
+  // Ada's session: every answer the backend gives her is held back.
+  answers.hold((url) => url.includes("/rest/v1/") || url.includes("/functions/v1/"));
+  await signIn(ADA);
+  stores.assist.useAskDrawerStore.getState().sendAndOpen(`${ADAS}: what did I promise?`);
+  void stores.assist.useAgentCommandStore.getState().propose(`${ADAS}: remind me`);
+  await vi.waitFor(() => expect(answers.count()).toBeGreaterThanOrEqual(10), SETTLED);
+
+  // Bea's session: her answers come at once.
+  answers.hold(null);
+  await stores.auth.useAuthStore.getState().signOut();
+  await signIn(BEA);
+  await vi.waitFor(() => {
+    expect(stores.meetings.useMeetingStore.getState().meetings.map((meeting) => meeting.id)).toEqual(["bea-meeting"]);
+    expect(stores.integrations.useIntegrationStore.getState().connectedIds).toEqual(["bea-crm", "bea-calendar"]);
+    expect(stores.sharing.useShareStore.getState().outgoing.map((share) => share.id)).toEqual(["bea-share"]);
+  }, SETTLED);
+
+  // Ada's answers arrive last.
+  answers.release();
+  await new Promise((resolve) => setTimeout(resolve, 500));
+}, 90_000);
+
+afterAll(() => {
+  cleanup();
+  answers.restore();
+});
+
+describe("a change of user", () => {
+  it.each(perUserStores)("leaves nothing of the previous user's in %s", (_, state) => {
+    const text = JSON.stringify(state());
+    expect(text).not.toContain(ADAS);
+    expect(text).not.toContain(ADA.id);
+  });
+});
