@@ -2,7 +2,7 @@
 import { BackendClient } from "../../backend/client";
 import { parseFunctionError } from "../../backend/functions";
 import { crmConnectors, type CrmConnector } from "../integrations";
-import type { CrmProposal, IntegrationWrite } from "./crmLogic";
+import { proposalItems, type CrmProposal, type IntegrationWrite } from "./crmLogic";
 
 async function invoke<T>(name: string, body: Record<string, unknown>): Promise<T> {
   const { data, error } = await BackendClient.functions.invoke(name, { body });
@@ -18,7 +18,7 @@ export async function proposeCrmActions(meetingId: string): Promise<ProposeReply
   const reply = await invoke<Partial<ProposeReply>>("apply-meeting-actions", { meeting_id: meetingId, mode: "propose" });
   return {
     already_applied: reply.already_applied === true,
-    proposed: Array.isArray(reply.proposed) ? reply.proposed : [],
+    proposed: Array.isArray(reply.proposed) ? proposalItems(reply.proposed) : [],
     intents: Array.isArray(reply.intents) ? reply.intents : [],
   };
 }

@@ -13,6 +13,11 @@ describe("cached proposal", () => {
   ])("%s counts: %s", (raw, counts) => {
     expect(readCachedProposal(storageWith(raw), "m1") !== null).toBe(counts);
   });
+
+  it("keeps only the proposed elements that are objects, and every intent", () => {
+    const raw = '{"proposed":[null,"x",3,["y"],{"description":"Log call"},{}],"intents":[null,{"k":1}]}';
+    expect(readCachedProposal(storageWith(raw), "m1")).toEqual({ proposed: [{ description: "Log call" }, {}], intents: [null, { k: 1 }] });
+  });
 });
 
 describe("undo window", () => {

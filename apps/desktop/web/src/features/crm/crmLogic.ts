@@ -16,6 +16,15 @@ export interface CrmProposal {
   intents: unknown[];
 }
 
+/**
+ * The proposed items worth showing: objects only. The list comes from the backend or from
+ * local storage, and one element that is not an object (null, a number, a list) must not
+ * break the panel.
+ */
+export function proposalItems(list: readonly unknown[]): { description?: unknown }[] {
+  return list.filter((item): item is { description?: unknown } => typeof item === "object" && item !== null && !Array.isArray(item));
+}
+
 export const proposalCacheKey = (meetingId: string) => `velmor.crm_proposal.${meetingId}`;
 
 /** A cached proposal counts only when both lists are arrays. */
@@ -25,7 +34,7 @@ export function readCachedProposal(storage: Pick<Storage, "getItem">, meetingId:
     if (!raw) return null;
     const value = JSON.parse(raw) as Partial<CrmProposal> | null;
     if (!value || !Array.isArray(value.proposed) || !Array.isArray(value.intents)) return null;
-    return { proposed: value.proposed, intents: value.intents };
+    return { proposed: proposalItems(value.proposed), intents: value.intents };
   } catch {
     return null;
   }

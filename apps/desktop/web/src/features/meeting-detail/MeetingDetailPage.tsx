@@ -1,4 +1,4 @@
-import { AlertTriangle, FileText, Loader2, Mail, CalendarPlus, Share2 } from "lucide-react";
+import { AlertTriangle, ArrowLeft, FileText, Loader2, Mail, CalendarPlus, Share2 } from "lucide-react";
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 import { errorMessage } from "../../backend/errors";
@@ -7,7 +7,8 @@ import { stringsOf } from "../../lib/strings";
 import { Toasts } from "../../stores/toastStore";
 import { Badge, BrandMark, Button, Card, CardContent, CardHeader, CardTitle, Skeleton, Spinner } from "../../ui";
 import { CrmPanel } from "../crm";
-import { BackButton, ShareDialog, SharePanel } from "../sharing";
+import { useBackNavigation } from "../knowledge";
+import { ShareDialog, SharePanel } from "../sharing";
 import { draftCounts, isEmailItem, isPending, syncDrafts, type ActionItemDraft } from "./actionDrafts";
 import { acceptDraft, autoApplyVoiceMemo, conflictText, voiceMemoToastText, type AcceptPorts, type CreatedLedger } from "./acceptItem";
 import { ActionItemRow } from "./ActionItemRow";
@@ -29,6 +30,7 @@ import {
 import { blankEmailBody, buildFollowUpText } from "./followUp";
 import { lengthMinutes, meetingStart, oneSidedText, peopleCount, wordCount } from "./meetingDerived";
 import { MeetingTitleEditor } from "./MeetingTitleEditor";
+import { PanelBoundary } from "./PanelBoundary";
 import { resolveRecipientEmail } from "./recipients";
 import { ResearchPanel } from "./ResearchPanel";
 import { ScheduleFollowUpDialog } from "./ScheduleFollowUpDialog";
@@ -45,6 +47,7 @@ export interface MeetingDetailPageProps {
 /** The review page of a meeting that is no longer being recorded. */
 export function MeetingDetailPage({ meeting: given, services, slots = {}, userId = null }: MeetingDetailPageProps) {
   const navigate = useNavigate();
+  const back = useBackNavigation("/meetings");
   const [meeting, setMeeting] = useState(given);
   const [loading, setLoading] = useState(true);
   const [summary, setSummary] = useState<SummaryRow | null>(null);
@@ -103,7 +106,8 @@ export function MeetingDetailPage({ meeting: given, services, slots = {}, userId
             setMeeting(renamed);
             services.upsertMeeting(renamed);
           }
-          await reloadItems(id);
+          // The summary stands even when the items cannot be read again just now.
+          await reloadItems(id).catch((error: unknown) => Toasts.error("Couldn't load action items", errorMessage(error)));
           embedTranscripts(id);
         } catch (error) {
           await reportFunctionError("Couldn't generate summary", error);
@@ -154,6 +158,18 @@ export function MeetingDetailPage({ meeting: given, services, slots = {}, userId
     } catch (error) {
       console.warn("accepting the action item failed", error);
       setDraft(id, (d) => ({ ...d, applied: false }));
+    }
+  }
+
+  /** Shows the new title at once; a rename the backend refused puts the old one back. */
+  async function rename(next: string) {
+    const previous = meeting.title;
+    setMeeting((current) => ({ ...current, title: next }));
+    try {
+      await services.renameMeeting(meeting.id, next);
+    } catch (error) {
+      setMeeting((current) => (current.title === next ? { ...current, title: previous } : current));
+      Toasts.error("Couldn't rename meeting", errorMessage(error));
     }
   }
 
@@ -232,7 +248,9 @@ export function MeetingDetailPage({ meeting: given, services, slots = {}, userId
   return (
     <div className="flex h-screen flex-col" data-testid="meeting-detail-page" data-status={meeting.status}>
       <header className="flex items-center gap-3 border-b border-border px-4 py-2">
-        <BackButton fallback="/meetings" />
+        <Button variant="ghost" size="sm" onClick={back}>
+          <ArrowLeft className="h-4 w-4" aria-hidden /> Back
+        </Button>
         <BrandMark size={20} />
         <span className="truncate font-medium">{title}</span>
         <Badge variant="secondary">Review</Badge>
@@ -273,10 +291,7 @@ export function MeetingDetailPage({ meeting: given, services, slots = {}, userId
             </div>
             <MeetingTitleEditor
               title={meeting.title}
-              onRename={(next) => {
-                setMeeting({ ...meeting, title: next });
-                void services.renameMeeting(meeting.id, next);
-              }}
+              onRename={(next) => void rename(next)}
             />
           </div>
 
@@ -366,12 +381,30 @@ export function MeetingDetailPage({ meeting: given, services, slots = {}, userId
             </div>
 
             <aside className="flex flex-col gap-5">
-              {Skills && <Skills meetingId={meeting.id} summaryReady={summaryReady} />}
-              <Crm meetingId={meeting.id} ready={summary !== null} />
-              {PeopleAndCompanies && <PeopleAndCompanies meetingId={meeting.id} />}
-              <ResearchPanel meetingId={meeting.id} openQuestions={openQuestions} />
-              {MeetingDocuments && <MeetingDocuments meetingId={meeting.id} summaryReady={summaryReady} />}
-              <SharePanel meetingId={meeting.id} onShare={() => setShareOpen(true)} />
+              {Skills && (
+                <PanelBoundary name="skills" key={`skills:${meeting.id}`}>
+                  <Skills meetingId={meeting.id} summaryReady={summaryReady} />
+                </PanelBoundary>
+              )}
+              <PanelBoundary name="crm" key={`crm:${meeting.id}`}>
+                <Crm meetingId={meeting.id} ready={summary !== null} />
+              </PanelBoundary>
+              {PeopleAndCompanies && (
+                <PanelBoundary name="people" key={`people:${meeting.id}`}>
+                  <PeopleAndCompanies meetingId={meeting.id} />
+                </PanelBoundary>
+              )}
+              <PanelBoundary name="research" key={`research:${meeting.id}`}>
+                <ResearchPanel meetingId={meeting.id} openQuestions={openQuestions} />
+              </PanelBoundary>
+              {MeetingDocuments && (
+                <PanelBoundary name="documents" key={`documents:${meeting.id}`}>
+                  <MeetingDocuments meetingId={meeting.id} summaryReady={summaryReady} />
+                </PanelBoundary>
+              )}
+              <PanelBoundary name="share" key={`share:${meeting.id}`}>
+                <SharePanel meetingId={meeting.id} onShare={() => setShareOpen(true)} />
+              </PanelBoundary>
               <Card data-testid="transcript-card">
                 <CardContent className="flex items-center gap-3 p-4">
                   <div className="flex-1">

@@ -17,7 +17,8 @@ export function MeetingTitleEditor({ title, onRename }: { title: string | null; 
   function commit() {
     const next = value.trim();
     setEditing(false);
-    if (next && next !== (title ?? "")) onRename(next);
+    // The shown placeholder of an untitled meeting is no title to save.
+    if (next && next !== (title ?? "") && next !== current) onRename(next);
     else setValue(current);
   }
 

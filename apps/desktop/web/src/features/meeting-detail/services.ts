@@ -28,7 +28,7 @@ export interface CalendarConnectionLike {
 }
 
 export interface MeetingDetailServices {
-  /** The meetings store: rename, and put a changed record back. */
+  /** The meetings store: rename (rejects when the rename did not save), and put a changed record back. */
   renameMeeting: (id: string, title: string) => Promise<void>;
   upsertMeeting: (meeting: DetailMeeting) => void;
   /** The task store's `addTask` and the calendar store's `addEvent` / `eventsOverlapping`. */

@@ -1,0 +1,146 @@
+// The review page's own faults against the stand-in: a rename that did not save, the
+// untitled placeholder, a summary whose items cannot be read again, and a side panel that
+// throws.
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { MemoryRouter } from "react-router";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import type { BackendStandIn } from "../../../../../local-backend/src";
+import { useStandIn } from "../../../tests/unit/standin";
+import type { MeetingDetailServices, MeetingDetailSlots } from "./services";
+
+vi.setConfig({ testTimeout: 30_000, hookTimeout: 60_000 });
+
+const ADA = { id: "6a1c0000-0000-4000-8000-0000000000c1", email: "ada@example.com", password: "correct horse battery" };
+const MEETING = {
+  id: "6a1c0000-0000-4000-8000-00000000cccc",
+  owner_id: ADA.id,
+  title: "Pricing sync" as string | null,
+  status: "completed",
+  kind: "meeting",
+  created_at: "2026-12-16T09:00:00Z",
+  duration_seconds: 600,
+  metadata: {},
+};
+
+let standIn: BackendStandIn;
+let backend: typeof import("../../backend/client");
+let detail: typeof import(".");
+let toasts: typeof import("../../stores/toastStore");
+
+beforeAll(async () => {
+  standIn = await useStandIn();
+  backend = await import("../../backend/client");
+  detail = await import(".");
+  toasts = await import("../../stores/toastStore");
+});
+
+beforeEach(async () => {
+  standIn.reset({
+    anyTable: true,
+    users: [ADA],
+    ownerColumns: { meetings: "owner_id" },
+    tables: {
+      meetings: [MEETING],
+      transcripts: [{ id: "t1", meeting_id: MEETING.id, chunk_index: 0, start_ms: 0, text: "Let's talk pricing.", source: "mic", speaker_label: "You" }],
+      summaries: [{ id: "s1", meeting_id: MEETING.id, summary_text: "Agreed.", decisions: [], open_questions: [], generated_at: "2026-12-16T10:00:00Z" }],
+    },
+  });
+  toasts.useToastStore.getState().clear();
+  vi.restoreAllMocks();
+  await backend.BackendClient.auth.signInWithPassword({ email: ADA.email, password: ADA.password });
+});
+
+afterEach(cleanup);
+
+function services(renameMeeting: MeetingDetailServices["renameMeeting"]): MeetingDetailServices {
+  return {
+    renameMeeting,
+    upsertMeeting: () => {},
+    addTask: async () => ({ id: "task" }),
+    addEvent: async () => ({ id: "event" }),
+    eventsOverlapping: () => [],
+    listCalendarConnections: async () => [],
+    canWriteCalendar: () => false,
+    createExternalEvent: async () => ({ htmlLink: null }),
+    isNotConnectedError: () => false,
+  } as MeetingDetailServices;
+}
+
+function show(meeting: typeof MEETING, renameMeeting: MeetingDetailServices["renameMeeting"], slots: MeetingDetailSlots = {}) {
+  render(
+    <MemoryRouter>
+      <detail.MeetingDetailPage meeting={meeting} services={services(renameMeeting)} slots={{ Crm: () => null, ...slots }} userId={ADA.id} />
+    </MemoryRouter>,
+  );
+}
+
+const toastTitles = () => toasts.useToastStore.getState().toasts.map((toast) => `${toast.variant}:${toast.title}`);
+
+async function editTitle(shown: string, typed: string | null): Promise<void> {
+  fireEvent.click(await screen.findByTitle("Rename meeting", undefined, { timeout: 10_000 }));
+  const input = screen.getByLabelText("Meeting title");
+  expect((input as HTMLInputElement).value).toBe(shown);
+  if (typed !== null) fireEvent.change(input, { target: { value: typed } });
+  await act(async () => void fireEvent.blur(input));
+}
+
+describe("review page", () => {
+  it("puts the old title back and says so when a rename does not save", async () => {
+    show(MEETING, async () => {
+      throw new Error("permission denied");
+    });
+    await editTitle("Pricing sync", "Pricing sync v2");
+    await waitFor(() => expect(toastTitles()).toContain("error:Couldn't rename meeting"));
+    expect(screen.getByTitle("Rename meeting").textContent).toBe("Pricing sync");
+    expect(screen.queryByText("Pricing sync v2")).toBeNull();
+  });
+
+  it("never renames an untitled meeting to its placeholder when the editor is left unchanged", async () => {
+    const renames: string[] = [];
+    show({ ...MEETING, title: null }, async (_, title) => void renames.push(title));
+    await editTitle("Untitled meeting", null);
+    expect(renames).toEqual([]);
+    expect(screen.getByTitle("Rename meeting").textContent).toBe("Untitled meeting");
+  });
+
+  it("keeps a generated summary and embeds it when the action items cannot be read again", async () => {
+    standIn.reset({
+      anyTable: true,
+      users: [ADA],
+      ownerColumns: { meetings: "owner_id" },
+      tables: { meetings: [MEETING], transcripts: [{ id: "t1", meeting_id: MEETING.id, chunk_index: 0, start_ms: 0, text: "Hi.", source: "mic" }] },
+    });
+    await backend.BackendClient.auth.signInWithPassword({ email: ADA.email, password: ADA.password });
+    const summary = { meeting_id: MEETING.id, summary_text: "We agreed on pricing.", decisions: [], open_questions: [], generated_at: "2026-12-16T10:00:00Z" };
+    standIn.scriptFunction("summarize-meeting", { json: { summary } });
+    standIn.scriptFunction("embed-meeting-transcripts", { json: {} });
+    // The first read of the items answers; the one after the generation fails.
+    let itemReads = 0;
+    const from = backend.BackendClient.from.bind(backend.BackendClient);
+    vi.spyOn(backend.BackendClient, "from").mockImplementation(((table: string) => {
+      if (table === "action_items" && itemReads++ > 0) {
+        const failing = { data: null, error: { message: "connection reset" } };
+        const chain: Record<string, unknown> = {};
+        for (const step of ["select", "eq", "order"]) chain[step] = () => chain;
+        chain.then = (resolve: (value: unknown) => unknown) => resolve(failing);
+        return chain;
+      }
+      return from(table);
+    }) as typeof backend.BackendClient.from);
+    show(MEETING, async () => {});
+    await screen.findByText("We agreed on pricing.", undefined, { timeout: 10_000 });
+    await waitFor(() => expect(standIn.functions.calls.some((call) => call.name === "embed-meeting-transcripts")).toBe(true));
+    expect(toastTitles()).not.toContain("error:Couldn't generate summary");
+  });
+
+  it("a side panel that throws takes only its own place, not the page", async () => {
+    const Broken = () => {
+      throw new TypeError("Cannot read properties of null (reading 'description')");
+    };
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    show(MEETING, async () => {}, { Crm: Broken, PeopleAndCompanies: () => <p>People panel</p> });
+    await screen.findByText("Agreed.", undefined, { timeout: 10_000 });
+    expect(screen.getByText("People panel")).toBeTruthy();
+    expect(document.querySelector('[data-panel-failed="crm"]')).not.toBeNull();
+  });
+});
