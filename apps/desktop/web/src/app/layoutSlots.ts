@@ -3,7 +3,7 @@
 //   AskDrawer: lazySlot(() => import("../features/assist"), "AskDrawer"),
 // Slots left out render nothing.
 import { lazy, type ComponentType } from "react";
-import { connectAssist, TopBar } from "../features/assist";
+import { TopBar } from "../features/assist";
 import type { LayoutSlots } from "../features/layout";
 import { loadWorkspaceViews, workspaceLens } from "../features/workspaces";
 
@@ -11,16 +11,6 @@ import { loadWorkspaceViews, workspaceLens } from "../features/workspaces";
 export function lazySlot<M, K extends keyof M, P = object>(load: () => Promise<M>, name: K): ComponentType<P> {
   return lazy(async () => ({ default: (await load())[name] as ComponentType<P> }));
 }
-
-// The header's bell belongs to notifications; the header only hosts it.
-connectAssist({ NotificationBell: lazySlot(() => import("../features/notifications"), "NotificationBell") });
-// The assistant's drafts open the application's composer.
-connectAssist({
-  openEmailDraft: (draft) =>
-    void import("../features/email").then(({ useEmailDraftStore }) =>
-      useEmailDraftStore.getState().openDraft({ ...draft, meetingId: draft.meetingId ?? undefined }),
-    ),
-});
 
 export const layoutSlots: LayoutSlots = {
   // Meetings and live recording: NewRecordingLauncher, ActiveRecordingChip

@@ -1,18 +1,18 @@
 // Pages load in chunks of their own, fetched the first time their route shows, so that the
 // first paint of every window carries only the frame.
 import { lazy, Suspense, type ComponentType, type ReactNode } from "react";
-import { Outlet } from "react-router";
 import { PageSkeleton, SplashScreen } from "../ui";
 
-/** A route's page: a component, or null while its feature has none (the route renders nothing). */
-export type PageSlot = ComponentType | null;
+/** A route's page: a component the route renders without props. */
+export type PageSlot = ComponentType;
 
 /**
  * A page loaded on first use from a feature's index:
  *   lazyPage(() => import("../features/tasks"), "TasksPage")
+ * Only a component that needs no props fits: a page with slots is composed in app/ first.
  */
-export function lazyPage<M, K extends keyof M>(load: () => Promise<M>, name: K): ComponentType {
-  return lazy(async () => ({ default: (await load())[name] as ComponentType }));
+export function lazyPage<K extends PropertyKey, M extends { [key in K]: ComponentType }>(load: () => Promise<M>, name: K): ComponentType {
+  return lazy<ComponentType>(async () => ({ default: (await load())[name] }));
 }
 
 /** How a page shows while its chunk loads: full-screen pages a splash, framed pages a skeleton. */
@@ -25,7 +25,6 @@ const FALLBACKS: Record<PageFallback, ReactNode> = {
 };
 
 export function pageElement(Page: PageSlot, fallback: PageFallback = "skeleton"): ReactNode {
-  if (!Page) return null;
   return (
     <Suspense fallback={FALLBACKS[fallback]}>
       <Page />
@@ -34,11 +33,9 @@ export function pageElement(Page: PageSlot, fallback: PageFallback = "skeleton")
 }
 
 /** A gate: a route element that shows its children (an `<Outlet />`) once the user may pass. */
-export type GateSlot = ComponentType | null;
+export type GateSlot = ComponentType;
 
-/** Until its feature fills the slot, a gate lets everyone through. */
 export function gateElement(Gate: GateSlot): ReactNode {
-  if (!Gate) return <Outlet />;
   return (
     <Suspense fallback={<SplashScreen />}>
       <Gate />

@@ -2,26 +2,9 @@
 // plugs in with one entry, loaded from its index:
 //   () => import("../features/tasks").then((tasks) => tasks.taskLifecycle),
 // The runners are in startup/: they never let one feature's failure stop the others.
-import type { NavigateFunction } from "react-router";
+import type { StartupWork, UserScopedWork } from "../lib/userWork";
 
-export type Cleanup = () => void;
-
-export interface StartupContext {
-  navigate: NavigateFunction;
-}
-
-/** Work for one signed-in user: ends (cleanup) when the user changes or signs out. */
-export interface UserScopedWork {
-  /** Forgets what the store holds. Runs before every start and when no one is signed in. */
-  clear?: () => void;
-  /** Loads, subscribes and starts timers for the user; answers what ends them. */
-  start?: (userId: string, context: StartupContext) => void | Cleanup | Promise<void | Cleanup>;
-}
-
-/** Work that runs once per page load in the main window, whoever is signed in. */
-export interface StartupWork {
-  start: (context: StartupContext) => void | Cleanup | Promise<void | Cleanup>;
-}
+export type { Cleanup, StartupContext, StartupWork, UserScopedWork } from "../lib/userWork";
 
 type Load<T> = () => Promise<T>;
 
@@ -59,6 +42,9 @@ export const userScopedWork: Load<UserScopedWork>[] = [
 ];
 
 export const startupWork: Load<StartupWork>[] = [
+  // Every runtime seam between the areas (header, palette, Ask drawer, account cards, workspace scope)
+  () => import("./seams").then((seams) => seams.seamWork),
+
   // Upkeep: installCrashReporting (in every window: AppRoot), startUpdateChecks
   () => import("../features/updates").then((updates) => ({ start: updates.startUpdateChecks })),
 

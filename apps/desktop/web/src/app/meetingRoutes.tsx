@@ -1,7 +1,6 @@
 // The meeting routes and the main window's meeting work, composed from the meetings,
 // recording and companion areas: the pages of one area fill the slots another offers.
 import { useMemo, useState } from "react";
-import { connectAssist } from "../features/assist";
 import { CopilotPopoutPage } from "../features/companion";
 import { LiveAssistant, releaseCopilotOwnership } from "../features/copilot";
 import { EmailComposer, GlobalEmailComposer } from "../features/email";
@@ -94,27 +93,13 @@ const liveSlots: LiveMeetingSlots = {
   tour: <MeetingTourAutoStart />,
 };
 
-/** The header search and the palette find meetings; "Record" opens the new-recording dialog. */
-function connectMeetingsToAssist(): () => void {
-  const share = () => {
-    const { meetings, isLoading, loadMeetings } = useMeetingStore.getState();
-    connectAssist({ meetings: { items: meetings, loaded: !isLoading, load: () => void loadMeetings() } });
-  };
-  share();
-  connectAssist({ openNewRecording: () => useNewRecordingStore.getState().open() });
-  return useMeetingStore.subscribe(share);
-}
-
 /** The user's meetings are loaded at sign-in and forgotten at sign-out. */
 export const meetingLifecycle: UserScopedWork = {
   clear: () => {
     useMeetingStore.getState().clear();
     resetTranscriptRecorder();
   },
-  start: () => {
-    void useMeetingStore.getState().loadMeetings();
-    return connectMeetingsToAssist();
-  },
+  start: () => void useMeetingStore.getState().loadMeetings(),
 };
 
 /**

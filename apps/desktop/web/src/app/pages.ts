@@ -1,22 +1,22 @@
-// Which component each route shows. A feature plugs its page in by replacing its `null`
-// with a lazily loaded export of its index, one line each:
+// Which component each route shows: a lazily loaded export of a feature's index (or of an
+// app route that composes it), one line each:
 //   tasks: lazyPage(() => import("../features/tasks"), "TasksPage"),
 // The routes themselves (paths, guards, redirects) live in routes.tsx.
 import { lazyPage, type GateSlot, type PageSlot } from "./lazyPage";
 
 export const pages = {
   // Meetings, live recording and the companion windows
-  floatingPill: lazyPage(() => import("../features/companion"), "FloatingPillPage") as PageSlot,
-  meetingBanner: lazyPage(() => import("../features/companion"), "MeetingBannerPage") as PageSlot,
-  copilotPopout: lazyPage(() => import("./meetingRoutes"), "CopilotPopoutRoute") as PageSlot,
-  meetings: lazyPage(() => import("./meetingRoutes"), "MeetingsRoute") as PageSlot,
+  floatingPill: lazyPage(() => import("../features/companion"), "FloatingPillPage"),
+  meetingBanner: lazyPage(() => import("../features/companion"), "MeetingBannerPage"),
+  copilotPopout: lazyPage(() => import("./meetingRoutes"), "CopilotPopoutRoute"),
+  meetings: lazyPage(() => import("./meetingRoutes"), "MeetingsRoute"),
   /** meeting/:id, the dispatcher that picks the live, processing, detail or missing page. */
-  meeting: lazyPage(() => import("./meetingRoutes"), "MeetingRoute") as PageSlot,
+  meeting: lazyPage(() => import("./meetingRoutes"), "MeetingRoute"),
 
   // After the meeting: transcript and sharing
-  meetingTranscript: lazyPage(() => import("../features/sharing"), "TranscriptPage") as PageSlot,
-  shared: lazyPage(() => import("../features/sharing"), "SharedInboxPage") as PageSlot,
-  sharedMeeting: lazyPage(() => import("../features/sharing"), "SharedMeetingPage") as PageSlot,
+  meetingTranscript: lazyPage(() => import("./sharingRoutes"), "TranscriptRoute"),
+  shared: lazyPage(() => import("./sharingRoutes"), "SharedInboxRoute"),
+  sharedMeeting: lazyPage(() => import("../features/sharing"), "SharedMeetingPage"),
 
   // Tasks, the home page and the calendar
   dashboard: lazyPage(() => import("../features/home"), "HomePage"),
@@ -49,17 +49,17 @@ export const pages = {
   mfaChallenge: lazyPage(() => import("../features/mfa"), "MfaChallengePage"),
 
   // Upkeep: settings, notifications and polls
-  settings: lazyPage(() => import("./settingsRoute"), "SettingsRoute") as PageSlot,
-  notifications: lazyPage(() => import("../features/notifications"), "NotificationsPage") as PageSlot,
-  poll: lazyPage(() => import("../features/notifications"), "PollPage") as PageSlot,
-};
+  settings: lazyPage(() => import("./settingsRoute"), "SettingsRoute"),
+  notifications: lazyPage(() => import("../features/notifications"), "NotificationsPage"),
+  poll: lazyPage(() => import("../features/notifications"), "PollPage"),
+} satisfies Record<string, PageSlot>;
 
 /**
  * The two gates in front of the application's pages, in this order; each renders an
- * `<Outlet />` once the user may pass. Until filled they let everyone through.
+ * `<Outlet />` once the user may pass.
  */
 export const gates = {
-  twoStep: lazyPage(() => import("../features/mfa"), "MfaGate") as GateSlot,
+  twoStep: lazyPage(() => import("../features/mfa"), "MfaGate"),
 
-  legal: lazyPage(() => import("../features/legal"), "LegalGate") as GateSlot,
-};
+  legal: lazyPage(() => import("../features/legal"), "LegalGate"),
+} satisfies Record<string, GateSlot>;

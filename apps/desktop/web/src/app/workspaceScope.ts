@@ -1,25 +1,11 @@
 // The active workspace scopes the meetings, accounts and documents the user sees: the
-// meeting store reads it through its seam, and every change of it after the first value
-// reloads the three stores.
-import { setDocumentWorkspaceSource, useDocumentStore } from "../features/documents";
+// stores read it through their seams (app/seams.ts), and every change of it after the
+// first value reloads the three stores.
+import { useDocumentStore } from "../features/documents";
 import { useAccountStore } from "../features/knowledge";
-import { setMeetingWorkspaceSource, useMeetingStore } from "../features/meetings";
-import { activeWorkspace, useWorkspaceStore } from "../features/workspaces";
+import { useMeetingStore } from "../features/meetings";
+import { useWorkspaceStore } from "../features/workspaces";
 import type { UserScopedWork } from "./lifecycle";
-
-function connectStores(): void {
-  setDocumentWorkspaceSource(() => useWorkspaceStore.getState().activeWorkspaceId);
-  setMeetingWorkspaceSource(() => {
-    const state = useWorkspaceStore.getState();
-    const active = activeWorkspace(state);
-    return {
-      activeId: state.activeWorkspaceId,
-      defaultVisibility: active?.default_meeting_visibility ?? null,
-      isMember: active !== null,
-      workspaceCount: state.workspaces.length,
-    };
-  });
-}
 
 function reloadScopedStores(): void {
   void useMeetingStore.getState().loadMeetings();
@@ -34,7 +20,6 @@ function reloadScopedStores(): void {
 export const workspaceScopeWork: UserScopedWork = {
   clear: () => useWorkspaceStore.getState().reset(),
   start: () => {
-    connectStores();
     const stop = useWorkspaceStore.subscribe((state, previous) => {
       if (state.activeWorkspaceId && state.activeWorkspaceId !== previous.activeWorkspaceId) reloadScopedStores();
     });

@@ -29,9 +29,9 @@ async function freshApp() {
     ...(await import("../../src/stores/toastStore")),
   };
   modules.useAuthStore.setState({ isInitialized: true, user: { id: "u1" } as never, profile: null, init: async () => {} });
-  // The frame is tested here, not the gates: open, as unfilled gates are.
-  modules.gates.twoStep = null;
-  modules.gates.legal = null;
+  // The frame is tested here, not the gates: both let everyone through.
+  modules.gates.twoStep = Outlet;
+  modules.gates.legal = Outlet;
   return {
     ...modules,
     async render(path: string) {
@@ -58,16 +58,12 @@ describe("the route table", { timeout: 30_000 }, () => {
     expect(screen.getByTestId("path").textContent).toBe(to);
   });
 
-  it("shows a page plugged in lazily, inside the frame, and nothing for a page not yet there", async () => {
+  it("shows a page plugged in lazily, inside the frame", async () => {
     const app = await freshApp();
     app.pages.tasks = app.lazyPage(async () => ({ TasksPage: () => <h2>All my tasks</h2> }), "TasksPage");
     await app.render("/tasks");
     expect(await screen.findByRole("heading", { name: "All my tasks" }, { timeout: 10_000 })).toBeTruthy();
     expect(screen.getByRole("heading", { name: "Tasks" })).toBeTruthy(); // the page header
-    cleanup();
-    await app.render("/calendar");
-    expect(screen.getByRole("heading", { name: "Calendar" })).toBeTruthy();
-    expect(screen.getByRole("main").textContent).toBe("");
   });
 
   it("puts the two-step gate before the legal gate, and neither before the gates' own pages", async () => {

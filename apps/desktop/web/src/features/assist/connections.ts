@@ -1,7 +1,8 @@
 // What the assistance surfaces need from other feature areas (the e-mail composer, the
 // connected tools, accounts, meetings, tasks, documents, knowledge, notifications, the
-// new-recording dialog). The application layer connects them as those areas load, so this
-// area imports no other area directly; until an area is connected its harmless default answers.
+// new-recording dialog). The application layer connects every one of them (app/seams.ts),
+// so this area imports no other area directly. A connection nobody made is reported by
+// `unconnectedAssist` (the app's composition test) and logs an error when it is used.
 import type { ComponentType } from "react";
 import { create } from "zustand";
 import type { SuggestionConnector } from "./askSuggestions";
@@ -49,8 +50,8 @@ export interface ListSource<T> {
 }
 
 export interface AssistConnections {
-  /** Opens the e-mail composer with a draft; null while no composer is connected. */
-  openEmailDraft: ((draft: EmailDraft) => void) | null;
+  /** Opens the e-mail composer with a draft. */
+  openEmailDraft: (draft: EmailDraft) => void;
   /** Loads the connected-tools state (when the Ask drawer opens). */
   loadIntegrations: () => void;
   /** The connected tools in catalogue order, and whether their state has loaded. */
@@ -65,32 +66,57 @@ export interface AssistConnections {
   /** Opens the new-recording dialog without a default title. */
   openNewRecording: () => void;
   /** The notification bell of the page header. */
-  NotificationBell: ComponentType | null;
+  NotificationBell: ComponentType;
 }
 
-const emptyList = { items: [], loaded: true, load: () => {} };
+type Name = keyof AssistConnections;
 
-const DEFAULTS: AssistConnections = {
-  openEmailDraft: null,
-  loadIntegrations: () => {},
-  connectedTools: { loaded: false, connectors: [] },
-  firstAccountName: null,
-  meetings: emptyList,
-  tasks: emptyList,
-  documents: emptyList,
-  loadEntityGroups: async () => [],
-  openNewRecording: () => {},
-  NotificationBell: null,
-};
+/** Says once, loudly, that a connection is used before the application made it. */
+function unconnected(name: Name): () => void {
+  let told = false;
+  return () => {
+    if (!told) console.error(`assist: "${name}" is not connected`);
+    told = true;
+  };
+}
+
+function unconnectedList<T>(name: Name): ListSource<T> {
+  return { items: [], loaded: false, load: unconnected(name) };
+}
+
+function unconnectedDefaults(): AssistConnections {
+  const bell = unconnected("NotificationBell");
+  return {
+    openEmailDraft: unconnected("openEmailDraft"),
+    loadIntegrations: unconnected("loadIntegrations"),
+    connectedTools: { loaded: false, connectors: [] },
+    firstAccountName: null,
+    meetings: unconnectedList("meetings"),
+    tasks: unconnectedList("tasks"),
+    documents: unconnectedList("documents"),
+    loadEntityGroups: async () => {
+      unconnected("loadEntityGroups")();
+      return [];
+    },
+    openNewRecording: unconnected("openNewRecording"),
+    NotificationBell: () => {
+      bell();
+      return null;
+    },
+  };
+}
+
+const connected = new Set<Name>();
 
 /**
  * The connections as a store: an area connects (and keeps its lists current) whenever it
  * loads, and the header, palette and drawer show what it gives from then on.
  */
-export const useAssistConnections = create<AssistConnections>(() => DEFAULTS);
+export const useAssistConnections = create<AssistConnections>(unconnectedDefaults);
 
 /** Connects other areas, or updates what they give (a list that changed). */
 export function connectAssist(next: Partial<AssistConnections>): void {
+  for (const name of Object.keys(next) as Name[]) connected.add(name);
   useAssistConnections.setState(next);
 }
 
@@ -98,7 +124,13 @@ export function assistConnections(): AssistConnections {
   return useAssistConnections.getState();
 }
 
-/** Back to the defaults (tests). */
+/** The connections nobody has made yet. */
+export function unconnectedAssist(): Name[] {
+  return (Object.keys(useAssistConnections.getState()) as Name[]).filter((name) => !connected.has(name));
+}
+
+/** Back to unconnected (tests). */
 export function disconnectAssist(): void {
-  useAssistConnections.setState(DEFAULTS, true);
+  connected.clear();
+  useAssistConnections.setState(unconnectedDefaults(), true);
 }

@@ -10,7 +10,7 @@ export {
   type AssistantStreamHandlers,
 } from "./readAssistantStream";
 export type { ActionIntent, NavigationIntent, WebSource, MeetingSource } from "./schemas";
-export { connectAssist, type AssistConnections } from "./connections";
+export { connectAssist, unconnectedAssist, type AssistConnections } from "./connections";
 export { webUrlOrNull, openOutsideLink } from "./externalLinks";
 export { TopBar } from "./components/TopBar";
 export { TopBarSearch } from "./components/TopBarSearch";

@@ -15,9 +15,8 @@ function recipientsOf(value: unknown): string | string[] {
  */
 export function openDraftFromIntents(intents: readonly { kind: string }[], meetingId: string | null | undefined): boolean {
   const draft = intents.find((intent) => intent.kind === "draft_email") as Record<string, unknown> | undefined;
-  const open = assistConnections().openEmailDraft;
-  if (!draft || !open) return false;
-  open({
+  if (!draft) return false;
+  assistConnections().openEmailDraft({
     to: recipientsOf(draft.to),
     subject: textOf(draft.subject),
     body: textOf(draft.body),

@@ -7,12 +7,19 @@ import type { DocumentRecord } from "./types";
 
 const DOCUMENT_LIST_LIMIT = 200;
 
-let workspaceSource: () => string | null = () => null;
+/** Null until the application connects the workspace area (app/seams.ts). */
+let workspaceSource: (() => string | null) | null = null;
 
 /** The workspace area tells the store which workspace is active (the app wires this). */
 export function setDocumentWorkspaceSource(source: (() => string | null) | null): void {
-  workspaceSource = source ?? (() => null);
+  workspaceSource = source;
 }
+
+export function documentWorkspaceConnected(): boolean {
+  return workspaceSource !== null;
+}
+
+const activeWorkspaceId = () => workspaceSource?.() ?? null;
 
 interface DocumentState {
   /** Newest first. */
@@ -38,7 +45,7 @@ export const useDocumentStore = create<DocumentState>((set) => ({
     const mine = ++generation;
     set({ isLoading: true, lastError: null });
     let query = BackendClient.from("documents").select("*").order("created_at", { ascending: false }).limit(DOCUMENT_LIST_LIMIT);
-    const workspaceId = workspaceSource();
+    const workspaceId = activeWorkspaceId();
     if (workspaceId) query = query.eq("workspace_id", workspaceId);
     const { data, error } = await query;
     if (mine !== generation) return;

@@ -15,7 +15,7 @@ export {
   type DocumentState,
   type DocumentUsage,
 } from "./types";
-export { useDocumentStore, setDocumentWorkspaceSource } from "./documentStore";
+export { useDocumentStore, setDocumentWorkspaceSource, documentWorkspaceConnected } from "./documentStore";
 export {
   uploadDocument,
   reanalyzeDocument,

@@ -130,14 +130,14 @@ describe("the integration list", () => {
     standIn.scriptFunction("oauth-google-exchange", {
       json: { provider: "google", external_email: "ada@gmail.test", scopes: ["https://www.googleapis.com/auth/gmail.readonly"] },
     });
-    ui.connectIntegrations({ EmailLearningOffer: ({ open, providerLabel }) => (open ? <p>Learn from {providerLabel}?</p> : null) });
+    ui.useIntegrationSlots.setState({ EmailLearningOffer: ({ open, providerLabel }) => (open ? <p>Learn from {providerLabel}?</p> : null) });
     render(<ui.IntegrationsList />);
     openRow("Google");
     const connect = (await screen.findByRole("button", { name: "Connect Google" })) as HTMLButtonElement;
     await waitFor(() => expect(connect.disabled).toBe(false));
     fireEvent.click(connect);
     await screen.findByText("Learn from Gmail?");
-    ui.connectIntegrations({ EmailLearningOffer: undefined });
+    ui.useIntegrationSlots.setState({ EmailLearningOffer: undefined });
   });
 
   it("tells a declined sign-in apart from a failure", async () => {

@@ -37,7 +37,7 @@ export {
   type CrmConnection,
   type InitialSyncResult,
 } from "./connections";
-export { connectIntegrations, useIntegrationSlots, type IntegrationSlots, type EmailLearningOfferProps } from "./integrationSlots";
+export { connectIntegrations, integrationSlotsConnected, useIntegrationSlots, type IntegrationSlots, type EmailLearningOfferProps } from "./integrationSlots";
 export { scopeBadges, canReadMail } from "./scopes";
 export { toastConnectFailure } from "./connectToasts";
 export { IntegrationsList } from "./components/IntegrationsList";

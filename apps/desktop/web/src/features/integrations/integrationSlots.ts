@@ -1,6 +1,6 @@
 // What the cards show of the e-mail area: its learning panel under the list, and the offer
 // to learn from mail that a connection with read access opens. The application layer
-// connects them, so this area imports no e-mail code; until then they are left out.
+// connects them (app/seams.ts), so this area imports no e-mail code.
 import type { ComponentType } from "react";
 import { create } from "zustand";
 
@@ -12,13 +12,19 @@ export interface EmailLearningOfferProps {
 }
 
 export interface IntegrationSlots {
-  EmailLearningPanel?: ComponentType;
+  EmailLearningPanel: ComponentType;
   /** Accepting it turns e-mail learning on. */
-  EmailLearningOffer?: ComponentType<EmailLearningOfferProps>;
+  EmailLearningOffer: ComponentType<EmailLearningOfferProps>;
 }
 
-export const useIntegrationSlots = create<IntegrationSlots>(() => ({}));
+/** Empty until the application connects the slots; `integrationSlotsConnected` says which. */
+export const useIntegrationSlots = create<Partial<IntegrationSlots>>(() => ({}));
 
 export function connectIntegrations(slots: IntegrationSlots): void {
   useIntegrationSlots.setState(slots);
+}
+
+export function integrationSlotsConnected(): boolean {
+  const slots = useIntegrationSlots.getState();
+  return !!slots.EmailLearningPanel && !!slots.EmailLearningOffer;
 }

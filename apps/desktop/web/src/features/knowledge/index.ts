@@ -1,6 +1,6 @@
 // The knowledge area: people, companies and accounts, the entity page, insights, the
 // user's profile context and digest preferences. Other areas use it only through here.
-import type { UserScopedWork } from "../../app/lifecycle";
+import type { UserScopedWork } from "../../lib/userWork";
 import { useAccountStore } from "./accountStore";
 import { warmUpBrain } from "./brainApi";
 

@@ -20,16 +20,21 @@ export interface MeetingWorkspace {
 }
 
 const NO_WORKSPACE: MeetingWorkspace = { activeId: null, defaultVisibility: null, isMember: false, workspaceCount: 0 };
-let workspaceSource: () => MeetingWorkspace = () => NO_WORKSPACE;
+/** Null until the application connects the workspace area (app/seams.ts). */
+let workspaceSource: (() => MeetingWorkspace) | null = null;
 
-/** The workspace the meetings area works in now. */
+/** The workspace the meetings area works in now (none before the workspace area is connected). */
 export function meetingWorkspace(): MeetingWorkspace {
-  return workspaceSource();
+  return workspaceSource?.() ?? NO_WORKSPACE;
 }
 
 /** The workspace area tells the store which workspace is active (the app wires this). */
 export function setMeetingWorkspaceSource(source: (() => MeetingWorkspace) | null): void {
-  workspaceSource = source ?? (() => NO_WORKSPACE);
+  workspaceSource = source;
+}
+
+export function meetingWorkspaceConnected(): boolean {
+  return workspaceSource !== null;
 }
 
 export interface CreateMeetingOptions {
@@ -102,7 +107,7 @@ export const useMeetingStore = create<MeetingState>((set, get) => ({
       console.warn("reap_stale_recordings failed", errorMessage(error));
     }
     let query = BackendClient.from("meetings").select("*").order("created_at", { ascending: false }).limit(MEETING_LIST_LIMIT);
-    const workspace = workspaceSource().activeId;
+    const workspace = meetingWorkspace().activeId;
     if (workspace) query = query.eq("workspace_id", workspace);
     const { data, error } = await query;
     if (!current()) return;
@@ -149,7 +154,7 @@ export const useMeetingStore = create<MeetingState>((set, get) => ({
     }
     const kind = options.kind ?? "meeting";
     const now = new Date().toISOString();
-    const workspace = workspaceSource();
+    const workspace = meetingWorkspace();
     const row: Record<string, unknown> = {
       owner_id: user.id,
       title: options.title ?? (kind === "solo" ? "Voice memo" : "Untitled meeting"),

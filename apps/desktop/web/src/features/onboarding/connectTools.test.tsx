@@ -3,7 +3,7 @@
 import { cleanup, configure, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useToastStore } from "../../stores/toastStore";
-import { connectIntegrations } from "../integrations";
+import { useIntegrationSlots } from "../integrations";
 import { ConnectToolsStep } from "./steps/ConnectToolsStep";
 import { notConnected, type ToolConnections } from "./toolConnections";
 
@@ -60,11 +60,11 @@ describe("the tools step", () => {
   });
 
   it("offers to learn from the mailbox a connection may read", async () => {
-    connectIntegrations({ EmailLearningOffer: ({ providerLabel }) => <p>Learn from {providerLabel}?</p> });
+    useIntegrationSlots.setState({ EmailLearningOffer: ({ providerLabel }) => <p>Learn from {providerLabel}?</p> });
     renderStep({ read: async () => notConnected, connect: async () => "Gmail", importCrm: vi.fn() });
     fireEvent.click(connectButtons()[1]);
     await screen.findByText("Learn from Gmail?");
-    connectIntegrations({ EmailLearningOffer: undefined });
+    useIntegrationSlots.setState({ EmailLearningOffer: undefined });
   });
 
   it("warns when the import fails", async () => {

@@ -4,12 +4,17 @@ import { formatTime, relativeDayLabel } from "../../lib/format";
 import { mergeClasses } from "../../lib/mergeClasses";
 import { Avatar, Badge, EmptyState, Tabs, TabsList, TabsTrigger } from "../../ui";
 import { SearchField } from "./PageBits";
-import { meetingTitleOf } from "./seams";
 import { useShareStore } from "./shareStore";
 import { groupByAge, inboxCounts, isRevoked, isUnread, matchesInboxSearch, type MeetingShare } from "./shareText";
 
 /** "Shared with me": meetings other people shared with the user. */
-export function SharedInboxPage() {
+export interface SharedInboxPageProps {
+  /** The title of a meeting the meetings store holds, else null. */
+  meetingTitleOf: (meetingId: string) => string | null;
+}
+
+/** "Shared with me": the meetings others shared with the user. */
+export function SharedInboxPage({ meetingTitleOf }: SharedInboxPageProps) {
   const { incoming, isLoading, loadShares } = useShareStore();
   const [tab, setTab] = useState<"all" | "unread">("all");
   const [query, setQuery] = useState("");
@@ -53,7 +58,7 @@ export function SharedInboxPage() {
               {group.label} · {group.shares.length}
             </h2>
             {group.shares.map((share) => (
-              <InboxRow key={share.id} share={share} />
+              <InboxRow key={share.id} share={share} title={meetingTitleOf(share.meeting_id)} />
             ))}
           </section>
         ))
@@ -62,7 +67,7 @@ export function SharedInboxPage() {
   );
 }
 
-function InboxRow({ share }: { share: MeetingShare }) {
+function InboxRow({ share, title }: { share: MeetingShare; title: string | null }) {
   const navigate = useNavigate();
   const revoked = isRevoked(share);
   const created = new Date(share.created_at);
@@ -85,7 +90,7 @@ function InboxRow({ share }: { share: MeetingShare }) {
         <span className="block text-xs text-muted">
           {relativeDayLabel(created)} {formatTime(created)}
         </span>
-        <span className="block truncate text-sm font-medium">{meetingTitleOf(share.meeting_id) ?? "Shared meeting"}</span>
+        <span className="block truncate text-sm font-medium">{title ?? "Shared meeting"}</span>
         {share.message && !revoked && <span className="block truncate text-sm text-muted">"{share.message}"</span>}
         <span className="mt-1 flex flex-wrap gap-1">
           {share.scope_summary && <Badge variant="secondary">Summary</Badge>}

@@ -8,7 +8,6 @@ import { useAuthStore } from "../../stores/authStore";
 import { Toasts } from "../../stores/toastStore";
 import { Avatar, Button, Spinner } from "../../ui";
 import { BackButton, SearchField } from "./PageBits";
-import { transcriptAsk } from "./seams";
 import { chunkToLine, copyAllText, markMatches, mergeLines, searchLines, speakerInitials, transcriptLength, type Line, type TranscriptChunk } from "./transcript";
 
 interface MeetingHead {
@@ -46,8 +45,13 @@ const EMPTY_TEXT: Record<string, string> = {
   paused: "This recording is paused. Resume it to keep capturing, or end it to save what you have.",
 };
 
-/** A meeting's saved transcript as a conversation, with search and copy. */
-export function TranscriptPage() {
+export interface TranscriptPageProps {
+  /** Sends a question to the Ask drawer and opens it ("Ask about this"). */
+  askAbout: (text: string) => void;
+}
+
+/** A meeting's saved transcript as a conversation, with search, copy and a question to the assistant. */
+export function TranscriptPage({ askAbout }: TranscriptPageProps) {
   const { id = "" } = useParams();
   const navigate = useNavigate();
   const fullName = useAuthStore((s) => s.profile?.fullName ?? null);
@@ -84,7 +88,6 @@ export function TranscriptPage() {
   const title = meeting.title ?? "Untitled meeting";
   const start = new Date(meeting.starts_at ?? meeting.recording_started_at ?? Date.now());
   const length = transcriptLength(lines);
-  const ask = transcriptAsk();
   return (
     <div className="flex h-screen flex-col" data-testid="transcript-page">
       <header className="flex flex-wrap items-center gap-3 border-b border-border px-4 py-3">
@@ -97,11 +100,9 @@ export function TranscriptPage() {
           </p>
         </div>
         <SearchField placeholder="Search within transcript…" value={query} onChange={setQuery} />
-        {ask && (
-          <Button variant="outline" size="sm" onClick={() => ask(`Summarize the "${title}" transcript in 5 bullets`)}>
-            <Sparkles className="h-4 w-4" aria-hidden /> Ask about this
-          </Button>
-        )}
+        <Button variant="outline" size="sm" onClick={() => askAbout(`Summarize the "${title}" transcript in 5 bullets`)}>
+          <Sparkles className="h-4 w-4" aria-hidden /> Ask about this
+        </Button>
         <Button
           variant="outline"
           size="sm"

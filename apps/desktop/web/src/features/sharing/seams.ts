@@ -1,13 +1,5 @@
-// Places where another area's piece plugs in once it is on main. Each is connected by the
-// application layer; until then the feature works without it.
+// Navigation shared by the sharing pages.
 import { useNavigate } from "react-router";
-
-/** The Ask drawer's `sendAndOpen`; "Ask about this" shows only once it is connected. */
-let askHandler: ((text: string) => void) | null = null;
-export function connectTranscriptAsk(handler: ((text: string) => void) | null): void {
-  askHandler = handler;
-}
-export const transcriptAsk = () => askHandler;
 
 /** Back to where the user came from, or to `fallback` when the window opened here. */
 export function useBackTo(fallback: string): () => void {
@@ -18,10 +10,3 @@ export function useBackTo(fallback: string): () => void {
     else navigate(fallback);
   };
 }
-
-/** The meetings store's title of a meeting it holds; until connected every share reads "Shared meeting". */
-let titleLookup: ((meetingId: string) => string | null) | null = null;
-export function connectMeetingTitles(lookup: ((meetingId: string) => string | null) | null): void {
-  titleLookup = lookup;
-}
-export const meetingTitleOf = (meetingId: string) => titleLookup?.(meetingId) ?? null;

@@ -83,6 +83,8 @@ beforeAll(async () => {
   store = await import("./workspaceStore");
   auth = await import("../../stores/authStore");
   scope = await import("../../app/workspaceScope");
+  // The stores read the active workspace through the seams the application connects.
+  (await import("../../app/seams")).connectSeams();
   meetings = await import("../meetings");
   accounts = await import("../knowledge");
   documents = await import("../documents");

@@ -25,13 +25,11 @@ export function TopBar({ path }: { path: string }) {
           <TopBarSearch />
         </div>
         <SyncStatusPill />
-        {NotificationBell && (
-          <span data-tour="topbar-notifications">
-            <Suspense fallback={null}>
-              <NotificationBell />
-            </Suspense>
-          </span>
-        )}
+        <span data-tour="topbar-notifications">
+          <Suspense fallback={null}>
+            <NotificationBell />
+          </Suspense>
+        </span>
         <Button variant="outline" size="sm" data-tour="topbar-ask" onClick={openDrawer}>
           <Sparkles className="h-4 w-4" aria-hidden /> Ask Velmor
         </Button>
