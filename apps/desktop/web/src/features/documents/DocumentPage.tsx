@@ -11,7 +11,7 @@ import { DocumentStateBadge } from "./components/DocumentStateBadge";
 import { FieldsEditor } from "./components/FieldsEditor";
 import { useDocumentStore } from "./documentStore";
 import { fetchDocument, reanalyzeDocument, saveDocumentFields } from "./documentsApi";
-import { clarifyText, documentSizeLabel } from "./libraryText";
+import { clarifyText, documentSizeLabel, savedFieldsToast } from "./libraryText";
 import { documentQuestions, fieldHasValue, normalizeDocumentFields, type DocumentField, type DocumentRecord } from "./types";
 import { useStatusPolling } from "./useStatusPolling";
 
@@ -133,9 +133,7 @@ function DocumentView({ id, FillSection }: DocumentPageSlots & { id: string }) {
       try {
         const row = await saveDocumentFields(document.id, fields);
         takeDocument(row);
-        const missing = normalizeDocumentFields(row.fields).filter((field) => !fieldHasValue(field)).length;
-        if (missing === 0) Toasts.success("All fields saved", "Document is fully filled.");
-        else Toasts.success("Fields saved", `${missing} still need a value.`);
+        Toasts.success(...savedFieldsToast(row));
       } catch (error) {
         Toasts.error("Save failed", errorMessage(error));
       }

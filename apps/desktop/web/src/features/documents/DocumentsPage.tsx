@@ -1,5 +1,5 @@
 import { BriefcaseBusiness, FileText, Search, Trash2 } from "lucide-react";
-import { useEffect, useRef, useState, type MouseEvent } from "react";
+import { useCallback, useEffect, useRef, useState, type MouseEvent } from "react";
 import { useNavigate } from "react-router";
 import { errorMessage } from "../../backend/errors";
 import { relativeDayLabel } from "../../lib/format";
@@ -16,13 +16,28 @@ import type { DocumentRecord } from "./types";
 /** The document library: upload, search, and the list of the user's documents. */
 export function DocumentsPage() {
   const navigate = useNavigate();
-  const { documents, isLoading, loadDocuments, upsert, remove: forget } = useDocumentStore();
+  const { documents, isLoading, lastError, loadDocuments, upsert, remove: forget } = useDocumentStore();
   const [uploading, setUploading] = useState(false);
   const [query, setQuery] = useState("");
   const [usageChanging, setUsageChanging] = useState<string | null>(null);
   const usageRunning = useRef(false);
 
-  useEffect(() => void loadDocuments(), [loadDocuments]);
+  // An upload outlives the page: its document opens only while the user is still here.
+  const onPage = useRef(true);
+  useEffect(() => {
+    onPage.current = true;
+    return () => {
+      onPage.current = false;
+    };
+  }, []);
+
+  const load = useCallback(async () => {
+    await loadDocuments();
+    const failure = useDocumentStore.getState().lastError;
+    if (failure && onPage.current) Toasts.error("Couldn't load documents", failure);
+  }, [loadDocuments]);
+
+  useEffect(() => void load(), [load]);
 
   async function upload(file: File, businessContext: boolean) {
     setUploading(true);
@@ -30,7 +45,7 @@ export function DocumentsPage() {
       const document = await uploadDocument(file, businessContext);
       upsert(document);
       Toasts.success("Document analyzed", uploadedText(document));
-      navigate(`/documents/${document.id}`);
+      if (onPage.current) navigate(`/documents/${document.id}`);
     } catch (error) {
       Toasts.error("Upload failed", errorMessage(error));
     } finally {
@@ -87,6 +102,17 @@ export function DocumentsPage() {
         <p className="flex items-center gap-2 py-6 text-sm text-muted">
           <Spinner /> Loading documents…
         </p>
+      ) : documents.length === 0 && lastError ? (
+        <EmptyState
+          icon={FileText}
+          title="Couldn't load documents"
+          description={lastError}
+          action={
+            <Button size="sm" variant="outline" onClick={() => void load()}>
+              Try again
+            </Button>
+          }
+        />
       ) : documents.length === 0 ? (
         <EmptyState icon={FileText} title="No documents yet" description="Upload a PDF above and Velmor will analyze it for you." />
       ) : shown.length === 0 ? (

@@ -1,7 +1,7 @@
 // The library and the document page against the stand-in: search, the business-context
 // switch, delete, and how the document page shows a failed, scanned or missing document.
 import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
-import { MemoryRouter, Route, Routes } from "react-router";
+import { MemoryRouter, Route, Routes, useLocation, useNavigate } from "react-router";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { BackendStandIn, Row } from "../../../../../local-backend/src";
 import { pdfFormFixture } from "../../../test-support/pdfFixture";
@@ -112,6 +112,52 @@ describe("DocumentsPage", () => {
   });
 });
 
+describe("DocumentsPage when things go wrong", () => {
+  it("shows a failed load as a failure, not as an empty library, and loads again on request", async () => {
+    await seed([doc("NDA")]);
+    standIn.db.failTable("documents", { code: "57014", message: "statement timeout", methods: ["GET"] });
+    open("/documents");
+    await screen.findByText("Couldn't load documents");
+    expect(screen.queryByText("No documents yet")).toBeNull();
+    expect(toastTitles()).toEqual([["Couldn't load documents", "statement timeout"]]);
+
+    standIn.db.failTable("documents", null);
+    fireEvent.click(screen.getByRole("button", { name: "Try again" }));
+    await screen.findByRole("link", { name: "NDA" });
+  });
+
+  it("opens an uploaded document only when the user is still on the library", async () => {
+    await seed([]);
+    standIn.scriptFunction("analyze-document", { delayMs: 300, json: {} });
+    function Elsewhere() {
+      const navigate = useNavigate();
+      const location = useLocation();
+      return (
+        <>
+          <button onClick={() => navigate("/tasks")}>Go to tasks</button>
+          <output aria-label="path">{location.pathname}</output>
+        </>
+      );
+    }
+    render(
+      <MemoryRouter initialEntries={["/documents"]}>
+        <Elsewhere />
+        <Routes>
+          <Route path="documents" element={<documents.DocumentsPage />} />
+          <Route path="documents/:id" element={<documents.DocumentPage />} />
+          <Route path="tasks" element={<p>Tasks page</p>} />
+        </Routes>
+      </MemoryRouter>,
+    );
+    await screen.findByText("No documents yet");
+    fireEvent.drop(screen.getByTestId("upload-card"), { dataTransfer: { files: [new File([pdfFormFixture("W9", ["name"])], "W9.pdf")] } });
+    fireEvent.click(screen.getByRole("button", { name: "Go to tasks" }));
+    await waitFor(() => expect(toastTitles().map(([title]) => title)).toEqual(["Document analyzed"]));
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(screen.getByLabelText("path").textContent).toBe("/tasks");
+  });
+});
+
 describe("DocumentPage", () => {
   it("shows a failed analysis with its error, and a scanned PDF as such", async () => {
     await seed([doc("Lease", { state: "failed", last_error: "The model timed out.", pdf_is_scanned: true, size_bytes: 20_992 })]);
@@ -130,9 +176,20 @@ describe("DocumentPage", () => {
     fireEvent.change(await screen.findByLabelText("Tenant"), { target: { value: "Ada" } });
     expect(screen.getByText("· 1 of 1 filled")).toBeTruthy();
     fireEvent.click(screen.getByRole("button", { name: "Save" }));
-    await waitFor(() => expect(toastTitles()).toEqual([["All fields saved", "Document is fully filled."]]));
+    await waitFor(() => expect(toastTitles()).toEqual([["Fields saved", "Document state: Failed."]]));
     expect(standIn.db.rows("documents")[0]).toMatchObject({ state: "failed", filled_at: null });
     expect(screen.getByText("Last analysis failed")).toBeTruthy();
+  });
+
+  it.each([
+    ["with no fields", { state: "analyzed", fields: [] }, ["Fields saved", "Document state: Needs filling."]],
+    ["whose fields all have values", { state: "analyzed", fields: [{ label: "Tenant", value: "Ada" }] }, ["All fields saved", "Document is fully filled."]],
+  ])("names the state a save wrote, for a document %s", async (_case, overrides, toast) => {
+    await seed([doc("Lease", overrides)]);
+    open("/documents/Lease");
+    await screen.findByText("Lease");
+    fireEvent.click(await screen.findByRole("button", { name: "Save" }));
+    await waitFor(() => expect(toastTitles()).toEqual([toast]));
   });
 
   it("says so when the document does not exist", async () => {

@@ -1,5 +1,6 @@
 // Texts and filters of the library and the document page.
-import { normalizeDocumentFields, type DocumentRecord } from "./types";
+import { documentStateLook } from "./components/DocumentStateBadge";
+import { fieldHasValue, normalizeDocumentFields, type DocumentRecord } from "./types";
 
 /** Documents whose name or summary holds the trimmed query, case-blind. */
 export function searchDocuments(documents: readonly DocumentRecord[], query: string): DocumentRecord[] {
@@ -29,4 +30,16 @@ export function clarifyText(count: number): string {
 /** A document's size as the pages show it: "<whole kibibytes> KB". */
 export function documentSizeLabel(bytes: number | null | undefined): string {
   return `${Math.round((bytes ?? 0) / 1024)} KB`;
+}
+
+/**
+ * The toast after saving the fields, from the row as written: only a document the save made
+ * "filled" is called fully filled; one without fields, or one whose state the save kept
+ * (a failed analysis, say), says which state it is in.
+ */
+export function savedFieldsToast(row: Pick<DocumentRecord, "state" | "fields">): [title: string, description: string] {
+  if (row.state === "filled") return ["All fields saved", "Document is fully filled."];
+  const missing = normalizeDocumentFields(row.fields).filter((field) => !fieldHasValue(field)).length;
+  if (missing > 0) return ["Fields saved", `${missing} still need a value.`];
+  return ["Fields saved", `Document state: ${documentStateLook(row.state).label}.`];
 }
