@@ -7,7 +7,7 @@ import { EmailComposer, GlobalEmailComposer } from "../features/email";
 import { MeetingSkillsSlot } from "../features/integrations";
 import { MeetingDetailRoute, type EmailComposerRequest, type MeetingDetailSlots } from "../features/meeting-detail";
 import { MeetingPage, MeetingsPage, useMeetingStore } from "../features/meetings";
-import { LiveMeetingPage, resetTranscriptRecorder, useNewRecordingStore, type LiveMeetingSlots } from "../features/recording";
+import { LiveMeetingPage, NewRecordingLauncher, resetTranscriptRecorder, useNewRecordingStore, type LiveMeetingSlots } from "../features/recording";
 import { MeetingTourAutoStart } from "../features/tours";
 import { onNativeEvent, openWebLink } from "../native";
 import { liveDocumentsPanel, MeetingDocumentsSlot } from "./documentSlots";
@@ -24,6 +24,8 @@ export function MeetingRoute() {
       />
       {/* Meeting pages leave out the frame's overlays: drafts the assistant opens here need the composer too. */}
       <GlobalEmailComposer />
+      {/* A quick start asked for here (a calendar event's "Start recording", the banner's record action) starts at once. */}
+      <NewRecordingLauncher />
     </>
   );
 }

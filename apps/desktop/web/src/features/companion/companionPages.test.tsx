@@ -154,3 +154,20 @@ describe("co-pilot pop-out", () => {
     expect(path).toBe("/copilot-popout?meeting_id=m1");
   });
 });
+
+describe("live transcript of the pop-out", () => {
+  it("starts from nothing when the meeting changes", async () => {
+    const { renderHook } = await import("@testing-library/react");
+    const { useLiveTranscript } = await import("./useLiveTranscript");
+    shell = installFakeShell("copilot-popout");
+    const final = (meeting_id: string, transcript: string) => ({ meeting_id, is_final: true, transcript, start_ms: 0, end_ms: 1 });
+    const hook = renderHook(({ id }) => useLiveTranscript(id), { initialProps: { id: "m1" } });
+    act(() => shell.emit("transcript_final", final("m1", "first meeting's words")));
+    act(() => shell.emit("transcript_partial", { ...final("m1", "and more"), is_final: false }));
+    expect(hook.result.current).toMatchObject({ count: 1, partial: "and more", streamStatus: "streaming" });
+    hook.rerender({ id: "m2" });
+    expect(hook.result.current).toEqual({ finals: [], partial: "", count: 0, streamStatus: "connecting" });
+    act(() => shell.emit("transcript_final", final("m2", "second meeting")));
+    expect(hook.result.current.finals.map((segment) => segment.transcript)).toEqual(["second meeting"]);
+  });
+});

@@ -18,6 +18,10 @@ export function useLiveTranscript(meetingId: string | null): LiveTranscript {
   const [partial, setPartial] = useState("");
   const [streamStatus, setStatus] = useState<StreamStatus>("connecting");
   useEffect(() => {
+    // Another meeting starts from nothing: the previous meeting's words are not its own.
+    setFinals([]);
+    setPartial("");
+    setStatus("connecting");
     if (!meetingId || !isDesktopShell()) return;
     return NativeBridge.listenTranscript(meetingId, {
       onResult: (event) => {

@@ -43,6 +43,16 @@ function answerHandlers(setMessages: SetMessages, finished: (error?: Error) => v
   };
 }
 
+/**
+ * Ends every answer still streaming: an answer that was replaced or aborted gets no more
+ * events, and left "streaming" it would keep the controls that wait for it disabled and
+ * stay out of the history for good.
+ */
+export function endStreaming(messages: ChatMessage[]): ChatMessage[] {
+  if (!messages.some((message) => message.streaming)) return messages;
+  return messages.map((message) => (message.streaming ? { ...message, streaming: false, searching: false } : message));
+}
+
 /** Starts a question: the history, the two new messages, and the stream. */
 function startQuestion(question: string, messages: ChatMessage[], setMessages: SetMessages, stream: AssistantStreamFn, finished: (error?: Error) => void): StreamHandle {
   const history = historyOf(messages);
@@ -65,6 +75,7 @@ export function useMeetingChat(meetingId: string | null | undefined, stream: Ass
       const question = (text ?? input).trim();
       if (!question || !meetingId) return;
       running.current?.abort();
+      setMessages(endStreaming);
       setInput("");
       running.current = startQuestion(question, latest.current, setMessages, stream, (error) => {
         if (error) Toasts.warning("Assistant interrupted", error.message);
@@ -98,6 +109,7 @@ export function useAssistantChat(stream: AssistantStreamFn) {
     running.current = null;
     latest.current.busy = false;
     setBusy(false);
+    setMessages(endStreaming);
   }, []);
 
   const ask = useCallback(

@@ -93,8 +93,20 @@ describe("live meeting chat, step by step", () => {
     act(() => chat.result.current.ask("And now?"));
     expect(aborted).toEqual([0]);
     expect(last()).toMatchObject({ role: "assistant", text: "", streaming: true });
+    // The replaced answer is over: only the new one streams.
+    expect(chat.result.current.messages.filter((message) => message.streaming)).toHaveLength(1);
+    expect(chat.result.current.messages[1]).toMatchObject({ text: "It is ", streaming: false, searching: false });
     chat.unmount();
     expect(aborted).toEqual([0, 1]);
+  });
+
+  it("an aborted answer of the ask drawer's chat stops streaming, so the scope buttons come back", () => {
+    const chat = renderHook(() => copilot.useAssistantChat(() => ({ abort: () => {} })));
+    act(() => chat.result.current.ask("Decisions?"));
+    expect(chat.result.current.messages.at(-1)).toMatchObject({ streaming: true });
+    act(() => chat.result.current.abort()); // closing the drawer mid-answer
+    expect(chat.result.current.busy).toBe(false);
+    expect(chat.result.current.messages.some((message) => message.streaming)).toBe(false);
   });
 });
 
