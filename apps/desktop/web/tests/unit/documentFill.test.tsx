@@ -159,6 +159,16 @@ describe("MeetingDocumentsPanel", () => {
     await screen.findByText("Template t1");
     await new Promise((resolve) => setTimeout(resolve, 300));
     expect(fillCalls()).toHaveLength(0);
+    // The panel says what it does not know instead of promising a fill.
+    expect(screen.getByText("Couldn't read this meeting's fills.")).toBeTruthy();
+    expect(screen.queryByText("Velmor fills this once the summary is ready.")).toBeNull();
+
+    standIn.db.failTable("document_fills", null);
+    fireEvent.click(screen.getByRole("button", { name: "Try again" }));
+    await screen.findByText("1 / 2 filled");
+    expect(screen.queryByText("Couldn't read this meeting's fills.")).toBeNull();
+    await new Promise((resolve) => setTimeout(resolve, 150));
+    expect(fillCalls()).toHaveLength(0);
   });
 
   it("completes a field by hand, keeps the rendered file, and rolls back a failed save", async () => {

@@ -15,7 +15,10 @@ export interface MeetingDocumentsPanelProps {
 }
 
 export function MeetingDocumentsPanel({ meetingId, summaryReady }: MeetingDocumentsPanelProps) {
-  const { documents, fills, loaded, running, completeField, attach } = useMeetingDocumentsPanel(meetingId, summaryReady);
+  const { documents, fills, loaded, running, completeField, attach, fillsFailed, retryFills, retrying } = useMeetingDocumentsPanel(
+    meetingId,
+    summaryReady,
+  );
   const attachedIds = useMemo(() => new Set(documents.map((document) => document.id)), [documents]);
   return (
     <Card data-testid="meeting-documents">
@@ -35,11 +38,20 @@ export function MeetingDocumentsPanel({ meetingId, summaryReady }: MeetingDocume
           </p>
         ) : (
           <ul className="flex flex-col gap-4">
+            {fillsFailed && (
+              <li role="alert" className="flex items-center gap-2 text-xs text-muted">
+                <span className="flex-1">Couldn't read this meeting's fills.</span>
+                <Button size="sm" variant="outline" disabled={retrying} onClick={retryFills}>
+                  Try again
+                </Button>
+              </li>
+            )}
             {documents.map((document) => (
               <MeetingDocumentRow
                 key={document.id}
                 document={document}
                 fill={fillOf(fills, document.id)}
+                fillsUnknown={fillsFailed}
                 filling={running.has(document.id)}
                 onComplete={(fill, index, value) => completeField(fill, index, value)}
               />
@@ -63,11 +75,13 @@ function rowBadge(document: AttachedDocument, fill: DocumentFill | undefined, fi
 interface MeetingDocumentRowProps {
   document: AttachedDocument;
   fill: DocumentFill | undefined;
+  /** The meeting's fills could not be read: a fill may exist that the row does not know. */
+  fillsUnknown: boolean;
   filling: boolean;
   onComplete: (fill: DocumentFill, index: number, value: string) => Promise<void>;
 }
 
-function MeetingDocumentRow({ document, fill, filling, onComplete }: MeetingDocumentRowProps) {
+function MeetingDocumentRow({ document, fill, fillsUnknown, filling, onComplete }: MeetingDocumentRowProps) {
   const fields = fill ? fill.fields : document.fields;
   const badge = rowBadge(document, fill, filling, fields.length, filledCount(fields));
   return (
@@ -89,7 +103,7 @@ function MeetingDocumentRow({ document, fill, filling, onComplete }: MeetingDocu
           {filling ? (
             <p className="text-xs text-muted">Filling from the transcript…</p>
           ) : (
-            !fill && <p className="text-xs text-muted">Velmor fills this once the summary is ready.</p>
+            !fill && !fillsUnknown && <p className="text-xs text-muted">Velmor fills this once the summary is ready.</p>
           )}
         </>
       )}

@@ -109,5 +109,28 @@ export function useMeetingDocumentsPanel(meetingId: string, summaryReady: boolea
 
   const attach = useCallback((document: DocumentRecord) => setDocuments((list) => withDocumentFirst(list, document)), []);
 
-  return { documents, fills, loaded, running, completeField, attach };
+  const [retrying, setRetrying] = useState(false);
+  /** Reads the fills again after a failed read; success lets the automatic fills start. */
+  const retryFills = useCallback(() => {
+    const mine = generation.current;
+    setRetrying(true);
+    listMeetingFills(meetingId).then(
+      (rows) => {
+        if (mine !== generation.current) return;
+        setFills(rows);
+        setFillsKnown(true);
+        setRetrying(false);
+      },
+      (error: unknown) => {
+        if (mine !== generation.current) return;
+        setRetrying(false);
+        Toasts.error("Couldn't load fills", errorMessage(error));
+      },
+    );
+  }, [meetingId]);
+
+  // Both reads have settled and the fills' did not succeed.
+  const fillsFailed = loaded && !fillsKnown;
+
+  return { documents, fills, loaded, running, completeField, attach, fillsFailed, retryFills, retrying };
 }
