@@ -17,11 +17,16 @@ async function openCopilot(): Promise<void> {
   }
 }
 
+/** The meter with the level events: only it renders with each event, not the whole pill. */
+function PillMeterFeed() {
+  const [level, setLevel] = useState(0);
+  useEffect(() => onNativeEvent("audio_level", setLevel), []);
+  return <PillLevelMeter level={level} dragRegion={false} />;
+}
+
 export function FloatingPillPage() {
   useTransparentWindow();
-  const [level, setLevel] = useState(0);
   const press = useRef<Press | null>(null);
-  useEffect(() => onNativeEvent("audio_level", setLevel), []);
 
   const onMouseDown = (event: MouseEvent) => {
     if (event.button === 0) press.current = { x: event.screenX, y: event.screenY, dragging: false };
@@ -48,7 +53,7 @@ export function FloatingPillPage() {
         onMouseUp={onMouseUp}
       >
         <BrandMark size={16} />
-        <PillLevelMeter level={level} dragRegion={false} />
+        <PillMeterFeed />
       </div>
     </Tooltip>
   );

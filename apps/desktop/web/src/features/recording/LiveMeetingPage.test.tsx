@@ -1,6 +1,6 @@
 // The live page against the stand-in: in a plain browser it shows the meeting but never
 // captures; a page that comes back to a recording shows what was saved while it was away.
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { MemoryRouter, Route, Routes } from "react-router";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { BackendStandIn } from "../../../../../local-backend/src";
@@ -43,6 +43,7 @@ beforeEach(async () => {
     },
     ownerColumns: { meetings: "owner_id" },
     users: [{ id: USER.id, email: USER.email, password: USER.password }],
+    functions: { "deepgram-token": { json: { key: "dg-key" } } },
   });
   await auth.useAuthStore.getState().signIn({ email: USER.email, password: USER.password });
   meetings.useMeetingStore.getState().clear();
@@ -54,11 +55,11 @@ afterEach(() => {
   delete window.__VELMOR_INTERNALS__;
 });
 
-function open() {
+function open(slots: import(".").LiveMeetingSlots = {}) {
   render(
     <MemoryRouter initialEntries={["/meeting/m1"]}>
       <Routes>
-        <Route path="meeting/:id" element={<recording.LiveMeetingPage />} />
+        <Route path="meeting/:id" element={<recording.LiveMeetingPage slots={slots} />} />
       </Routes>
     </MemoryRouter>,
   );
@@ -119,5 +120,27 @@ describe("LiveMeetingPage", () => {
     await act(async () => await new Promise((resolve) => setTimeout(resolve, 300)));
     expect(screen.queryByText("Review page")).toBeNull();
     expect((standIn.db.rows("meetings")[0] as { status: string }).status).toBe("discarded");
+  });
+
+  it("while recording, level events redraw the meter alone and clock ticks the clock alone, not the page", async () => {
+    const shell = installFakeShell("main", {
+      start_recording: () => ({ sample_rate: 48000, channels: 2, started_at_unix_ms: Date.now(), system_audio: true }),
+    });
+    // The assistant's slot is drawn with every render of the page.
+    let pageRenders = 0;
+    open({
+      assistant: () => {
+        pageRenders += 1;
+        return null;
+      },
+    });
+    await waitFor(() => expect(screen.getByTestId("live-meeting").dataset.phase).toBe("recording"), { timeout: 10_000 });
+    const meter = screen.getByRole("meter", { name: "Input level" });
+    const before = pageRenders;
+    for (const level of [0.01, 0.2, 0.5, 0.9, 0.3, 0.05, 0.7, 0.4, 0.6, 0.8]) act(() => shell.emit("audio_level", level));
+    expect(meter.getAttribute("aria-valuenow")).toBe("10");
+    // Long enough for the 250 ms clock to tick; how often it does on a busy machine does not matter.
+    await act(async () => await new Promise((resolve) => setTimeout(resolve, 600)));
+    expect(pageRenders).toBe(before);
   });
 });

@@ -5,16 +5,15 @@ import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from "r
 import { useNavigate, useParams } from "react-router";
 import { BackendClient } from "../../backend/client";
 import { errorMessage } from "../../backend/errors";
-import { formatClock } from "../../lib/format";
 import { isDesktopShell, onNativeEvent } from "../../native";
 import { Toasts } from "../../stores/toastStore";
 import { Badge, Button, Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle, Progress, Tooltip } from "../../ui";
 import { useMeetingStore, type Meeting } from "../meetings";
-import { LevelBars } from "./components/LevelBars";
+import { ElapsedClock } from "./components/ElapsedClock";
+import { LiveLevelMeter } from "./components/LiveLevelMeter";
 import { LiveTranscriptList } from "./components/LiveTranscriptList";
 import { TranscriptStatusBadge } from "./components/TranscriptStatusBadge";
-import { liveMeterBars } from "./levelMeters";
-import { elapsedMs, INITIAL_PHASE, isBusy, livePhaseReducer, statusLine, type LivePhase, type LivePhaseEvent } from "./livePhase";
+import { INITIAL_PHASE, isBusy, livePhaseReducer, statusLine, type LivePhase, type LivePhaseEvent } from "./livePhase";
 import type { LiveMeetingSlots } from "./liveMeetingSlots";
 import {
   discardRecording,
@@ -67,23 +66,11 @@ function useStuckSeconds(phase: LivePhase["kind"]): number {
   return saving ? seconds : 0;
 }
 
-function useNow(active: boolean, periodMs: number): number {
-  const [now, setNow] = useState(() => Date.now());
-  useEffect(() => {
-    if (!active) return;
-    setNow(Date.now());
-    const timer = setInterval(() => setNow(Date.now()), periodMs);
-    return () => clearInterval(timer);
-  }, [active, periodMs]);
-  return now;
-}
-
 export function LiveMeetingPage({ slots = {} }: { slots?: LiveMeetingSlots }) {
   const { id } = useParams();
   const navigate = useNavigate();
   const meeting = useMeetingStore((state) => state.meetings.find((row) => row.id === id) ?? null);
   const [phase, dispatchPhase] = useReducer(livePhaseReducer, INITIAL_PHASE);
-  const [level, setLevel] = useState(0);
   const [noCallAudio, setNoCallAudio] = useState(false);
   const [transcriptOpen, setTranscriptOpen] = useState(false);
   const transcript = useRecordedTranscript(id);
@@ -155,7 +142,6 @@ export function LiveMeetingPage({ slots = {} }: { slots?: LiveMeetingSlots }) {
 
   useSavedRows(id);
 
-  useEffect(() => onNativeEvent("audio_level", (value) => setLevel(value)), []);
   useEffect(() => {
     if (!id) return;
     return onNativeEvent("system_audio_silent", () => {
@@ -169,8 +155,6 @@ export function LiveMeetingPage({ slots = {} }: { slots?: LiveMeetingSlots }) {
   }, [id]);
   useEffect(() => setNoCallAudio(false), [phase.kind === "recording" && phase.startedAt]);
 
-  const now = useNow(phase.kind === "recording", 250);
-  const elapsed = elapsedMs(phase, now, meeting?.duration_seconds);
   const stuckSeconds = useStuckSeconds(phase.kind);
 
   const onAccountChange = useCallback(
@@ -194,7 +178,6 @@ export function LiveMeetingPage({ slots = {} }: { slots?: LiveMeetingSlots }) {
   const recording = phase.kind === "recording";
   const line = statusLine(phase);
   const finalCount = transcript.finals.length;
-  const shownLevel = recording ? level : 0;
 
   return (
     <div className="flex h-screen flex-col bg-background text-foreground" data-testid="live-meeting" data-phase={phase.kind}>
@@ -222,7 +205,7 @@ export function LiveMeetingPage({ slots = {} }: { slots?: LiveMeetingSlots }) {
           </Badge>
           <span className="flex items-center gap-2 rounded-full bg-surface-raised px-3 py-1 font-mono text-sm" data-testid="elapsed">
             <span className={`h-2 w-2 rounded-full bg-danger ${recording ? "animate-pulse" : "opacity-50"}`} aria-hidden />
-            {formatClock(elapsed)}
+            <ElapsedClock phase={phase} durationSeconds={meeting.duration_seconds} />
           </span>
         </div>
       </header>
@@ -262,7 +245,7 @@ export function LiveMeetingPage({ slots = {} }: { slots?: LiveMeetingSlots }) {
             </div>
             <div className="flex items-center gap-3">
               {slots.accountTagPicker?.({ accountId: meeting.account_id ?? null, onChange: (value) => void onAccountChange(value) })}
-              {recording && <LevelBars bars={liveMeterBars(shownLevel)} label="Input level" className="h-6" />}
+              {recording && <LiveLevelMeter />}
             </div>
           </div>
           <textarea

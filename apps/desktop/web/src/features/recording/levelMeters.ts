@@ -43,3 +43,8 @@ export function pillMeterBars(level: number): MeterBar[] {
 export function chipMeterBars(level: number): MeterBar[] {
   return meterBars(Math.max(0, level), { bars: 5, slack: 0.05, minHeight: 20, maxHeight: 95, scale: 95 });
 }
+
+/** Whether two meters look the same: a meter is redrawn only when this is false. */
+export function sameBars(a: readonly MeterBar[], b: readonly MeterBar[]): boolean {
+  return a.length === b.length && a.every((bar, index) => bar.lit === b[index].lit && bar.height === b[index].height);
+}

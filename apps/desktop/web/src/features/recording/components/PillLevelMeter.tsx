@@ -1,6 +1,17 @@
-import { pillMeterBars } from "../levelMeters";
+import { memo } from "react";
+import { pillMeterBars, sameBars } from "../levelMeters";
 import { LevelBars } from "./LevelBars";
 
-export function PillLevelMeter({ level, dragRegion }: { level: number; dragRegion: boolean }) {
-  return <LevelBars bars={pillMeterBars(level)} label="Recording level" className="h-5" dragRegion={dragRegion} />;
+interface PillLevelMeterProps {
+  level: number;
+  dragRegion: boolean;
 }
+
+/** The pill's 6 bars; a new level that leaves the bars as they are renders nothing. */
+export const PillLevelMeter = memo(
+  function PillLevelMeter({ level, dragRegion }: PillLevelMeterProps) {
+    return <LevelBars bars={pillMeterBars(level)} label="Recording level" className="h-5" dragRegion={dragRegion} />;
+  },
+  (a: PillLevelMeterProps, b: PillLevelMeterProps) =>
+    a.dragRegion === b.dragRegion && sameBars(pillMeterBars(a.level), pillMeterBars(b.level)),
+);

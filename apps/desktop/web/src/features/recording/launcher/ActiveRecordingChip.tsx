@@ -4,7 +4,7 @@ import { matchPath, useLocation, useNavigate } from "react-router";
 import { isDesktopShell, NativeBridge, onNativeEvent } from "../../../native";
 import { useMeetingStore } from "../../meetings";
 import { LevelBars } from "../components/LevelBars";
-import { chipMeterBars } from "../levelMeters";
+import { chipMeterBars, sameBars, type MeterBar } from "../levelMeters";
 import { chipTarget } from "./launcherRules";
 
 export const CHIP_LEVEL_POLL_MS = 250;
@@ -28,24 +28,29 @@ function useNativeRecordingId(): string | null {
   return meetingId;
 }
 
-function usePolledLevel(active: boolean): number {
-  const [level, setLevel] = useState(0);
+/** The meter's bars from the polled level; a poll that leaves them as they are renders nothing. */
+function usePolledBars(active: boolean): MeterBar[] {
+  const [bars, setBars] = useState(() => chipMeterBars(0));
   useEffect(() => {
-    setLevel(0);
+    const show = (level: number) => {
+      const next = chipMeterBars(level);
+      setBars((shown) => (sameBars(shown, next) ? shown : next));
+    };
+    show(0);
     if (!active) return;
     const timer = setInterval(() => {
-      NativeBridge.getAudioLevel().then(setLevel, () => {});
+      NativeBridge.getAudioLevel().then(show, () => {});
     }, CHIP_LEVEL_POLL_MS);
     return () => clearInterval(timer);
   }, [active]);
-  return level;
+  return bars;
 }
 
 export function ActiveRecordingChip() {
   const { pathname } = useLocation();
   const navigate = useNavigate();
   const nativeId = useNativeRecordingId();
-  const level = usePolledLevel(nativeId !== null);
+  const bars = usePolledBars(nativeId !== null);
   const meetings = useMeetingStore((state) => state.meetings);
   if (matchPath("/meeting/*", pathname)) return null;
   const target = chipTarget(meetings, nativeId);
@@ -63,7 +68,7 @@ export function ActiveRecordingChip() {
       <span className={`h-2 w-2 rounded-full ${recording ? "animate-pulse bg-danger" : "bg-warning"}`} aria-hidden />
       <span className="font-medium">{recording ? "Recording" : "Paused"}</span>
       <span className="max-w-48 truncate text-muted">{title}</span>
-      {recording && <LevelBars bars={chipMeterBars(level)} label="Recording level" className="h-4" />}
+      {recording && <LevelBars bars={bars} label="Recording level" className="h-4" />}
     </button>
   );
 }
