@@ -31,6 +31,8 @@ describe("safeMeetingUrl", () => {
     ["172.31", "https://172.31.255.255/x"],
     ["link-local 169.254/16", "http://169.254.169.254/latest/meta-data"],
     ["IPv6 loopback", "http://[::1]/x"],
+    ["IPv6 unspecified address", "http://[::]/x"],
+    ["IPv6 unspecified address, written out", "http://[0:0:0:0:0:0:0:0]:8080/x"],
     ["IPv6 unique-local fc", "http://[fc12::1]/x"],
     ["IPv6 unique-local fd", "http://[fd00:1::1]/x"],
     ["IPv6 link-local", "http://[FE80::1]/x"],

@@ -6,8 +6,11 @@ import { mergeClasses } from "../../lib/mergeClasses";
 import { itemStyle } from "./itemStyle";
 import type { PositionedBlock } from "./layout";
 
-/** A plain button whose clicks stay with it: a click on a block never reaches the day column. */
-export function BlockButton({ onClick, ...props }: ButtonHTMLAttributes<HTMLButtonElement>) {
+/**
+ * A plain button whose clicks stay with it: a click on a block never reaches the day column,
+ * and a double click never reaches the month cell (which would open a new event as well).
+ */
+export function BlockButton({ onClick, onDoubleClick, ...props }: ButtonHTMLAttributes<HTMLButtonElement>) {
   return (
     <button
       type="button"
@@ -15,6 +18,10 @@ export function BlockButton({ onClick, ...props }: ButtonHTMLAttributes<HTMLButt
       onClick={(click) => {
         click.stopPropagation();
         onClick?.(click);
+      }}
+      onDoubleClick={(click) => {
+        click.stopPropagation();
+        onDoubleClick?.(click);
       }}
     />
   );

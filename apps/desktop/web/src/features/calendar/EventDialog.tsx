@@ -38,7 +38,11 @@ function EventDialogBody({ target, onClose }: { target: EventDialogTarget; onClo
     : [];
 
   const save = async () => {
-    if (!title.trim() || !span || saving) return;
+    if (!title.trim() || saving) return;
+    if (!span) {
+      Toasts.warning("Add a start time", "Enter the time the event starts, as hours and minutes (09:30).");
+      return;
+    }
     setSaving(true);
     try {
       const store = useCalendarStore.getState();

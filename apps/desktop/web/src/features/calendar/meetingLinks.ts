@@ -23,6 +23,8 @@ function isPrivateIpv6(host: string): boolean {
   if (!address.includes(":")) return false;
   return (
     address === "::1" ||
+    // The unspecified address reaches this machine, as 0.0.0.0 does.
+    address === "::" ||
     /^f[cd][0-9a-f]{2}:/.test(address) ||
     address.startsWith("fe80:") ||
     // IPv4-mapped addresses reach whatever IPv4 host they carry; the parser rewrites
