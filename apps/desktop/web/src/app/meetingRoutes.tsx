@@ -7,7 +7,14 @@ import { EmailComposer, GlobalEmailComposer } from "../features/email";
 import { MeetingSkillsSlot } from "../features/integrations";
 import { MeetingDetailRoute, type EmailComposerRequest, type MeetingDetailSlots } from "../features/meeting-detail";
 import { MeetingPage, MeetingsPage, useMeetingStore } from "../features/meetings";
-import { LiveMeetingPage, NewRecordingLauncher, resetTranscriptRecorder, useNewRecordingStore, type LiveMeetingSlots } from "../features/recording";
+import {
+  LiveMeetingPage,
+  NewRecordingLauncher,
+  resetTranscriptRecorder,
+  resumeSavingTheRunningRecording,
+  useNewRecordingStore,
+  type LiveMeetingSlots,
+} from "../features/recording";
 import { MeetingTourAutoStart } from "../features/tours";
 import { onNativeEvent, openWebLink } from "../native";
 import { liveDocumentsPanel, MeetingDocumentsSlot } from "./documentSlots";

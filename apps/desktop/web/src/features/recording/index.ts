@@ -9,6 +9,12 @@ export { VoiceMemoCard } from "./launcher/VoiceMemoCard";
 export { ActiveRecordingChip } from "./launcher/ActiveRecordingChip";
 export { PillLevelMeter } from "./components/PillLevelMeter";
 export { finalizeRecording, type FinalizeRequest, type FinalizeResult } from "./recordingBackend";
-export { useRecordedTranscript, resetTranscriptRecorder, type StreamStatus, type RecordedTranscript } from "./transcriptRecorder";
+export {
+  useRecordedTranscript,
+  resetTranscriptRecorder,
+  resumeSavingTheRunningRecording,
+  type StreamStatus,
+  type RecordedTranscript,
+} from "./transcriptRecorder";
 export type { LiveSegment } from "./transcriptSegments";
 export { capitalizedTerms, extractKeyTerms } from "./keyTerms";

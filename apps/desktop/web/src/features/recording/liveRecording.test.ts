@@ -347,4 +347,30 @@ describe("live recording", () => {
     expect(toastTitles()).toContain("error:Couldn't finalize meeting");
     expect(await storedMeeting()).toMatchObject({ status: "failed" });
   });
+
+  it("after a reload of the page, saving resumes for the running recording and stores each final once, in order", async () => {
+    const stored = (chunk: number, text: string, start: number) => ({ meeting_id: MEETING_ID, chunk_index: chunk, start_ms: start, end_ms: start + 400, text, source: "mic", speaker_label: "You" });
+    await prepare({ transcripts: [stored(0, "before the reload", 100), stored(1, "just before", 600)] });
+    nativeMeeting = MEETING_ID;
+    await recorder.resumeSavingTheRunningRecording();
+    expect(recorder.isSaving(MEETING_ID)).toBe(true);
+    speak("just before", 600, 0); // handed over again: already stored
+    speak("while it reloaded", 1200, 0);
+    speak("after", 1800, 1);
+    speak("after", 1800, 1);
+    await until(() => standIn.db.rows("transcripts").length === 4);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    expect(storedTranscripts()).toEqual([
+      [0, "before the reload", "mic", "You"],
+      [1, "just before", "mic", "You"],
+      [2, "while it reloaded", "mic", "You"],
+      [3, "after", "system", "Other"],
+    ]);
+    expect(recorder.recordedTranscript(MEETING_ID).finals.map((segment) => segment.transcript)).toEqual([
+      "before the reload",
+      "just before",
+      "while it reloaded",
+      "after",
+    ]);
+  });
 });

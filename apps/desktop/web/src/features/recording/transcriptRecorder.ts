@@ -5,12 +5,12 @@
 // results have drained. The live page shows what is kept here.
 import { create } from "zustand";
 import { errorMessage } from "../../backend/errors";
-import { NativeBridge, type TranscriptEvent, type Unlisten } from "../../native";
+import { isDesktopShell, NativeBridge, type TranscriptEvent, type Unlisten } from "../../native";
 import { Toasts } from "../../stores/toastStore";
 import type { TranscriptRow } from "../meetings";
 import { stampMeetingMetadata, withDeepgramSegment } from "./metadataStamps";
-import { insertTranscriptRow } from "./recordingBackend";
-import { mergeSegments, segmentKey, segmentOfRow, transcriptRowOf, type LiveSegment } from "./transcriptSegments";
+import { insertTranscriptRow, loadTranscriptRows, nextChunkIndex } from "./recordingBackend";
+import { mergeSegments, nextChunkIndexAfter, segmentKey, segmentOfRow, transcriptRowOf, type LiveSegment } from "./transcriptSegments";
 
 export type StreamStatus = "connecting" | "connected" | "streaming" | "error";
 
@@ -92,6 +92,14 @@ function saveFinal(meetingId: string, saver: Saver, segment: LiveSegment): void 
 
 function onResult(meetingId: string, saver: Saver, event: TranscriptEvent): void {
   if (event.is_final) {
+    // A final the page already has (stored before a reload, or handed over twice) is
+    // stored once: it takes no second row and no chunk index.
+    const key = segmentKey(event);
+    const known = recordedTranscript(meetingId);
+    if (known.storedKeys.includes(key) || known.finals.some((segment) => segmentKey(segment) === key)) {
+      update(meetingId, () => ({ status: "streaming", partial: "" }));
+      return;
+    }
     update(meetingId, (current) => ({ status: "streaming", partial: "", finals: [...current.finals, event] }));
     saveFinal(meetingId, saver, event);
   } else {
@@ -123,6 +131,38 @@ export function beginSaving(meetingId: string, firstChunkIndex: number): void {
       void stampMeetingMetadata(meetingId, (metadata) => withDeepgramSegment(metadata, event), "deepgram metadata stamp failed");
     },
   });
+}
+
+/**
+ * Saving picks up again when the main window's page starts while the native side records
+ * (the window was reloaded, or its ended web process recovered): the rows the backend has
+ * are loaded first, so that the finals the shell kept for the page follow them, each once.
+ */
+export async function resumeSaving(meetingId: string): Promise<void> {
+  if (savers.has(meetingId)) return;
+  let firstChunk: number;
+  try {
+    const rows = await loadTranscriptRows(meetingId);
+    if (savers.has(meetingId)) return;
+    mergeSavedRows(meetingId, rows);
+    firstChunk = nextChunkIndexAfter(rows);
+  } catch (error) {
+    console.warn("transcript hydration failed", errorMessage(error));
+    firstChunk = await nextChunkIndex(meetingId);
+  }
+  beginSaving(meetingId, firstChunk);
+}
+
+/** Resumes saving for the recording the native side runs, if any (the main window's start). */
+export async function resumeSavingTheRunningRecording(): Promise<void> {
+  if (!isDesktopShell()) return;
+  let meetingId: string | null = null;
+  try {
+    meetingId = await NativeBridge.currentSessionMeetingId();
+  } catch {
+    return;
+  }
+  if (meetingId) await resumeSaving(meetingId);
 }
 
 export function isSaving(meetingId: string): boolean {
