@@ -1,5 +1,6 @@
 import { RefreshCw } from "lucide-react";
 import { useCallback, useEffect, useRef, useState } from "react";
+import { useAnswerGuard } from "../../lib/useAnswerGuard";
 import { Toasts } from "../../stores/toastStore";
 import { Badge, Button, Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle, Spinner, Tooltip } from "../../ui";
 import { fetchMeetingPrep, type MeetingPrep } from "./calendarBackend";
@@ -17,25 +18,32 @@ export function MeetingPrepDialog({
   // Callers pass a fresh closing function on every render; a refetch must not follow each.
   const close = useRef(onClose);
   close.current = onClose;
+  // A brief belongs to the event it was asked for: once another event is open (or none),
+  // its answer and its failure are dropped.
+  const answers = useAnswerGuard(event?.id ?? null);
 
   const load = useCallback(
     async (id: string, force: boolean) => {
+      const current = answers.latest();
       setLoading(true);
       try {
-        setPrep(await fetchMeetingPrep(id, force));
+        const brief = await fetchMeetingPrep(id, force);
+        if (current()) setPrep(brief);
       } catch (error) {
+        if (!current()) return;
         Toasts.error("Couldn't prep this meeting", error instanceof Error ? error.message : String(error));
         close.current();
       } finally {
-        setLoading(false);
+        if (current()) setLoading(false);
       }
     },
-    [],
+    [answers],
   );
 
   useEffect(() => {
     setPrep(null);
     if (event) void load(event.id, false);
+    else setLoading(false);
   }, [event, load]);
 
   return (

@@ -3,6 +3,7 @@
 // only when the signed-in user asks it to.
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import { Link, useParams } from "react-router";
+import { useAnswerGuard } from "../../lib/useAnswerGuard";
 import { useAuthStore } from "../../stores/authStore";
 import { BrandMark, Button, Card, CardContent, Spinner } from "../../ui";
 import { useWorkspaceStore } from "./workspaceStore";
@@ -62,6 +63,15 @@ export function InviteAcceptPage() {
   const [acceptance, setAcceptance] = useState<Acceptance>({ state: "idle" });
   const accepting = useRef(false);
   const userId = user?.id ?? null;
+  // Another invitation link opens this same page: it starts afresh, and whatever the
+  // previous invitation still answers is dropped.
+  const answers = useAnswerGuard(token);
+
+  useEffect(() => {
+    accepting.current = false;
+    setOffer(null);
+    setAcceptance({ state: "idle" });
+  }, [token]);
 
   useEffect(() => {
     if (!token || !userId) return;
@@ -81,12 +91,14 @@ export function InviteAcceptPage() {
   async function join() {
     if (!token || accepting.current) return;
     accepting.current = true;
+    const current = answers.owner();
     setAcceptance({ state: "running" });
     try {
       const reply = await acceptWorkspaceInvite(token);
       await activateJoinedWorkspace().catch(() => undefined);
-      setAcceptance({ state: "done", reply });
+      if (current()) setAcceptance({ state: "done", reply });
     } catch (error) {
+      if (!current()) return;
       setAcceptance({ state: "failed", message: error instanceof Error && error.message ? error.message : "Couldn't accept this invite." });
     }
   }

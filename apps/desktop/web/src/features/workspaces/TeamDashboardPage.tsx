@@ -1,6 +1,7 @@
 // The dashboard of the active workspace: its figures, people and latest meetings.
 import { AlertTriangle, RefreshCw } from "lucide-react";
 import { useCallback, useEffect, useState, type ReactNode } from "react";
+import { useAnswerGuard } from "../../lib/useAnswerGuard";
 import { Link } from "react-router";
 import { errorMessage } from "../../backend/errors";
 import { relativeAgo } from "../../lib/dates";
@@ -177,22 +178,28 @@ export function TeamDashboardPage() {
   const [overview, setOverview] = useState<ManagerOverview | null>(null);
   const [loading, setLoading] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  // Figures belong to the workspace they were read for: after a switch, the old team's are dropped.
+  const answers = useAnswerGuard(workspaceId);
 
   const refresh = useCallback(async () => {
     if (!workspaceId) return;
+    const current = answers.latest();
     setLoading(true);
     setError(null);
     try {
-      setOverview(await getManagerOverview(workspaceId));
+      const figures = await getManagerOverview(workspaceId);
+      if (current()) setOverview(figures);
     } catch (failure) {
-      setError(errorMessage(failure, "Couldn't load your team dashboard."));
+      if (current()) setError(errorMessage(failure, "Couldn't load your team dashboard."));
     } finally {
-      setLoading(false);
+      if (current()) setLoading(false);
     }
-  }, [workspaceId]);
+  }, [workspaceId, answers]);
 
   useEffect(() => {
     setOverview(null);
+    setError(null);
+    setLoading(false);
     void refresh();
   }, [refresh]);
 
