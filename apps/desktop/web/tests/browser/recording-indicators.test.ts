@@ -66,6 +66,8 @@ beforeEach(async () => {
       meetings: [{ id: MEETING, owner_id: ADA.id, title: "Acme sync", kind: "meeting", status: "recording", duration_seconds: 0 }],
       transcripts: [],
       action_items: [],
+      mfa_phone_factors: [],
+      mfa_verified_sessions: [],
     },
     ownerColumns: { ...seed.ownerColumns, meetings: "owner_id" },
     functions: { "deepgram-token": { json: { key: "dg-key" } } },
