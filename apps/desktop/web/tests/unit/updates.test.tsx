@@ -230,6 +230,35 @@ describe("installUpdate", () => {
     expect(toasts()).toEqual([["error", "Update failed", "update signature does not match the downloaded file"]]);
   });
 
+  it("runs one install at a time: the settings card's button waits while the banner's install runs", async () => {
+    useUpdateBannerStore.getState().setAvailable("0.4.0");
+    let finish: () => void = () => undefined;
+    const shell = updaterShell({
+      offers: ["0.4.0"],
+      install: (fake) => {
+        fake.deliver("updater://download-progress", { event: "Started", data: { contentLength: 1024 } });
+        return new Promise<null>((resolve) => (finish = () => resolve(null)));
+      },
+    });
+    render(
+      <>
+        <UpdateBanner />
+        <SoftwareUpdatesCard />
+      </>,
+    );
+    await act(async () => void fireEvent.click(screen.getByRole("button", { name: "Update now" })));
+    await vi.waitFor(() => expect(useUpdateProgressStore.getState().active).toBe(true));
+    const settingsButton = screen.getByRole("button", { name: "Update to v0.4.0" });
+    expect(settingsButton.hasAttribute("disabled")).toBe(true);
+
+    // A press that gets through all the same joins the running install.
+    const second = installUpdate();
+    await act(async () => finish());
+    expect(await second).toEqual({ kind: "available", version: "0.4.0" });
+    expect(calls(shell).filter((command) => command === "plugin:updater|download_and_install")).toHaveLength(1);
+    expect(toasts()).toEqual([]);
+  });
+
   it("clears the banner when nothing is on offer any more", async () => {
     useUpdateBannerStore.getState().setAvailable("0.4.0");
     updaterShell({ offers: [null] });

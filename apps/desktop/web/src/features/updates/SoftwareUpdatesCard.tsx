@@ -3,7 +3,7 @@ import { formatAgo } from "../../lib/relativeTime";
 import { appVersion, isDesktopShell } from "../../native";
 import { Badge, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Spinner } from "../../ui";
 import { checkForUpdates, installUpdate, type UpdateResult } from "./updates";
-import { useUpdateBannerStore } from "./updateStores";
+import { useUpdateBannerStore, useUpdateProgressStore } from "./updateStores";
 
 interface LastCheck {
   result: UpdateResult;
@@ -51,6 +51,8 @@ export function SoftwareUpdatesCard() {
   const [lastCheck, setLastCheck] = useState<LastCheck | null>(null);
   const [checking, setChecking] = useState(false);
   const [updating, setUpdating] = useState(false);
+  // An install started elsewhere (the banner) runs: no second one from here.
+  const installing = useUpdateProgressStore((state) => state.active);
 
   async function check() {
     setChecking(true);
@@ -87,7 +89,7 @@ export function SoftwareUpdatesCard() {
         <p className="text-sm text-muted">{lastCheckLine(lastCheck)}</p>
         <div className="flex gap-2">
           {available && (
-            <Button variant="accent" onClick={() => void update()} disabled={!desktop || updating}>
+            <Button variant="accent" onClick={() => void update()} disabled={!desktop || updating || installing}>
               {updating && <Spinner className="h-3.5 w-3.5" />}
               {updating ? "Updating…" : `Update to v${available}`}
             </Button>

@@ -77,7 +77,22 @@ function followProgress(event: UpdateProgress): void {
  * Downloads, installs and relaunches. Answers "available" once the relaunch is under way
  * (the page ends with it).
  */
-export async function installUpdate(): Promise<UpdateResult> {
+/** The install under way, whichever button started it. */
+let runningInstall: Promise<UpdateResult> | null = null;
+
+/**
+ * One install at a time: a press while one runs (the banner's, then the settings card's)
+ * waits for that install instead of starting a second one, which would fail and hide the
+ * progress of the first while it finishes and relaunches.
+ */
+export function installUpdate(): Promise<UpdateResult> {
+  runningInstall ??= installOnce().finally(() => {
+    runningInstall = null;
+  });
+  return runningInstall;
+}
+
+async function installOnce(): Promise<UpdateResult> {
   if (!isDesktopShell()) return { kind: "unsupported" };
   if (await recordingRuns()) {
     Toasts.warning("Recording in progress", "Finish your recording, then update.");
