@@ -1,12 +1,15 @@
 // The meeting routes and the main window's meeting work, composed from the meetings,
 // recording and companion areas: the pages of one area fill the slots another offers.
 import { useMemo, useState } from "react";
+import { canWriteCalendar, createExternalEvent, listCalendarConnections, openMeetingLink, safeMeetingUrl, useCalendarStore } from "../features/calendar";
 import { CopilotPopoutPage } from "../features/companion";
-import { LiveAssistant, releaseCopilotOwnership } from "../features/copilot";
-import { EmailComposer, GlobalEmailComposer } from "../features/email";
+import { LiveAssistant, MeetingAskBox, MeetingAskDrawer, releaseCopilotOwnership } from "../features/copilot";
+import { CrmPanel } from "../features/crm";
+import { EdgeNotConnectedError, EmailComposer, GlobalEmailComposer } from "../features/email";
 import { MeetingSkillsSlot } from "../features/integrations";
-import { MeetingDetailRoute, type EmailComposerRequest, type MeetingDetailSlots } from "../features/meeting-detail";
-import { MeetingPage, MeetingsPage, useMeetingStore } from "../features/meetings";
+import { AccountTagPicker, PeopleAndCompaniesPanel } from "../features/knowledge";
+import { MeetingDetailPage, type DetailMeeting, type EmailComposerRequest, type MeetingDetailServices, type MeetingDetailSlots } from "../features/meeting-detail";
+import { MeetingPage, MeetingsPage, MeetingVisibilityToggle, useMeetingStore, type Meeting } from "../features/meetings";
 import {
   LiveMeetingPage,
   NewRecordingLauncher,
@@ -15,8 +18,12 @@ import {
   useNewRecordingStore,
   type LiveMeetingSlots,
 } from "../features/recording";
+import { ShareDialog } from "../features/sharing";
+import { DueDatePicker, useTaskStore } from "../features/tasks";
 import { MeetingTourAutoStart } from "../features/tours";
+import { RecordedByBadge } from "../features/workspaces";
 import { onNativeEvent, openWebLink } from "../native";
+import { useAuthStore } from "../stores/authStore";
 import { liveDocumentsPanel, MeetingDocumentsSlot } from "./documentSlots";
 import type { StartupWork, UserScopedWork } from "./lifecycle";
 
@@ -26,8 +33,9 @@ export function MeetingRoute() {
     <>
       <MeetingPage
         live={() => <LiveMeetingPage slots={liveSlots} />}
-        detail={() => <MeetingDetailWithComposer />}
+        detail={(meeting) => <MeetingDetailWithComposer meeting={meeting} />}
         startRecording={quickStart}
+        joinMeeting={joinLinkOf}
       />
       {/* Meeting pages leave out the frame's overlays: drafts the assistant opens here need the composer too. */}
       <GlobalEmailComposer />
@@ -37,14 +45,65 @@ export function MeetingRoute() {
   );
 }
 
+/** "Join meeting" of a calendar event without a recording: only for a link that is safe to open. */
+function joinLinkOf(metadata: unknown): (() => void) | null {
+  const url = safeMeetingUrl(metadata);
+  return url ? () => void openMeetingLink(url) : null;
+}
+
+/**
+ * What the review page writes through: the meetings store (so the list shows renames and
+ * generated titles), the task and calendar stores, and the calendar area's accounts.
+ */
+const detailServices: MeetingDetailServices = {
+  renameMeeting: async (id, title) => {
+    await useMeetingStore.getState().renameMeeting(id, title);
+    const failure = useMeetingStore.getState().lastError;
+    if (failure) throw new Error(failure);
+  },
+  upsertMeeting: (meeting) => {
+    const stored = useMeetingStore.getState().meetings.find((row) => row.id === meeting.id);
+    useMeetingStore.getState().upsertMeeting({ ...(stored ?? (meeting as Meeting)), title: meeting.title });
+  },
+  addTask: (input) => useTaskStore.getState().addTask(input),
+  addEvent: (input) => useCalendarStore.getState().addEvent(input),
+  eventsOverlapping: (start, end) => useCalendarStore.getState().eventsOverlapping(start, end),
+  listCalendarConnections,
+  canWriteCalendar,
+  createExternalEvent,
+  isNotConnectedError: (error) => error instanceof EdgeNotConnectedError,
+};
+
+/** The visibility switch of the store's record (the page's copy may lag behind it). */
+function VisibilityToggle({ meeting, editable }: { meeting: DetailMeeting; editable: boolean }) {
+  const stored = useMeetingStore((state) => state.meetings.find((row) => row.id === meeting.id) ?? null);
+  const shown = stored ?? (meeting as Meeting);
+  return (
+    <MeetingVisibilityToggle
+      key={shown.visibility ?? "private"}
+      meeting={shown}
+      canEdit={editable}
+      onChanged={(visibility) => useMeetingStore.getState().upsertMeeting({ ...shown, visibility })}
+    />
+  );
+}
+
 /** The review page, whose follow-up e-mails open the composer, which reports the send back. */
-function MeetingDetailWithComposer() {
+function MeetingDetailWithComposer({ meeting }: { meeting: Meeting }) {
+  const userId = useAuthStore((state) => state.user?.id ?? null);
   const [request, setRequest] = useState<EmailComposerRequest | null>(null);
   const [open, setOpen] = useState(false);
   const slots = useMemo<MeetingDetailSlots>(
     () => ({
       Skills: MeetingSkillsSlot,
+      Crm: CrmPanel,
+      PeopleAndCompanies: PeopleAndCompaniesPanel,
       MeetingDocuments: MeetingDocumentsSlot,
+      VisibilityToggle,
+      RecordedBy: RecordedByBadge,
+      AskBox: MeetingAskBox,
+      AskDrawer: MeetingAskDrawer,
+      DueDatePicker,
       openEmailComposer: (next) => {
         setRequest(next);
         setOpen(true);
@@ -54,7 +113,7 @@ function MeetingDetailWithComposer() {
   );
   return (
     <>
-      <MeetingDetailRoute slots={slots} />
+      <MeetingDetailPage meeting={meeting} services={detailServices} slots={slots} userId={userId} />
       {request && (
         <EmailComposer
           open={open}
@@ -71,8 +130,15 @@ function MeetingDetailWithComposer() {
   );
 }
 
+/** The list's "Share with people" opens the sharing area's dialog. */
 export function MeetingsRoute() {
-  return <MeetingsPage />;
+  return (
+    <MeetingsPage
+      shareDialog={({ meeting, onClose }) => (
+        <ShareDialog open onOpenChange={(next) => !next && onClose()} meetingId={meeting.id} meetingTitle={meeting.title || "Untitled meeting"} />
+      )}
+    />
+  );
 }
 
 export function CopilotPopoutRoute() {
@@ -91,10 +157,11 @@ const LiveDocumentsPanel = liveDocumentsPanel("docs");
 const PopoutDocumentsPanel = liveDocumentsPanel("popout-docs");
 
 /**
- * The live page's document variables, and its right column: the co-pilot, which mirrors
- * the pop-out while that owns it.
+ * The live page's account tag, its document variables, and its right column: the co-pilot,
+ * which mirrors the pop-out while that owns it.
  */
 const liveSlots: LiveMeetingSlots = {
+  accountTagPicker: (props) => <AccountTagPicker {...props} />,
   documentsPanel: (props) => <LiveDocumentsPanel {...props} />,
   assistant: ({ meeting, recording, finalCount }) => (
     <LiveAssistant meetingId={meeting.id} recording={recording} finalCount={finalCount} host="main" />

@@ -14,8 +14,6 @@ const settingsSlots: SettingsSlots = {
   // Connected accounts: the "Integrations" tab
   IntegrationsList,
 
-  // Two-step verification: TwoStepMethodsCard
-
   // E-mail: the signature card's import of the Gmail signature
   gmailSignature: {
     connection: async () => {

@@ -1,13 +1,10 @@
 // The team pages, composed: the workspace settings page shows the knowledge area's digest
 // policy section for the workspace's roster.
-import type { ComponentType } from "react";
+import { lazy } from "react";
 import { DigestPolicySection } from "../features/knowledge";
-import { loadWorkspaceViews, type DigestPolicySlotProps, type WorkspaceSettingsSlots } from "../features/workspaces";
-import { lazyPage } from "./lazyPage";
+import { loadWorkspaceViews, type DigestPolicySlotProps } from "../features/workspaces";
 
-const WorkspaceSettingsPage = lazyPage(loadWorkspaceViews, "WorkspaceSettingsPage") as ComponentType<{
-  slots?: WorkspaceSettingsSlots;
-}>;
+const WorkspaceSettingsPage = lazy(async () => ({ default: (await loadWorkspaceViews()).WorkspaceSettingsPage }));
 
 function DigestPolicy({ workspaceId, members, canManage }: DigestPolicySlotProps) {
   const roster = members.map((member) => ({

@@ -92,7 +92,12 @@ describe("meeting detail page", () => {
         createExternalEvent: async () => ({ htmlLink: null }),
         isNotConnectedError: () => false,
       };
-      return <detail.MeetingDetailPage meeting={meeting} services={services as never} userId={ADA.id} />;
+      const none = () => null;
+      const slots = {
+        Skills: none, Crm: none, PeopleAndCompanies: none, MeetingDocuments: none, VisibilityToggle: none,
+        RecordedBy: none, AskBox: none, AskDrawer: none, DueDatePicker: none, openEmailComposer: () => {},
+      };
+      return <detail.MeetingDetailPage meeting={meeting} services={services as never} slots={slots} userId={ADA.id} />;
     }
     render(
       <MemoryRouter>

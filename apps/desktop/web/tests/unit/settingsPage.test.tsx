@@ -48,7 +48,15 @@ afterAll(() => backend.BackendClient.auth.signOut());
 function renderTab(tab: string) {
   render(
     <MemoryRouter>
-      <page.SettingsPage />
+      <page.SettingsPage
+        slots={{
+          ProfileContextCard: () => null,
+          IntegrationsList: () => null,
+          DigestPreferencesCard: () => null,
+          gmailSignature: { connection: async () => ({ connected: false, canImport: false }), fetchSignature: async () => "", isNotConnected: () => false },
+          startTour: () => {},
+        }}
+      />
     </MemoryRouter>,
   );
   const trigger = screen.getByRole("tab", { name: tab });

@@ -12,11 +12,11 @@ import { useTransparentWindow } from "./useTransparentWindow";
 
 export interface CopilotPopoutSlots {
   /** The co-pilot panel and chat; it claims and releases co-host ownership while recording. */
-  assistant?: (props: { meetingId: string | null; recording: boolean; transcript: LiveTranscript }) => ReactNode;
+  assistant: (props: { meetingId: string | null; recording: boolean; transcript: LiveTranscript }) => ReactNode;
   /** Runs before the pop-out closes (the co-pilot releases its ownership there). */
-  beforeClose?: (meetingId: string | null) => Promise<void>;
+  beforeClose: (meetingId: string | null) => Promise<void>;
   /** The meeting's documents panel. */
-  documentsPanel?: (props: { meetingId: string; conversationTail: string }) => ReactNode;
+  documentsPanel: (props: { meetingId: string; conversationTail: string }) => ReactNode;
 }
 
 /** The meeting the native side records, followed through "session_state"; the id stays when it stops. */
@@ -69,7 +69,7 @@ function dotClass(recording: boolean, status: LiveTranscript["streamStatus"]): s
   return "bg-success/40";
 }
 
-export function CopilotPopoutPage({ assistant, beforeClose, documentsPanel }: CopilotPopoutSlots = {}) {
+export function CopilotPopoutPage({ assistant, beforeClose, documentsPanel }: CopilotPopoutSlots) {
   useTransparentWindow();
   const onMouseDown = useDragRegion();
   const { search } = useLocation();
@@ -79,7 +79,7 @@ export function CopilotPopoutPage({ assistant, beforeClose, documentsPanel }: Co
   const transcript = useLiveTranscript(meetingId);
 
   async function close() {
-    await beforeClose?.(meetingId).catch(() => {});
+    await beforeClose(meetingId).catch(() => {});
     if (!isDesktopShell()) window.close();
     else await NativeBridge.hideCopilotPopout().catch(() => {});
   }
@@ -98,8 +98,8 @@ export function CopilotPopoutPage({ assistant, beforeClose, documentsPanel }: Co
       </header>
       <main className="flex min-h-0 flex-1 flex-col gap-2 overflow-y-auto p-3">
         <h2 className="text-xs font-semibold uppercase text-muted">Live assistant</h2>
-        {assistant?.({ meetingId, recording, transcript })}
-        {meetingId && documentsPanel?.({ meetingId, conversationTail: transcript.partial })}
+        {assistant({ meetingId, recording, transcript })}
+        {meetingId && documentsPanel({ meetingId, conversationTail: transcript.partial })}
       </main>
     </div>
   );

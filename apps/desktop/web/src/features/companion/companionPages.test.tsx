@@ -142,7 +142,7 @@ describe("co-pilot pop-out", () => {
       current_session_meeting_id: () => null,
       hide_copilot_popout: () => null,
     });
-    show("copilot-popout", "/copilot-popout?meeting_id=m1", <CopilotPopoutPage />);
+    show("copilot-popout", "/copilot-popout?meeting_id=m1", <CopilotPopoutPage assistant={() => null} beforeClose={async () => {}} documentsPanel={() => null} />);
     await flush();
     expect(screen.getByTestId("popout-dot").className).toContain("bg-muted");
     act(() => shell.emit("session_state", { active: true, meeting_id: "m2" }));

@@ -31,7 +31,7 @@ export interface DocumentFillSectionProps {
 
 export interface DocumentPageSlots {
   /** The template's fills, below the summary. */
-  FillSection?: ComponentType<DocumentFillSectionProps>;
+  FillSection: ComponentType<DocumentFillSectionProps>;
 }
 
 const SCANNED_HINT =
@@ -42,7 +42,7 @@ function isAnalyzing(state: string): boolean {
 }
 
 /** One document: its analysis, its fill section, the questions and the fields to complete. */
-export function DocumentPage(slots: DocumentPageSlots = {}) {
+export function DocumentPage(slots: DocumentPageSlots) {
   const { id = "" } = useParams();
   // Another document is another page: nothing of the previous one's state carries over.
   return <DocumentView key={id} id={id} {...slots} />;
@@ -220,7 +220,7 @@ function DocumentView({ id, FillSection }: DocumentPageSlots & { id: string }) {
         </CardContent>
       </Card>
 
-      {FillSection && <FillSection document={document} runningAction={action} runFill={runFill} takeDocument={takeDocument} />}
+      <FillSection document={document} runningAction={action} runFill={runFill} takeDocument={takeDocument} />
 
       {questions.length > 0 && (
         <Card>

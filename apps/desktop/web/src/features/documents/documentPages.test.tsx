@@ -48,7 +48,7 @@ function open(path: string) {
     <MemoryRouter initialEntries={[path]}>
       <Routes>
         <Route path="documents" element={<documents.DocumentsPage />} />
-        <Route path="documents/:id" element={<documents.DocumentPage />} />
+        <Route path="documents/:id" element={<documents.DocumentPage FillSection={() => null} />} />
       </Routes>
     </MemoryRouter>,
   );
@@ -144,7 +144,7 @@ describe("DocumentsPage when things go wrong", () => {
         <Elsewhere />
         <Routes>
           <Route path="documents" element={<documents.DocumentsPage />} />
-          <Route path="documents/:id" element={<documents.DocumentPage />} />
+          <Route path="documents/:id" element={<documents.DocumentPage FillSection={() => null} />} />
           <Route path="tasks" element={<p>Tasks page</p>} />
         </Routes>
       </MemoryRouter>,

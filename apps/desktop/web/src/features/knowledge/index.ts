@@ -33,6 +33,8 @@ export * from "./digestApi";
 export type * from "./types";
 export { DuplicatesPanel } from "./components/DuplicatesPanel";
 export { EntityLink } from "./components/EntityLink";
+export { PeopleAndCompaniesPanel } from "./components/PeopleAndCompaniesPanel";
+export { AccountTagPicker, accountQuickPicks, type AccountTagPickerProps } from "./components/AccountTagPicker";
 export { EntityList } from "./components/EntityList";
 export { AccountDetail } from "./components/AccountDetail";
 export { AccountKnowledgePanel } from "./components/AccountKnowledgePanel";

@@ -13,20 +13,18 @@ export interface ActionItemRowProps {
   draft: ActionItemDraft;
   recipientAddress: string | null;
   drafting: boolean;
-  /** False while no e-mail composer is plugged in: an e-mail item cannot be sent then. */
-  canSend: boolean;
   onChange: (draft: ActionItemDraft) => void;
   onAccept: () => void;
   onSend: () => void;
   onDismiss: () => void;
-  DueDatePicker?: MeetingDetailSlots["DueDatePicker"];
+  DueDatePicker: MeetingDetailSlots["DueDatePicker"];
 }
 
 function blockTime(due: Date): Date {
   return hasTimeOfDay(due) ? due : defaultCalendarSlot(due);
 }
 
-export function ActionItemRow({ draft, recipientAddress, drafting, canSend, onChange, onAccept, onSend, onDismiss, DueDatePicker }: ActionItemRowProps) {
+export function ActionItemRow({ draft, recipientAddress, drafting, onChange, onAccept, onSend, onDismiss, DueDatePicker }: ActionItemRowProps) {
   const [optionsOpen, setOptionsOpen] = useState(false);
   const { item } = draft;
   const email = isEmailItem(item);
@@ -66,7 +64,7 @@ export function ActionItemRow({ draft, recipientAddress, drafting, canSend, onCh
                 <SlidersHorizontal className="h-4 w-4" aria-hidden />
               </Button>
             )}
-            <Button size="sm" disabled={drafting || (email && !canSend)} onClick={email ? onSend : onAccept}>
+            <Button size="sm" disabled={drafting} onClick={email ? onSend : onAccept}>
               {drafting && <Loader2 className="h-3 w-3 animate-spin" aria-hidden />}
               {email ? (drafting ? "Drafting…" : "Send") : "Accept"}
             </Button>
@@ -81,11 +79,7 @@ export function ActionItemRow({ draft, recipientAddress, drafting, canSend, onCh
           {item.source_quote && <blockquote className="border-l-2 border-border pl-2 text-xs italic text-muted">{item.source_quote}</blockquote>}
           <div className="flex flex-wrap items-center gap-3">
             <span className="text-xs text-muted">Due</span>
-            {DueDatePicker ? (
-              <DueDatePicker size="sm" value={draft.dueAt} placeholder="Pick a date" onChange={(dueAt) => onChange({ ...draft, dueAt })} />
-            ) : (
-              <span className="text-xs">{draft.dueAt ? relativeDayLabel(draft.dueAt) : "Pick a date"}</span>
-            )}
+            <DueDatePicker size="sm" value={draft.dueAt} placeholder="Pick a date" onChange={(dueAt) => onChange({ ...draft, dueAt })} />
             <select
               aria-label="Priority"
               className="rounded-md border border-border bg-surface px-2 py-1 text-xs"

@@ -6,7 +6,6 @@ import { formatTime, relativeDayLabel } from "../../lib/format";
 import { stringsOf } from "../../lib/strings";
 import { Toasts } from "../../stores/toastStore";
 import { Badge, BrandMark, Button, Card, CardContent, CardHeader, CardTitle, Skeleton, Spinner } from "../../ui";
-import { CrmPanel } from "../crm";
 import { useBackNavigation } from "../knowledge";
 import { ShareDialog, SharePanel } from "../sharing";
 import { draftCounts, isEmailItem, isPending, syncDrafts, type ActionItemDraft } from "./actionDrafts";
@@ -39,13 +38,13 @@ import type { DetailMeeting, MeetingDetailServices, MeetingDetailSlots } from ".
 export interface MeetingDetailPageProps {
   meeting: DetailMeeting;
   services: MeetingDetailServices;
-  slots?: MeetingDetailSlots;
+  slots: MeetingDetailSlots;
   /** The signed-in user's id, to tell the owner from a viewer. */
   userId?: string | null;
 }
 
 /** The review page of a meeting that is no longer being recorded. */
-export function MeetingDetailPage({ meeting: given, services, slots = {}, userId = null }: MeetingDetailPageProps) {
+export function MeetingDetailPage({ meeting: given, services, slots, userId = null }: MeetingDetailPageProps) {
   const navigate = useNavigate();
   const back = useBackNavigation("/meetings");
   const [meeting, setMeeting] = useState(given);
@@ -57,6 +56,7 @@ export function MeetingDetailPage({ meeting: given, services, slots = {}, userId
   const [draftingId, setDraftingId] = useState<string | null>(null);
   const [shareOpen, setShareOpen] = useState(false);
   const [scheduleOpen, setScheduleOpen] = useState(false);
+  const [askOpen, setAskOpen] = useState(false);
   const summaryAttemptFor = useRef<string | null>(null);
   const autoApplyFor = useRef<string | null>(null);
   const ledger = useRef<CreatedLedger>(new Map());
@@ -198,7 +198,7 @@ export function MeetingDetailPage({ meeting: given, services, slots = {}, userId
       body = blankEmailBody(item.recipient_name, item.title);
     }
     setDraftingId(null);
-    slots.openEmailComposer?.({
+    slots.openEmailComposer({
       to,
       subject,
       body,
@@ -241,8 +241,7 @@ export function MeetingDetailPage({ meeting: given, services, slots = {}, userId
   const title = meeting.title || "Untitled meeting";
   const transcriptPath = `/meeting/${meeting.id}/transcript`;
   const summaryReady = !!summary?.generated_at;
-  const Crm = slots.Crm ?? CrmPanel;
-  const { Skills, PeopleAndCompanies, MeetingDocuments, VisibilityToggle, RecordedBy, AskBox } = slots;
+  const { Skills, Crm, PeopleAndCompanies, MeetingDocuments, VisibilityToggle, RecordedBy, AskBox, AskDrawer } = slots;
   const isOwner = userId !== null && userId === meeting.owner_id;
 
   return (
@@ -286,8 +285,8 @@ export function MeetingDetailPage({ meeting: given, services, slots = {}, userId
               <span>
                 · {people} {people === 1 ? "person" : "people"}
               </span>
-              {VisibilityToggle && <VisibilityToggle meeting={meeting} editable={isOwner} />}
-              {RecordedBy && !isOwner && <RecordedBy meeting={meeting} />}
+              <VisibilityToggle meeting={meeting} editable={isOwner} />
+              {!isOwner && <RecordedBy meeting={meeting} />}
             </div>
             <MeetingTitleEditor
               title={meeting.title}
@@ -295,7 +294,7 @@ export function MeetingDetailPage({ meeting: given, services, slots = {}, userId
             />
           </div>
 
-          {chunks.length > 0 && AskBox && <AskBox meetingId={meeting.id} />}
+          {chunks.length > 0 && <AskBox meetingId={meeting.id} onBroaden={() => setAskOpen(true)} />}
 
           {generating && (
             <Card className="flex items-center gap-3 p-4">
@@ -366,7 +365,6 @@ export function MeetingDetailPage({ meeting: given, services, slots = {}, userId
                           draft={draft}
                           recipientAddress={resolveRecipientEmail(meeting.participants, draft.item.recipient_name)}
                           drafting={draftingId === draft.item.id}
-                          canSend={!!slots.openEmailComposer}
                           DueDatePicker={slots.DueDatePicker}
                           onChange={(next) => setDraft(draft.item.id, () => next)}
                           onAccept={() => void accept(draft)}
@@ -381,27 +379,21 @@ export function MeetingDetailPage({ meeting: given, services, slots = {}, userId
             </div>
 
             <aside className="flex flex-col gap-5">
-              {Skills && (
-                <PanelBoundary name="skills" key={`skills:${meeting.id}`}>
-                  <Skills meetingId={meeting.id} summaryReady={summaryReady} />
-                </PanelBoundary>
-              )}
+              <PanelBoundary name="skills" key={`skills:${meeting.id}`}>
+                <Skills meetingId={meeting.id} summaryReady={summaryReady} />
+              </PanelBoundary>
               <PanelBoundary name="crm" key={`crm:${meeting.id}`}>
                 <Crm meetingId={meeting.id} ready={summary !== null} />
               </PanelBoundary>
-              {PeopleAndCompanies && (
-                <PanelBoundary name="people" key={`people:${meeting.id}`}>
-                  <PeopleAndCompanies meetingId={meeting.id} />
-                </PanelBoundary>
-              )}
+              <PanelBoundary name="people" key={`people:${meeting.id}`}>
+                <PeopleAndCompanies meetingId={meeting.id} />
+              </PanelBoundary>
               <PanelBoundary name="research" key={`research:${meeting.id}`}>
                 <ResearchPanel meetingId={meeting.id} openQuestions={openQuestions} />
               </PanelBoundary>
-              {MeetingDocuments && (
-                <PanelBoundary name="documents" key={`documents:${meeting.id}`}>
-                  <MeetingDocuments meetingId={meeting.id} summaryReady={summaryReady} />
-                </PanelBoundary>
-              )}
+              <PanelBoundary name="documents" key={`documents:${meeting.id}`}>
+                <MeetingDocuments meetingId={meeting.id} summaryReady={summaryReady} />
+              </PanelBoundary>
               <PanelBoundary name="share" key={`share:${meeting.id}`}>
                 <SharePanel meetingId={meeting.id} onShare={() => setShareOpen(true)} />
               </PanelBoundary>
@@ -429,9 +421,8 @@ export function MeetingDetailPage({ meeting: given, services, slots = {}, userId
               </Card>
               <Button
                 variant="outline"
-                disabled={!slots.openEmailComposer}
                 onClick={() =>
-                  slots.openEmailComposer?.({
+                  slots.openEmailComposer({
                     to: "",
                     subject: `Recap: ${title}`,
                     body: followUpText,
@@ -460,6 +451,7 @@ export function MeetingDetailPage({ meeting: given, services, slots = {}, userId
         defaultNotes={followUpText}
         services={services}
       />
+      <AskDrawer open={askOpen} onOpenChange={setAskOpen} meetingId={meeting.id} meetingTitle={title} initialScope="everything" />
       <ShareDialog open={shareOpen} onOpenChange={setShareOpen} meetingId={meeting.id} meetingTitle={title} />
     </div>
   );

@@ -6,4 +6,3 @@ export { buildFollowUpText } from "./followUp";
 export { resolveRecipientEmail } from "./recipients";
 export { hasTimeOfDay, defaultCalendarSlot, nextWeekdayNineAm, toDateTimeLocalValue, parseDueAt } from "./dueDates";
 export { normalizeCitations } from "./research";
-export { MeetingDetailRoute } from "./MeetingDetailRoute";

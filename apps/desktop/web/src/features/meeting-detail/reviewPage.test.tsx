@@ -66,10 +66,24 @@ function services(renameMeeting: MeetingDetailServices["renameMeeting"]): Meetin
   } as MeetingDetailServices;
 }
 
-function show(meeting: typeof MEETING, renameMeeting: MeetingDetailServices["renameMeeting"], slots: MeetingDetailSlots = {}) {
+/** The other areas' panels stay empty here: the page itself is under test. */
+const EMPTY_SLOTS: MeetingDetailSlots = {
+  Skills: () => null,
+  Crm: () => null,
+  PeopleAndCompanies: () => null,
+  MeetingDocuments: () => null,
+  VisibilityToggle: () => null,
+  RecordedBy: () => null,
+  AskBox: () => null,
+  AskDrawer: () => null,
+  DueDatePicker: () => null,
+  openEmailComposer: () => {},
+};
+
+function show(meeting: typeof MEETING, renameMeeting: MeetingDetailServices["renameMeeting"], slots: Partial<MeetingDetailSlots> = {}) {
   render(
     <MemoryRouter>
-      <detail.MeetingDetailPage meeting={meeting} services={services(renameMeeting)} slots={{ Crm: () => null, ...slots }} userId={ADA.id} />
+      <detail.MeetingDetailPage meeting={meeting} services={services(renameMeeting)} slots={{ ...EMPTY_SLOTS, ...slots }} userId={ADA.id} />
     </MemoryRouter>,
   );
 }

@@ -1,7 +1,7 @@
 // What the detail page needs from other areas, handed in by the application layer, which
 // composes the meetings, tasks and calendar areas (a feature never reaches into another's
 // store by itself). The panels of other areas arrive the same way, as slots.
-import type { ComponentType, ReactNode } from "react";
+import type { ComponentType } from "react";
 import type { AcceptPorts } from "./acceptItem";
 
 export interface DetailMeeting {
@@ -57,25 +57,26 @@ export interface EmailComposerRequest {
   onSent: () => void;
 }
 
-/** Panels and controls of other areas; a missing one leaves its place empty. */
+/** Panels and controls of other areas, each one filled by the application layer. */
 export interface MeetingDetailSlots {
   /** Connected-accounts skills panel. */
-  Skills?: ComponentType<{ meetingId: string; summaryReady: boolean }>;
+  Skills: ComponentType<{ meetingId: string; summaryReady: boolean }>;
   /** Mentioned people and companies. */
-  PeopleAndCompanies?: ComponentType<{ meetingId: string }>;
+  PeopleAndCompanies: ComponentType<{ meetingId: string }>;
   /** Documents filled from the meeting. */
-  MeetingDocuments?: ComponentType<{ meetingId: string; summaryReady: boolean }>;
+  MeetingDocuments: ComponentType<{ meetingId: string; summaryReady: boolean }>;
   /** Who may see the meeting. */
-  VisibilityToggle?: ComponentType<{ meeting: DetailMeeting; editable: boolean }>;
+  VisibilityToggle: ComponentType<{ meeting: DetailMeeting; editable: boolean }>;
   /** "Recorded by" for a viewer who is not the owner. */
-  RecordedBy?: ComponentType<{ meeting: DetailMeeting }>;
-  /** The meeting ask box and its drawer. */
-  AskBox?: ComponentType<{ meetingId: string }>;
+  RecordedBy: ComponentType<{ meeting: DetailMeeting }>;
+  /** The meeting ask box; its link to ask across more meetings opens the drawer. */
+  AskBox: ComponentType<{ meetingId: string; onBroaden: () => void }>;
+  /** The drawer to ask across the meeting, its account or every meeting. */
+  AskDrawer: ComponentType<{ open: boolean; onOpenChange: (open: boolean) => void; meetingId: string; meetingTitle: string; initialScope: "everything" }>;
   /** Due-date picker of the tasks area (a day at 17:00 local). */
-  DueDatePicker?: ComponentType<{ value: Date | null; onChange: (value: Date | null) => void; placeholder?: string; size?: "default" | "sm" }>;
+  DueDatePicker: ComponentType<{ value: Date | null; onChange: (value: Date | null) => void; placeholder?: string; size?: "default" | "sm" }>;
   /** Opens the e-mail composer. */
-  openEmailComposer?: (request: EmailComposerRequest) => void;
-  /** The CRM panel (given by the page itself when left out). */
-  Crm?: ComponentType<{ meetingId: string; ready: boolean }>;
-  children?: ReactNode;
+  openEmailComposer: (request: EmailComposerRequest) => void;
+  /** The CRM panel. */
+  Crm: ComponentType<{ meetingId: string; ready: boolean }>;
 }

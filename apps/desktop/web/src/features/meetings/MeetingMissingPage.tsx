@@ -17,7 +17,7 @@ export function MeetingMissingPage({
   id: string;
   startRecording: (title: string | null) => void;
   /** The calendar area's opener of an event's safe join link, or null without one. */
-  joinMeeting?: (metadata: unknown) => (() => void) | null;
+  joinMeeting: (metadata: unknown) => (() => void) | null;
 }) {
   const navigate = useNavigate();
   const [event, setEvent] = useState<EventInfo | null | undefined>(undefined);
@@ -55,7 +55,7 @@ export function MeetingMissingPage({
       </div>
     );
   }
-  const join = joinMeeting?.(event.metadata) ?? null;
+  const join = joinMeeting(event.metadata);
   return (
     <div className="flex h-screen flex-col items-center justify-center gap-3 text-center">
       <h1 className="text-lg font-semibold">{event.title || "Calendar event"}</h1>

@@ -48,6 +48,7 @@ function open(id: string) {
               live={(m) => <p>live {m.id}</p>}
               detail={(m) => <p>detail {m.status}</p>}
               startRecording={(title) => started.push(title)}
+              joinMeeting={() => null}
             />
           }
         />

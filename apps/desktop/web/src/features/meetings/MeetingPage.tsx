@@ -18,8 +18,8 @@ export interface MeetingPageSlots {
   detail: (meeting: Meeting) => ReactNode;
   /** Starts a recording from a calendar event's page. */
   startRecording: (title: string | null) => void;
-  /** The calendar area's opener of an event's join link (none: no "Join meeting"). */
-  joinMeeting?: (metadata: unknown) => (() => void) | null;
+  /** The calendar area's opener of an event's safe join link, or null without one. */
+  joinMeeting: (metadata: unknown) => (() => void) | null;
 }
 
 export function MeetingPage({ live, detail, startRecording, joinMeeting }: MeetingPageSlots) {

@@ -40,10 +40,10 @@ const TITLE_LIMIT = 200;
 
 export interface MeetingsPageSlots {
   /** The share dialog of the sharing area, for one meeting. */
-  shareDialog?: (props: { meeting: Meeting; onClose: () => void }) => ReactNode;
+  shareDialog: (props: { meeting: Meeting; onClose: () => void }) => ReactNode;
 }
 
-export function MeetingsPage({ shareDialog }: MeetingsPageSlots = {}) {
+export function MeetingsPage({ shareDialog }: MeetingsPageSlots) {
   const { meetings, isLoading, loadMeetings } = useMeetingStore();
   const [filter, setFilter] = useState<MeetingFilter>("All");
   const [query, setQuery] = useState("");
@@ -116,7 +116,7 @@ export function MeetingsPage({ shareDialog }: MeetingsPageSlots = {}) {
       )}
       {renaming && <RenameDialog meeting={renaming} onClose={() => setRenaming(null)} />}
       {deleting && <DeleteDialog meeting={deleting} onClose={() => setDeleting(null)} />}
-      {sharing && shareDialog?.({ meeting: sharing, onClose: () => setSharing(null) })}
+      {sharing && shareDialog({ meeting: sharing, onClose: () => setSharing(null) })}
     </div>
   );
 }

@@ -11,6 +11,9 @@ vi.setConfig({ testTimeout: 30_000, hookTimeout: 30_000 });
 
 const USER = { id: "0b7f4a4e-9a77-4a0f-8d5e-0000000000f6", email: "eve@example.com", password: "correct horse battery" };
 
+/** The other areas' places stay empty here: the page itself is under test. */
+const NO_SLOTS = { accountTagPicker: () => null, documentsPanel: () => null, assistant: () => null, tour: null };
+
 let standIn: BackendStandIn;
 let recording: typeof import(".");
 let recorder: typeof import("./transcriptRecorder");
@@ -55,7 +58,8 @@ afterEach(() => {
   delete window.__VELMOR_INTERNALS__;
 });
 
-function open(slots: import(".").LiveMeetingSlots = {}) {
+function open(given: Partial<import(".").LiveMeetingSlots> = {}) {
+  const slots = { ...NO_SLOTS, ...given };
   render(
     <MemoryRouter initialEntries={["/meeting/m1"]}>
       <Routes>
@@ -110,7 +114,7 @@ describe("LiveMeetingPage", () => {
           <Route path="/" element={<p>Dashboard page</p>} />
           <Route
             path="meeting/:id"
-            element={<meetings.MeetingPage live={() => <recording.LiveMeetingPage />} detail={() => <p>Review page</p>} startRecording={() => {}} />}
+            element={<meetings.MeetingPage live={() => <recording.LiveMeetingPage slots={NO_SLOTS} />} detail={() => <p>Review page</p>} startRecording={() => {}} joinMeeting={() => null} />}
           />
         </Routes>
       </MemoryRouter>,

@@ -5,6 +5,7 @@ import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from "r
 import { useNavigate, useParams } from "react-router";
 import { BackendClient } from "../../backend/client";
 import { errorMessage } from "../../backend/errors";
+import { setActiveMeetingContext } from "../../lib/crashReporting";
 import { isDesktopShell, onNativeEvent } from "../../native";
 import { Toasts } from "../../stores/toastStore";
 import { Badge, Button, Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle, Progress, Tooltip } from "../../ui";
@@ -66,7 +67,7 @@ function useStuckSeconds(phase: LivePhase["kind"]): number {
   return saving ? seconds : 0;
 }
 
-export function LiveMeetingPage({ slots = {} }: { slots?: LiveMeetingSlots }) {
+export function LiveMeetingPage({ slots }: { slots: LiveMeetingSlots }) {
   const { id } = useParams();
   const navigate = useNavigate();
   const meeting = useMeetingStore((state) => state.meetings.find((row) => row.id === id) ?? null);
@@ -76,6 +77,12 @@ export function LiveMeetingPage({ slots = {} }: { slots?: LiveMeetingSlots }) {
   const transcript = useRecordedTranscript(id);
   const { notes, setNotes } = useMeetingNotes(id, meeting?.notes, meeting !== null);
   const desktop = isDesktopShell();
+
+  // Crash reports name the meeting on screen while it is shown.
+  useEffect(() => {
+    setActiveMeetingContext(id ?? null);
+    return () => setActiveMeetingContext(null);
+  }, [id]);
 
   // The page's handle for the actions, which outlive a render and may outlive the page.
   const mounted = useRef(true);
@@ -244,7 +251,7 @@ export function LiveMeetingPage({ slots = {} }: { slots?: LiveMeetingSlots }) {
               <p className="text-xs text-muted">{line.subtitle}</p>
             </div>
             <div className="flex items-center gap-3">
-              {slots.accountTagPicker?.({ accountId: meeting.account_id ?? null, onChange: (value) => void onAccountChange(value) })}
+              {slots.accountTagPicker({ accountId: meeting.account_id ?? null, onChange: (value) => void onAccountChange(value) })}
               {recording && <LiveLevelMeter />}
             </div>
           </div>
@@ -256,7 +263,7 @@ export function LiveMeetingPage({ slots = {} }: { slots?: LiveMeetingSlots }) {
             onChange={(event) => setNotes(event.target.value)}
           />
           <div data-tour="meeting-docs">
-            {slots.documentsPanel?.({ meetingId: meeting.id, conversationTail: transcript.partial })}
+            {slots.documentsPanel({ meetingId: meeting.id, conversationTail: transcript.partial })}
           </div>
           {phase.kind === "finalizing" && (
             <Progress value={phase.progress.phase === "done" ? 100 : 60} aria-label="Finalizing" />
@@ -267,7 +274,7 @@ export function LiveMeetingPage({ slots = {} }: { slots?: LiveMeetingSlots }) {
           <h2 className="text-sm font-semibold">Live assistant</h2>
           <p className="text-xs text-muted">Grounded in the live transcript</p>
           <div className="flex-1" data-tour="meeting-ask">
-            {slots.assistant?.({ meeting, recording, finalCount })}
+            {slots.assistant({ meeting, recording, finalCount })}
           </div>
           <p className="text-xs text-muted">
             {recording ? "Sees everything captured so far in this meeting." : "Sees the full transcript of this meeting."}

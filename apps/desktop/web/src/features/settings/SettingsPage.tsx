@@ -7,20 +7,17 @@ import { ChannelsCard, LiveAssistantCard, NotifyAboutCard, RetentionCard, Summar
 import { DiagnosticsCard, PrivacyModeCard, PrivateByDefaultNote, YourDataCard } from "./PrivacyCards";
 import { AudioCard, EmailSignatureCard, ProductTourCard, ProfileCard, type GmailSignatureImport } from "./ProfileCards";
 import { SearchIndexCard } from "./SearchIndexCard";
+import { TwoStepMethodsCard } from "./TwoStepMethodsCard";
 
-/** Cards and actions of other areas that the page shows where they belong; absent ones are left out. */
+/** Cards and actions of other areas that the page shows where they belong. */
 export interface SettingsSlots {
-  ProfileContextCard?: ComponentType;
-  IntegrationsList?: ComponentType;
-  DigestPreferencesCard?: ComponentType;
-  TwoStepMethodsCard?: ComponentType;
-  gmailSignature?: GmailSignatureImport;
-  startTour?: (userId: string) => void;
+  ProfileContextCard: ComponentType;
+  IntegrationsList: ComponentType;
+  DigestPreferencesCard: ComponentType;
+  gmailSignature: GmailSignatureImport;
+  startTour: (userId: string) => void;
 }
 
-function Slot({ component: Component }: { component?: ComponentType }) {
-  return Component ? <Component /> : null;
-}
 
 const TABS: [value: string, label: string][] = [
   ["profile", "Profile"],
@@ -31,10 +28,10 @@ const TABS: [value: string, label: string][] = [
   ["api", "API"],
 ];
 
-export function SettingsPage({ slots = {} }: { slots?: SettingsSlots }) {
+export function SettingsPage({ slots }: { slots: SettingsSlots }) {
   const user = useAuthStore((state) => state.user);
   const email = useAuthStore((state) => state.profile?.email ?? state.user?.email ?? null);
-  const startTour = slots.startTour && user ? () => slots.startTour?.(user.id) : undefined;
+  const startTour = user ? () => slots.startTour(user.id) : undefined;
 
   return (
     <div className="mx-auto max-w-[1000px] p-8">
@@ -48,17 +45,17 @@ export function SettingsPage({ slots = {} }: { slots?: SettingsSlots }) {
         </TabsList>
         <TabsContent value="profile" className="space-y-4 pt-4">
           <ProfileCard />
-          <Slot component={slots.ProfileContextCard} />
+          <slots.ProfileContextCard />
           <EmailSignatureCard gmail={slots.gmailSignature} />
           <AudioCard />
           <SoftwareUpdatesCard />
           <ProductTourCard onStartTour={startTour} />
         </TabsContent>
         <TabsContent value="integrations" className="space-y-4 pt-4">
-          <Slot component={slots.IntegrationsList} />
+          <slots.IntegrationsList />
         </TabsContent>
         <TabsContent value="notifications" className="space-y-4 pt-4">
-          <Slot component={slots.DigestPreferencesCard} />
+          <slots.DigestPreferencesCard />
           <ChannelsCard email={email} />
           <NotifyAboutCard />
         </TabsContent>
@@ -71,7 +68,7 @@ export function SettingsPage({ slots = {} }: { slots?: SettingsSlots }) {
           <PrivateByDefaultNote />
           <PrivacyModeCard />
           <RetentionCard />
-          <Slot component={slots.TwoStepMethodsCard} />
+          <TwoStepMethodsCard />
           <DiagnosticsCard />
           <YourDataCard />
         </TabsContent>

@@ -17,7 +17,7 @@ export interface DigestPolicySlotProps {
 
 export interface WorkspaceSettingsSlots {
   /** The digest policy section of the workspace, shown last. */
-  DigestPolicy?: ComponentType<DigestPolicySlotProps>;
+  DigestPolicy: ComponentType<DigestPolicySlotProps>;
 }
 
 const VISIBILITY_OPTIONS = [
@@ -90,7 +90,7 @@ function PolicyCard({ workspace, reload }: { workspace: Workspace; reload: () =>
   );
 }
 
-export function WorkspaceSettingsPage({ slots = {} }: { slots?: WorkspaceSettingsSlots }) {
+export function WorkspaceSettingsPage({ slots }: { slots: WorkspaceSettingsSlots }) {
   const admin = useWorkspaceAdmin();
   const { workspace, members, canManage, isOwner } = admin;
   if (!workspace || admin.loadError) return <AdminStates admin={admin} />;
@@ -109,7 +109,7 @@ export function WorkspaceSettingsPage({ slots = {} }: { slots?: WorkspaceSetting
         </p>
       )}
       {isOwner && <PolicyCard workspace={workspace} reload={() => void admin.load()} />}
-      {DigestPolicy && <DigestPolicy workspaceId={workspace.id} members={members} canManage={canManage} />}
+      <DigestPolicy workspaceId={workspace.id} members={members} canManage={canManage} />
     </div>
   );
 }

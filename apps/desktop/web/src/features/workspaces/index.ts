@@ -20,6 +20,7 @@ export {
 export { useWorkspaceAdmin, type WorkspaceAdmin } from "./useWorkspaceAdmin";
 export type { DigestPolicySlotProps, WorkspaceSettingsSlots } from "./WorkspaceSettingsPage";
 export { workspaceLens } from "./workspaceLens";
+export { RecordedByBadge } from "./RecordedByBadge";
 
 // Other areas and the frame's first paint read the store above; the pages and the switcher
 // load in a chunk of their own, the first time one of them shows.

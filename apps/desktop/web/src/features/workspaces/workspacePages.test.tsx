@@ -69,7 +69,7 @@ function renderAt(path: string) {
     <MemoryRouter initialEntries={[path]}>
       <Routes>
         <Route path="workspace/people" element={<views.WorkspacePeoplePage />} />
-        <Route path="workspace/settings" element={<views.WorkspaceSettingsPage />} />
+        <Route path="workspace/settings" element={<views.WorkspaceSettingsPage slots={{ DigestPolicy: () => null }} />} />
         <Route path="invite/:token" element={<views.InviteAcceptPage />} />
         <Route path="workspace" element={<p>team dashboard</p>} />
       </Routes>
