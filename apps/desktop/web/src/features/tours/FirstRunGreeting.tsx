@@ -13,6 +13,8 @@ export function FirstRunGreeting() {
   const userId = useAuthStore((state) => state.user?.id ?? null);
   const onboarded = useAuthStore((state) => Boolean(state.profile?.onboardingCompletedAt));
   const [welcomeOpen, setWelcomeOpen] = useState(false);
+  // The tour would cover the feedback panel (opened from the welcome, say): it waits.
+  const feedbackOpen = useFeedbackPanelStore((state) => state.open);
   const welcomeChecked = useRef(false);
   const tourStarted = useRef(false);
 
@@ -28,6 +30,7 @@ export function FirstRunGreeting() {
     onboarded &&
     welcomeChecked.current &&
     !welcomeOpen &&
+    !feedbackOpen &&
     useTourStore.getState().activeTour === null &&
     !isTourSeen("main", userId);
   const readyRef = useRef(ready);
@@ -41,7 +44,7 @@ export function FirstRunGreeting() {
       useTourStore.getState().start("main", userId);
     }, TOUR_DELAY_MS);
     return () => clearTimeout(timer);
-  }, [userId, onboarded, welcomeOpen]);
+  }, [userId, onboarded, welcomeOpen, feedbackOpen]);
 
   const dismiss = () => {
     markBetaWelcomeSeen(userId);

@@ -189,9 +189,23 @@ describe("automatic starts", () => {
     act(() => void vi.advanceTimersByTime(2000));
     expect(useTourStore.getState().activeTour).toBeNull();
 
+    fireEvent.click(screen.getByRole("button", { name: "Start exploring" }));
+    expect(isBetaWelcomeSeen(ADA.id)).toBe(true);
+    act(() => void vi.advanceTimersByTime(599));
+    expect(useTourStore.getState().activeTour).toBeNull();
+    act(() => void vi.advanceTimersByTime(1));
+    expect(useTourStore.getState()).toMatchObject({ activeTour: "main", userId: ADA.id });
+  });
+
+  it("lets the feedback panel opened from the welcome be, and starts the tour 600 ms after it closes", () => {
+    render(<FirstRunGreeting />);
     fireEvent.click(screen.getByRole("button", { name: "Send feedback" }));
     expect(isBetaWelcomeSeen(ADA.id)).toBe(true);
     expect(useFeedbackPanelStore.getState().open).toBe(true);
+    act(() => void vi.advanceTimersByTime(5000));
+    expect(useTourStore.getState().activeTour).toBeNull();
+
+    act(() => useFeedbackPanelStore.getState().setOpen(false));
     act(() => void vi.advanceTimersByTime(599));
     expect(useTourStore.getState().activeTour).toBeNull();
     act(() => void vi.advanceTimersByTime(1));
