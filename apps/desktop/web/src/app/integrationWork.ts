@@ -1,9 +1,13 @@
 // The connected-accounts store for the signed-in user (the Ask drawer, header and palette
-// follow it through app/seams.ts).
-import { useIntegrationStore } from "../features/integrations";
+// follow it through app/seams.ts), and the account cards' running actions, which a change
+// of user forgets.
+import { useAccountActionStore, useIntegrationStore } from "../features/integrations";
 import type { UserScopedWork } from "./lifecycle";
 
 export const integrationLifecycle: UserScopedWork = {
-  clear: () => useIntegrationStore.getState().reset(),
+  clear: () => {
+    useIntegrationStore.getState().reset();
+    useAccountActionStore.getState().reset();
+  },
   start: () => void useIntegrationStore.getState().load(),
 };

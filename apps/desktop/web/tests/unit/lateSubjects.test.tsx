@@ -136,3 +136,53 @@ describe("invitation page", () => {
     ]);
   });
 });
+
+describe("digest card", () => {
+  it("leaves the old workspace at once on a switch, and shows none when the new one fails to load", async () => {
+    const owner = [{ user_id: ADA.id, role: "owner", full_name: "Ada", email: ADA.email }];
+    standIn.scriptProcedure("workspace_roster", (call) =>
+      bodyOf(call).p_workspace_id === "w-one"
+        ? { json: owner }
+        : { status: 500, json: { code: "XX000", message: "roster unavailable" }, delayMs: SLOW },
+    );
+    const workspaces = await import("../../src/features/workspaces");
+    const { DigestPrefsCard } = await import("../../src/features/knowledge/components/DigestPrefsCard");
+    await workspaces.useWorkspaceStore.getState().load(true);
+    workspaces.useWorkspaceStore.getState().setActive("w-one");
+    render(<DigestPrefsCard />);
+    await screen.findByRole("switch", { name: "In-app digest" }, SETTLED);
+
+    act(() => workspaces.useWorkspaceStore.getState().setActive("w-two"));
+    expect(screen.queryByRole("switch", { name: "In-app digest" })).toBeNull();
+    await vi.waitFor(() => expect(toastTitles()).toEqual(["Couldn't load digest prefs"]), SETTLED);
+    expect(screen.queryByTestId("digest-prefs")).toBeNull();
+  });
+});
+
+describe("captures", () => {
+  const capture = (meeting: string, key: string, value: string) =>
+    ({ meeting_id: meeting, owner_id: ADA.id, var_key: key, label: key, field_type: null, audience: null, value, source_quote: null, captured_via: "manual" }) as const;
+
+  it("keep what changed while the stored rows were on their way", async () => {
+    const { capturesReducer } = await import("../../src/features/document-fill/captures");
+    let state = capturesReducer({}, { type: "reset" });
+    state = capturesReducer(state, { type: "saved", row: capture("m1", "name", "Ada (typed)") });
+    state = capturesReducer(state, { type: "changed", eventType: "DELETE", row: null, old: { var_key: "date" } });
+    state = capturesReducer(state, {
+      type: "loaded",
+      rows: [capture("m1", "name", "Ada (stored)"), capture("m1", "date", "May 1"), capture("m1", "city", "Paris")],
+      deleted: ["date"],
+    });
+    expect(Object.fromEntries(Object.entries(state).map(([key, row]) => [key, row.value]))).toEqual({ name: "Ada (typed)", city: "Paris" });
+  });
+
+  it("drop a save for the meeting the panel showed before", async () => {
+    const { useCaptures } = await import("../../src/features/document-fill/useCaptures");
+    const { result, rerender } = renderHook(({ meeting }) => useCaptures(meeting), { initialProps: { meeting: "m1" } });
+    rerender({ meeting: "m2" });
+    act(() => result.current.saved(capture("m1", "name", "Ada")));
+    act(() => result.current.saved(capture("m2", "city", "Paris")));
+    await act(() => sleep(200));
+    expect(Object.keys(result.current.captures)).toEqual(["city"]);
+  });
+});

@@ -80,6 +80,8 @@ type Stores = {
 
 let stores: Stores;
 let answers: HeldAnswers;
+/** Ada's sign-in on a connected-account card: the system browser answers when this is called. */
+let finishAdasSignIn!: () => void;
 
 /** The per-user stores, each read as the plain data it holds. */
 const perUserStores: [string, () => unknown][] = [
@@ -141,6 +143,11 @@ beforeAll(async () => {
   await signIn(ADA);
   stores.assist.useAskDrawerStore.getState().sendAndOpen(`${ADAS}: what did I promise?`);
   void stores.assist.useAgentCommandStore.getState().propose(`${ADAS}: remind me`);
+  const browser = new Promise<void>((resolve) => (finishAdasSignIn = resolve));
+  stores.integrations.useAccountActionStore.getState().start("google", "connect", async (current) => {
+    await browser;
+    if (current()) stores.integrations.useAccountActionStore.getState().setOffer("google");
+  });
   await vi.waitFor(() => expect(answers.count()).toBeGreaterThanOrEqual(10), SETTLED);
 
   // Bea's session: her answers come at once.
@@ -155,6 +162,7 @@ beforeAll(async () => {
 
   // Ada's answers arrive last.
   answers.release();
+  finishAdasSignIn();
   await new Promise((resolve) => setTimeout(resolve, 500));
 }, 90_000);
 
@@ -168,5 +176,9 @@ describe("a change of user", () => {
     const text = JSON.stringify(state());
     expect(text).not.toContain(ADAS);
     expect(text).not.toContain(ADA.id);
+  });
+
+  it("ends the previous user's sign-in on the account cards: nothing runs, no offer waits", () => {
+    expect(stores.integrations.useAccountActionStore.getState()).toMatchObject({ running: {}, offer: null });
   });
 });

@@ -5,7 +5,8 @@ import type { FieldCapture } from "./fillTypes";
 export type CaptureMap = Readonly<Record<string, FieldCapture>>;
 
 export type CaptureAction =
-  | { type: "loaded"; rows: readonly FieldCapture[] }
+  /** `deleted`: keys whose deletion was reported before the stored rows arrived. */
+  | { type: "loaded"; rows: readonly FieldCapture[]; deleted?: readonly string[] }
   | { type: "changed"; eventType: "INSERT" | "UPDATE" | "DELETE"; row: Partial<FieldCapture> | null; old: Partial<FieldCapture> | null }
   | { type: "saved"; row: FieldCapture }
   | { type: "reset" };
@@ -18,8 +19,12 @@ export function capturesReducer(captures: CaptureMap, action: CaptureAction): Ca
   switch (action.type) {
     case "reset":
       return {};
-    case "loaded":
-      return Object.fromEntries(action.rows.filter((row) => keyOf(row)).map((row) => [row.var_key, row]));
+    case "loaded": {
+      // What changed while the stored rows were on their way is newer than they are.
+      const deleted = new Set(action.deleted ?? []);
+      const stored = action.rows.filter((row) => keyOf(row) && !deleted.has(row.var_key));
+      return { ...Object.fromEntries(stored.map((row) => [row.var_key, row])), ...captures };
+    }
     case "saved":
       return { ...captures, [action.row.var_key]: action.row };
     case "changed": {

@@ -21,6 +21,8 @@ let BackendClient: typeof import("../../backend/client").BackendClient;
 let shell: FakeShell;
 /** The browser's answer to a consent page: approve (follow the redirect) or an error. */
 let decline: string | null;
+/** While set, the browser keeps the consent page open: the answer waits here for the test. */
+let heldConsent: (() => void)[] | null;
 
 const toastList = () => toasts.useToastStore.getState().toasts.map((t) => [t.variant, t.title, t.description]);
 const mailRow = (provider: string, scopes: string[]) => ({
@@ -57,6 +59,7 @@ beforeEach(async () => {
   ui.useIntegrationStore.getState().reset();
   toasts.useToastStore.getState().clear();
   decline = null;
+  heldConsent = null;
   shell = installFakeShell(async (command, args) => {
     if (command === "start_oauth_flow") return { provider: args?.provider, redirect_uri: "http://127.0.0.1:53682/callback", state: STATE };
     if (command === "plugin:shell|open") {
@@ -64,7 +67,9 @@ beforeEach(async () => {
       const provider = url.searchParams.get("provider");
       const answer = await fetch(url, { redirect: "manual" });
       const code = new URL(answer.headers.get("location") ?? "").searchParams.get("code");
-      setTimeout(() => shell.deliver("oauth_callback", { provider, state: STATE, code: decline ? null : code, error: decline }), 10);
+      const answer_ = () => shell.deliver("oauth_callback", { provider, state: STATE, code: decline ? null : code, error: decline });
+      if (heldConsent) heldConsent.push(answer_);
+      else setTimeout(answer_, 10);
     }
     return null;
   });
@@ -138,6 +143,39 @@ describe("the integration list", () => {
     fireEvent.click(connect);
     await screen.findByText("Learn from Gmail?");
     ui.useIntegrationSlots.setState({ EmailLearningOffer: undefined });
+  });
+
+  it("keeps a sign-in running while its row is closed: Connect stays disabled, and the offer shows when it ends", async () => {
+    standIn.scriptFunction("oauth-google-exchange", {
+      json: { provider: "google", external_email: "ada@gmail.test", scopes: ["https://www.googleapis.com/auth/gmail.readonly"] },
+    });
+    ui.useIntegrationSlots.setState({ EmailLearningOffer: ({ open, providerLabel }) => (open ? <p>Learn from {providerLabel}?</p> : null) });
+    heldConsent = [];
+    try {
+      const view = render(<ui.IntegrationsList />);
+      openRow("Google");
+      const connect = (await screen.findByRole("button", { name: "Connect Google" })) as HTMLButtonElement;
+      await waitFor(() => expect(connect.disabled).toBe(false));
+      fireEvent.click(connect);
+      await waitFor(() => expect(heldConsent).toHaveLength(1));
+
+      // The row closes, and the whole list leaves the screen, while the browser is still open.
+      openRow("Google");
+      view.unmount();
+      render(<ui.IntegrationsList />);
+      openRow("Google");
+      const again = (await screen.findByRole("button", { name: "Connecting…" })) as HTMLButtonElement;
+      expect(again.disabled).toBe(true);
+
+      act(() => heldConsent!.forEach((answer) => answer()));
+      await screen.findByText("Learn from Gmail?");
+      const done = (await screen.findByRole("button", { name: "Connect Google" })) as HTMLButtonElement;
+      await waitFor(() => expect(done.disabled).toBe(false));
+      expect(shell.invoke.mock.calls.filter(([command]) => command === "start_oauth_flow")).toHaveLength(1);
+    } finally {
+      ui.useIntegrationSlots.setState({ EmailLearningOffer: undefined });
+      ui.useAccountActionStore.getState().reset();
+    }
   });
 
   it("tells a declined sign-in apart from a failure", async () => {

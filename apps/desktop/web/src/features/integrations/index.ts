@@ -13,6 +13,7 @@ export {
   type Skill,
 } from "./catalog";
 export { useIntegrationStore } from "./integrationStore";
+export { useAccountActionStore } from "./accountActionStore";
 export { OAuthCancelledError, OAuthTimeoutError } from "./errors";
 export { createPkcePair } from "./pkce";
 export {

@@ -1,8 +1,10 @@
 // The frame both kinds of account card share: title and blurb, the connection status,
 // badges, a warning, and buttons of which only one may run at a time.
 import { TriangleAlert } from "lucide-react";
-import { useRef, useState, type ReactNode } from "react";
+import type { ReactNode } from "react";
+import type { StillCurrent } from "../../../lib/lateAnswers";
 import { Badge, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Spinner, type ButtonVariant } from "../../../ui";
+import { useAccountActionStore, type AccountCardId } from "../accountActionStore";
 
 export type CardStatus = "loading" | "connected" | "disconnected";
 
@@ -11,26 +13,22 @@ export interface CardAction {
   label: string;
   busyLabel?: string;
   variant?: ButtonVariant;
-  run: () => Promise<void>;
+  /** `current` holds while the signed-in user stays the same. */
+  run: (current: StillCurrent) => Promise<void>;
 }
 
-/** Runs one action at a time; a second press while one runs is ignored. */
-export function useSingleAction(): { running: string | null; start: (action: CardAction) => void } {
-  const [running, setRunning] = useState<string | null>(null);
-  const busy = useRef(false);
-  const start = (action: CardAction) => {
-    if (busy.current) return;
-    busy.current = true;
-    setRunning(action.id);
-    void action.run().finally(() => {
-      busy.current = false;
-      setRunning(null);
-    });
-  };
+/**
+ * One action at a time per card, kept in the account-action store: a second press while one
+ * runs is ignored, also after the card was closed and shown again.
+ */
+function useCardAction(card: AccountCardId): { running: string | null; start: (action: CardAction) => void } {
+  const running = useAccountActionStore((state) => state.running[card] ?? null);
+  const start = (action: CardAction) => useAccountActionStore.getState().start(card, action.id, action.run);
   return { running, start };
 }
 
 export function ConnectionCard({
+  card,
   title,
   blurb,
   status,
@@ -39,6 +37,7 @@ export function ConnectionCard({
   warning,
   actions,
 }: {
+  card: AccountCardId;
   title: string;
   blurb: string;
   status: CardStatus;
@@ -48,7 +47,7 @@ export function ConnectionCard({
   warning?: ReactNode;
   actions: CardAction[];
 }) {
-  const { running, start } = useSingleAction();
+  const { running, start } = useCardAction(card);
   return (
     <Card className="border-none bg-transparent shadow-none">
       <CardHeader className="px-0 pt-2">

@@ -1,7 +1,10 @@
 // The HubSpot card: connect, re-read the CRM into the knowledge base, disconnect.
 import { useEffect, useState } from "react";
 import { errorMessage } from "../../../backend/errors";
+import type { StillCurrent } from "../../../lib/lateAnswers";
+import { useAnswerGuard } from "../../../lib/useAnswerGuard";
 import { Toasts } from "../../../stores/toastStore";
+import { useAccountActionStore } from "../accountActionStore";
 import { countSyncedFacts, disconnectHubSpot, getHubSpotConnection, runInitialSync, type CrmConnection } from "../connections";
 import { toastConnectFailure } from "../connectToasts";
 import { connectHubSpot } from "../oauthFlow";
@@ -18,29 +21,33 @@ function readIntoKnowledge(): void {
 }
 
 export function HubSpotCard() {
+  // Read again whenever an action of this card ends, also one started before the card was shown.
+  const finished = useAccountActionStore((state) => state.finished.hubspot ?? 0);
   const [connection, setConnection] = useState<CrmConnection | null>(null);
-  const refresh = async () => setConnection(await getHubSpotConnection());
+  const answers = useAnswerGuard("hubspot");
   useEffect(() => {
-    void refresh();
-  }, []);
+    const current = answers.latest();
+    void getHubSpotConnection().then((read) => current() && setConnection(read));
+  }, [finished, answers]);
 
   const status: CardStatus = !connection ? "loading" : connection.connected ? "connected" : "disconnected";
 
-  const connect = async () => {
+  const connect = async (current: StillCurrent) => {
     try {
       const reply = await connectHubSpot();
+      if (!current()) return;
       const label = reply.external_account_label;
       Toasts.success("HubSpot connected", label ? `Connected to ${label}.` : "Connected.");
-      await refresh();
       readIntoKnowledge();
     } catch (error) {
-      toastConnectFailure("HubSpot", error);
+      if (current()) toastConnectFailure("HubSpot", error);
     }
   };
 
-  const resync = async () => {
+  const resync = async (current: StillCurrent) => {
     try {
       const result = await runInitialSync("hubspot", true);
+      if (!current()) return;
       const entry = result.results.find((candidate) => candidate.connector_id === "hubspot");
       if (entry?.skipped) {
         Toasts.info("Nothing to re-sync", `Skipped (${entry.reason || "unknown"}).`);
@@ -52,17 +59,16 @@ export function HubSpotCard() {
         `${count(entry?.companies)} companies · ${count(entry?.contacts)} contacts · ${count(entry?.deals)} deals · ${countSyncedFacts(result)} facts learned.`,
       );
     } catch (error) {
-      Toasts.error("Couldn't re-sync HubSpot", errorMessage(error));
+      if (current()) Toasts.error("Couldn't re-sync HubSpot", errorMessage(error));
     }
   };
 
-  const disconnect = async () => {
+  const disconnect = async (current: StillCurrent) => {
     try {
       await disconnectHubSpot();
-      Toasts.success("HubSpot disconnected", "We've forgotten the token and asked HubSpot to revoke it.");
-      await refresh();
+      if (current()) Toasts.success("HubSpot disconnected", "We've forgotten the token and asked HubSpot to revoke it.");
     } catch (error) {
-      Toasts.error("Couldn't disconnect HubSpot", errorMessage(error));
+      if (current()) Toasts.error("Couldn't disconnect HubSpot", errorMessage(error));
     }
   };
 
@@ -76,6 +82,7 @@ export function HubSpotCard() {
 
   return (
     <ConnectionCard
+      card="hubspot"
       title="HubSpot"
       blurb="Log meeting activity, update deals, and sync contacts to your CRM. Strict mode by default — concise summaries only, never the raw transcript."
       status={status}

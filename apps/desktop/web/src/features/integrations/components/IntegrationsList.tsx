@@ -3,10 +3,11 @@
 import { ChevronDown } from "lucide-react";
 import { Suspense, useEffect, useState, type ComponentType } from "react";
 import { Badge, Card, CardContent, CardDescription, CardHeader, CardTitle } from "../../../ui";
+import { useAccountActionStore } from "../accountActionStore";
 import { useIntegrationSlots } from "../integrationSlots";
 import { useIntegrationStore } from "../integrationStore";
 import { HubSpotCard } from "./HubSpotCard";
-import { MailAccountCard } from "./MailAccountCard";
+import { LEARNING_LABELS, MailAccountCard } from "./MailAccountCard";
 
 const ROWS: { id: string; label: string; Card: ComponentType }[] = [
   { id: "google", label: "Google — Gmail & Calendar", Card: () => <MailAccountCard provider="google" /> },
@@ -18,7 +19,9 @@ const COMING_SOON = ["Salesforce", "Slack", "DocuSign", "QuickBooks"];
 
 export function IntegrationsList() {
   const { loaded, connectedIds, load } = useIntegrationStore();
-  const { EmailLearningPanel } = useIntegrationSlots();
+  const { EmailLearningPanel, EmailLearningOffer } = useIntegrationSlots();
+  // Opened by a mail connection that may read mail, even one that ended while the list was away.
+  const offer = useAccountActionStore((state) => state.offer);
   const [open, setOpen] = useState<string | null>(null);
   useEffect(() => {
     void load();
@@ -49,6 +52,15 @@ export function IntegrationsList() {
           </div>
         ))}
       </Card>
+      {EmailLearningOffer && offer && (
+        <Suspense fallback={null}>
+          <EmailLearningOffer
+            open
+            onOpenChange={(open) => !open && useAccountActionStore.getState().setOffer(null)}
+            providerLabel={LEARNING_LABELS[offer]}
+          />
+        </Suspense>
+      )}
       {EmailLearningPanel && (
         <Suspense fallback={null}>
           <EmailLearningPanel />

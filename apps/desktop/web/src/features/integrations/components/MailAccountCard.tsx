@@ -1,12 +1,14 @@
 // The Google and the Outlook card: one mailbox and calendar each, connected through the
 // system browser; they differ only in their words, their scopes and their functions.
-import { Suspense, useEffect, useState } from "react";
+import { useEffect, useState } from "react";
 import { errorMessage } from "../../../backend/errors";
+import type { StillCurrent } from "../../../lib/lateAnswers";
+import { useAnswerGuard } from "../../../lib/useAnswerGuard";
 import { Toasts } from "../../../stores/toastStore";
 import { syncCalendars, useCalendarStore } from "../../calendar";
+import { useAccountActionStore } from "../accountActionStore";
 import { disconnectGoogle, disconnectOutlook, getGoogleConnection, getOutlookConnection, type MailConnection } from "../connections";
 import { toastConnectFailure } from "../connectToasts";
-import { useIntegrationSlots } from "../integrationSlots";
 import { connectGoogle, connectOutlook, type ExchangeReply } from "../oauthFlow";
 import { canReadMail, canSendMail, scopeBadges, type MailProvider } from "../scopes";
 import { ConnectionCard, type CardStatus } from "./ConnectionCard";
@@ -17,7 +19,6 @@ interface MailCardWords {
   blurb: string;
   signInHint: string;
   missingSend: string;
-  learningLabel: string;
   disconnected: string;
   read: () => Promise<MailConnection>;
   connect: () => Promise<ExchangeReply>;
@@ -34,7 +35,6 @@ const WORDS: Record<MailProvider, MailCardWords> = {
     blurb: "Send follow-up emails from your address and create follow-up meetings on your calendar.",
     signInHint: "Sign in to enable Gmail send + Calendar create",
     missingSend: "Gmail send wasn't granted.",
-    learningLabel: "Gmail",
     disconnected: "We've forgotten the token and asked Google to revoke it.",
     read: getGoogleConnection,
     connect: connectGoogle,
@@ -47,7 +47,6 @@ const WORDS: Record<MailProvider, MailCardWords> = {
       "Same capabilities as Google — send from your Outlook account, create events on your Microsoft calendar. Connect either or both.",
     signInHint: "Sign in to enable Outlook send + Calendar create",
     missingSend: "Mail.Send wasn't granted.",
-    learningLabel: "Outlook",
     disconnected: `Token forgotten. Visit ${MICROSOFT_ACCOUNT_HOST} to fully revoke if needed.`,
     read: getOutlookConnection,
     connect: connectOutlook,
@@ -62,69 +61,66 @@ export function refreshCalendars(): void {
     .catch((error: unknown) => console.warn("calendar sync after connecting failed", error));
 }
 
+/** The label the e-mail learning offer names the mailbox by. */
+export const LEARNING_LABELS: Record<MailProvider, string> = { google: "Gmail", outlook: "Outlook" };
+
 export function MailAccountCard({ provider }: { provider: MailProvider }) {
   const words = WORDS[provider];
-  const EmailLearningOffer = useIntegrationSlots((slots) => slots.EmailLearningOffer);
+  // Read again whenever an action of this card ends, also one started before the card was shown.
+  const finished = useAccountActionStore((state) => state.finished[provider] ?? 0);
   const [connection, setConnection] = useState<MailConnection | null>(null);
-  const [offerOpen, setOfferOpen] = useState(false);
+  const answers = useAnswerGuard(provider);
 
-  const refresh = async () => setConnection(await words.read());
   useEffect(() => {
-    void refresh();
-  }, [provider]);
+    const current = answers.latest();
+    void words.read().then((read) => current() && setConnection(read));
+  }, [provider, finished, answers, words]);
 
   const status: CardStatus = !connection ? "loading" : connection.connected && connection.email ? "connected" : "disconnected";
   const scopes = status === "connected" ? (connection?.scopes ?? []) : [];
 
-  const connect = async () => {
+  const connect = async (current: StillCurrent) => {
     try {
       const reply = await words.connect();
+      if (!current()) return;
       Toasts.success(`${words.name} connected`, `Signed in as ${reply.external_email ?? ""}.`);
-      await refresh();
       refreshCalendars();
-      if (canReadMail(provider, reply.scopes ?? [])) setOfferOpen(true);
+      if (canReadMail(provider, reply.scopes ?? [])) useAccountActionStore.getState().setOffer(provider);
     } catch (error) {
-      toastConnectFailure(words.name, error);
+      if (current()) toastConnectFailure(words.name, error);
     }
   };
 
-  const disconnect = async () => {
+  const disconnect = async (current: StillCurrent) => {
     try {
       await words.disconnect();
-      Toasts.success(`${words.name} disconnected`, words.disconnected);
-      await refresh();
+      if (current()) Toasts.success(`${words.name} disconnected`, words.disconnected);
     } catch (error) {
-      Toasts.error(`Couldn't disconnect ${words.name}`, errorMessage(error));
+      if (current()) Toasts.error(`Couldn't disconnect ${words.name}`, errorMessage(error));
     }
   };
 
   return (
-    <>
-      <ConnectionCard
-        title={words.title}
-        blurb={words.blurb}
-        status={status}
-        detail={status === "loading" ? "Checking…" : status === "connected" ? (connection?.email ?? "") : words.signInHint}
-        badges={scopeBadges(provider, scopes)}
-        warning={
-          status === "connected" && !canSendMail(provider, scopes) ? (
-            <>
-              {words.missingSend} Disconnect and reconnect to grant it — without it, the "Send follow-up email" button can't send
-              from your address.
-            </>
-          ) : undefined
-        }
-        actions={[
-          status === "connected"
-            ? { id: "disconnect", label: "Disconnect", variant: "outline", run: disconnect }
-            : { id: "connect", label: `Connect ${words.name}`, busyLabel: "Connecting…", run: connect },
-        ]}
-      />
-      {EmailLearningOffer && offerOpen && (
-        <Suspense fallback={null}>
-          <EmailLearningOffer open={offerOpen} onOpenChange={setOfferOpen} providerLabel={words.learningLabel} />
-        </Suspense>
-      )}
-    </>
+    <ConnectionCard
+      card={provider}
+      title={words.title}
+      blurb={words.blurb}
+      status={status}
+      detail={status === "loading" ? "Checking…" : status === "connected" ? (connection?.email ?? "") : words.signInHint}
+      badges={scopeBadges(provider, scopes)}
+      warning={
+        status === "connected" && !canSendMail(provider, scopes) ? (
+          <>
+            {words.missingSend} Disconnect and reconnect to grant it — without it, the "Send follow-up email" button can't send
+            from your address.
+          </>
+        ) : undefined
+      }
+      actions={[
+        status === "connected"
+          ? { id: "disconnect", label: "Disconnect", variant: "outline", run: disconnect }
+          : { id: "connect", label: `Connect ${words.name}`, busyLabel: "Connecting…", run: connect },
+      ]}
+    />
   );
 }

@@ -1,6 +1,7 @@
 import { useEffect, useState } from "react";
 import { errorMessage } from "../../../backend/errors";
 import { initialsOf } from "../../../lib/format";
+import { useAnswerGuard } from "../../../lib/useAnswerGuard";
 import { useAuthStore } from "../../../stores/authStore";
 import { Toasts } from "../../../stores/toastStore";
 import { Badge, Card, Spinner, Switch } from "../../../ui";
@@ -24,36 +25,37 @@ export function DigestPrefsCard() {
   const [mutedPeople, setMutedPeople] = useState<string[]>([]);
   const [saving, setSaving] = useState(false);
   const [notDeployed, setNotDeployed] = useState(false);
+  // The card shows one workspace at a time: on a switch the previous one's settings leave at
+  // once (never saved to again), and its late answers and failures are dropped.
+  const answers = useAnswerGuard(`${userId}:${activeWorkspaceId}`);
 
   useEffect(() => {
     if (!userId) return;
-    let live = true;
+    const current = answers.latest();
+    setLoading(true);
+    setLoaded(null);
+    setSaving(false);
+    setNotDeployed(false);
     void (async () => {
       try {
         const workspace = await loadDigestWorkspace(userId, activeWorkspaceId);
-        if (!workspace) {
-          if (live) setLoaded(null);
-          return;
-        }
+        if (!workspace) return;
         const [policies, prefs] = await Promise.all([
           listDigestPolicies(workspace.workspaceId),
           getDigestPrefs(workspace.workspaceId),
         ]);
-        if (!live) return;
+        if (!current()) return;
         setLoaded({ ...workspace, policy: policies.find((policy) => policy.member_user_id === userId) ?? null });
         setEnabled(prefs?.digest_enabled !== false);
         setMutedCategories(prefs?.muted_categories ?? []);
         setMutedPeople(prefs?.muted_source_user_ids ?? []);
       } catch (error) {
-        Toasts.error("Couldn't load digest prefs", errorMessage(error));
+        if (current()) Toasts.error("Couldn't load digest prefs", errorMessage(error));
       } finally {
-        if (live) setLoading(false);
+        if (current()) setLoading(false);
       }
     })();
-    return () => {
-      live = false;
-    };
-  }, [userId, activeWorkspaceId]);
+  }, [userId, activeWorkspaceId, answers]);
 
   if (loading) {
     return (
@@ -78,13 +80,15 @@ export function DigestPrefsCard() {
     setMutedCategories(values.mutedCategories);
     setMutedPeople(values.mutedSourceUserIds);
     setSaving(true);
+    const current = answers.owner();
     try {
       await saveDigestPrefs({ workspaceId: loaded!.workspaceId, ...values });
     } catch (error) {
+      if (!current()) return;
       if (error instanceof DigestPrefsNotDeployedError) setNotDeployed(true);
       else Toasts.error("Couldn't save", errorMessage(error));
     } finally {
-      setSaving(false);
+      if (current()) setSaving(false);
     }
   }
 
