@@ -58,7 +58,7 @@ export function SharedMeetingPage() {
     );
   }
 
-  const { share, meeting, summary, chunks, senderEmail } = state.view;
+  const { share, meeting, summary, chunks, summaryError, chunksError, senderEmail } = state.view;
   if (isRevoked(share)) {
     return (
       <div className="mx-auto flex max-w-xl flex-col items-start gap-3 p-6" data-testid="share-revoked">
@@ -121,7 +121,11 @@ export function SharedMeetingPage() {
             <CardTitle>Summary</CardTitle>
           </CardHeader>
           <CardContent className="flex flex-col gap-4">
-            {summary?.summary_text ? (
+            {summaryError ? (
+              <p role="alert" className="text-sm text-danger">
+                Couldn't load the summary: {summaryError}
+              </p>
+            ) : summary?.summary_text ? (
               <p className="whitespace-pre-line text-sm">{summary.summary_text}</p>
             ) : (
               <p className="text-sm text-muted">
@@ -142,7 +146,11 @@ export function SharedMeetingPage() {
             <Badge variant="secondary">Read-only · {chunks.length} chunks</Badge>
           </CardHeader>
           <CardContent>
-            {chunks.length === 0 ? (
+            {chunksError ? (
+              <p role="alert" className="text-sm text-danger">
+                Couldn't load the transcript: {chunksError}
+              </p>
+            ) : chunks.length === 0 ? (
               <p className="text-sm text-muted">No transcript captured for this meeting.</p>
             ) : (
               <pre className="max-h-[32rem] overflow-auto whitespace-pre-wrap font-mono text-xs">

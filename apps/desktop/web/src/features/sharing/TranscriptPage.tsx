@@ -2,6 +2,7 @@ import { Copy, Mic, MonitorSpeaker, Sparkles } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
 import { useNavigate, useParams } from "react-router";
 import { BackendClient } from "../../backend/client";
+import { errorMessage } from "../../backend/errors";
 import { formatClock, formatTime, relativeDayLabel } from "../../lib/format";
 import { mergeClasses } from "../../lib/mergeClasses";
 import { useAuthStore } from "../../stores/authStore";
@@ -17,18 +18,33 @@ interface MeetingHead {
   recording_started_at?: string | null;
 }
 
-type Loaded = { kind: "loading" } | { kind: "missing" } | { kind: "ready"; meeting: MeetingHead; lines: Line[] };
+type Loaded =
+  | { kind: "loading" }
+  | { kind: "missing" }
+  | { kind: "failed"; message: string }
+  /** `chunksError`: the lines could not be read, which is not an empty transcript. */
+  | { kind: "ready"; meeting: MeetingHead; lines: Line[]; chunksError: string | null };
 
 // Seam: the meetings store's record (or its `getMeeting`) is the source once that area is on main.
 async function readMeeting(id: string): Promise<MeetingHead | null> {
-  const { data } = await BackendClient.from("meetings").select("*").eq("id", id).maybeSingle();
+  const { data, error } = await BackendClient.from("meetings").select("*").eq("id", id).maybeSingle();
+  if (error) throw new Error(errorMessage(error));
   return (data as MeetingHead | null) ?? null;
 }
 
 async function readChunks(id: string): Promise<TranscriptChunk[]> {
   const { data, error } = await BackendClient.from("transcripts").select("*").eq("meeting_id", id).order("chunk_index", { ascending: true });
-  if (error) throw error;
+  if (error) throw new Error(errorMessage(error));
   return (data ?? []) as TranscriptChunk[];
+}
+
+type ChunksRead = { chunks: TranscriptChunk[]; error: null } | { chunks: []; error: string };
+
+function readChunksOrError(id: string): Promise<ChunksRead> {
+  return readChunks(id).then(
+    (chunks) => ({ chunks, error: null }),
+    (error: unknown) => ({ chunks: [], error: errorMessage(error) }),
+  );
 }
 
 async function copy(text: string): Promise<boolean> {
@@ -58,23 +74,45 @@ export function TranscriptPage({ askAbout }: TranscriptPageProps) {
   const firstName = fullName?.trim().split(" ")[0] || "You";
   const [state, setState] = useState<Loaded>({ kind: "loading" });
   const [query, setQuery] = useState("");
+  const [attempt, setAttempt] = useState(0);
+  const retry = () => setAttempt((count) => count + 1);
 
   useEffect(() => {
     let live = true;
     setState({ kind: "loading" });
-    Promise.all([readMeeting(id), readChunks(id).catch(() => [] as TranscriptChunk[])]).then(([meeting, chunks]) => {
-      if (!live) return;
-      setState(meeting ? { kind: "ready", meeting, lines: chunks.map((c) => chunkToLine(c, firstName)) } : { kind: "missing" });
-    });
+    Promise.all([readMeeting(id), readChunksOrError(id)]).then(
+      ([meeting, read]) => {
+        if (!live) return;
+        setState(
+          meeting
+            ? { kind: "ready", meeting, lines: read.chunks.map((c) => chunkToLine(c, firstName)), chunksError: read.error }
+            : { kind: "missing" },
+        );
+      },
+      (error: unknown) => live && setState({ kind: "failed", message: errorMessage(error) }),
+    );
     return () => {
       live = false;
     };
-  }, [id, firstName]);
+  }, [id, firstName, attempt]);
 
   const lines = state.kind === "ready" ? state.lines : [];
   const shown = useMemo(() => searchLines(mergeLines(lines), query), [lines, query]);
 
   if (state.kind === "loading") return <div className="flex h-screen items-center justify-center"><Spinner /></div>;
+  if (state.kind === "failed") {
+    return (
+      <div className="flex h-screen flex-col items-center justify-center gap-3">
+        <p role="alert">Couldn't load this meeting: {state.message}</p>
+        <div className="flex gap-2">
+          <Button variant="outline" onClick={retry}>
+            Try again
+          </Button>
+          <Button onClick={() => navigate("/")}>Back to dashboard</Button>
+        </div>
+      </div>
+    );
+  }
   if (state.kind === "missing") {
     return (
       <div className="flex h-screen flex-col items-center justify-center gap-3">
@@ -117,7 +155,14 @@ export function TranscriptPage({ askAbout }: TranscriptPageProps) {
       </header>
       <main className="flex-1 overflow-auto px-4 py-4">
         <div className="mx-auto flex max-w-3xl flex-col gap-3">
-          {lines.length === 0 ? (
+          {state.chunksError ? (
+            <div role="alert" className="flex items-center gap-3 text-sm">
+              <span className="text-danger">Couldn't load the transcript: {state.chunksError}</span>
+              <Button variant="outline" size="sm" onClick={retry}>
+                Try again
+              </Button>
+            </div>
+          ) : lines.length === 0 ? (
             <p className="text-sm text-muted">{EMPTY_TEXT[meeting.status] ?? "No transcripts captured for this meeting."}</p>
           ) : shown.length === 0 ? (
             <p className="text-sm text-muted">No lines match "{query.trim()}".</p>

@@ -10,6 +10,9 @@ export interface SharedMeetingView {
   meeting: { title: string | null; recording_started_at?: string | null; starts_at?: string | null; created_at?: string | null; duration_seconds?: number | null } | null;
   summary: { summary_text: string | null; decisions: string[]; open_questions: string[] } | null;
   chunks: TranscriptChunk[];
+  /** Why the summary or the transcript could not be read: a failure is not an empty section. */
+  summaryError: string | null;
+  chunksError: string | null;
   senderEmail: string | null;
 }
 
@@ -37,6 +40,8 @@ export async function readSharedMeeting(shareId: string): Promise<SharedMeetingV
         }
       : null,
     chunks: (chunks?.data ?? []) as TranscriptChunk[],
+    summaryError: summary?.error ? errorMessage(summary.error) : null,
+    chunksError: chunks?.error ? errorMessage(chunks.error) : null,
     senderEmail: typeof sender.data?.email === "string" ? sender.data.email : null,
   };
 }

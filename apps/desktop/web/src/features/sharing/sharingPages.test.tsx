@@ -1,0 +1,80 @@
+// The transcript page and a shared meeting against the stand-in when reads fail: a failure
+// is said as one, never shown as a missing meeting, an empty transcript or no summary.
+import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { MemoryRouter, Route, Routes } from "react-router";
+import { afterEach, beforeAll, describe, expect, it } from "vitest";
+import type { BackendStandIn } from "../../../../../local-backend/src";
+import { useStandIn } from "../../../tests/unit/standin";
+
+const ME = { id: "6b0d0c3e-8d34-4c39-9d0b-0000000005a1", email: "reader@example.com", password: "a long enough password" };
+const OWNER = "6b0d0c3e-8d34-4c39-9d0b-0000000005a2";
+const SLOW = { timeout: 10_000 };
+
+let standIn: BackendStandIn;
+let sharing: typeof import(".");
+
+beforeAll(async () => {
+  standIn = await useStandIn({ users: [ME] });
+  sharing = await import(".");
+  const { useAuthStore } = await import("../../stores/authStore");
+  await useAuthStore.getState().init();
+  expect((await useAuthStore.getState().signIn({ email: ME.email, password: ME.password })).ok).toBe(true);
+}, 30_000);
+
+afterEach(cleanup);
+
+function seed(failing: string[]) {
+  standIn.db.reset({
+    users: [ME],
+    anyTable: true,
+    tables: {
+      meetings: [{ id: "m1", owner_id: ME.id, title: "Pricing sync", status: "completed", created_at: "2026-03-01T09:00:00Z" }],
+      transcripts: [{ id: "c1", meeting_id: "m1", chunk_index: 0, start_ms: 0, end_ms: 900, text: "Hello there", source: "mic", speaker_label: "You" }],
+      summaries: [{ meeting_id: "m1", summary_text: "We agreed on pricing." }],
+      meeting_shares: [
+        { id: "s1", meeting_id: "m1", owner_id: OWNER, recipient_email: ME.email, scope_summary: true, scope_transcript: true, status: "accepted", view_count: 0, created_at: "2026-03-01T10:00:00Z" },
+      ],
+    },
+    tableFailures: Object.fromEntries(failing.map((table) => [table, { code: "57014", message: "statement timeout", methods: ["GET"] }])),
+  });
+}
+
+function open(path: string) {
+  render(
+    <MemoryRouter initialEntries={[path]}>
+      <Routes>
+        <Route path="meeting/:id/transcript" element={<sharing.TranscriptPage askAbout={() => undefined} />} />
+        <Route path="shared/:id" element={<sharing.SharedMeetingPage />} />
+      </Routes>
+    </MemoryRouter>,
+  );
+}
+
+describe("failed reads", () => {
+  it("the transcript page says a failed meeting read is a failure, not a missing meeting, and reads again", async () => {
+    seed(["meetings"]);
+    open("/meeting/m1/transcript");
+    await screen.findByText("Couldn't load this meeting: statement timeout", undefined, SLOW);
+    expect(screen.queryByText("Meeting not found.")).toBeNull();
+
+    standIn.db.failTable("meetings", null);
+    fireEvent.click(screen.getByRole("button", { name: "Try again" }));
+    await screen.findByText("Hello there", undefined, SLOW);
+  });
+
+  it("the transcript page says a failed transcript read is a failure, not an empty transcript", async () => {
+    seed(["transcripts"]);
+    open("/meeting/m1/transcript");
+    await screen.findByText("Couldn't load the transcript: statement timeout", undefined, SLOW);
+    expect(screen.queryByText("No transcripts captured for this meeting.")).toBeNull();
+  });
+
+  it("a shared meeting says its summary and transcript could not be read", async () => {
+    seed(["summaries", "transcripts"]);
+    open("/shared/s1");
+    await screen.findByText("Couldn't load the summary: statement timeout", undefined, SLOW);
+    expect(screen.getByText("Couldn't load the transcript: statement timeout")).toBeTruthy();
+    expect(screen.queryByText(/hasn't generated a summary/)).toBeNull();
+    expect(screen.queryByText("No transcript captured for this meeting.")).toBeNull();
+  });
+});
