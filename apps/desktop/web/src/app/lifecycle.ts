@@ -37,6 +37,18 @@ export const userScopedWork: Load<UserScopedWork>[] = [
   // Assistance: the Ask conversation and the actions under review are forgotten (a streaming answer cut off)
   () => import("../features/assist").then((assist) => assist.assistLifecycle),
 
+  // E-mail: the composer's draft is closed and emptied (it was the previous user's)
+  () =>
+    import("../features/email").then(({ useEmailDraftStore }) => ({
+      clear: () => useEmailDraftStore.setState({ open: false, to: "", subject: "", body: "", source: undefined, meetingId: undefined }),
+    })),
+
+  // Tours: a running tour ends without being marked seen (it was the previous user's)
+  () =>
+    import("../features/tours").then(({ useTourStore }) => ({
+      clear: () => useTourStore.setState({ activeTour: null, stepIndex: 0, userId: null }),
+    })),
+
   // Connected accounts: IntegrationStore load, shared with the assistance surfaces
   () => import("./integrationWork").then((integrations) => integrations.integrationLifecycle),
 ];

@@ -76,6 +76,8 @@ type Stores = {
   knowledge: typeof import("../../src/features/knowledge");
   integrations: typeof import("../../src/features/integrations");
   assist: typeof import("../../src/features/assist");
+  email: typeof import("../../src/features/email");
+  tours: typeof import("../../src/features/tours");
 };
 
 let stores: Stores;
@@ -96,6 +98,8 @@ const perUserStores: [string, () => unknown][] = [
   ["IntegrationStore", () => stores.integrations.useIntegrationStore.getState()],
   ["AskDrawerStore", () => stores.assist.useAskDrawerStore.getState()],
   ["AgentCommandStore", () => stores.assist.useAgentCommandStore.getState()],
+  ["EmailDraftStore", () => stores.email.useEmailDraftStore.getState()],
+  ["TourStore", () => stores.tours.useTourStore.getState()],
 ];
 
 const held = (text: string) => JSON.stringify(text);
@@ -125,6 +129,8 @@ beforeAll(async () => {
     knowledge: await import("../../src/features/knowledge"),
     integrations: await import("../../src/features/integrations"),
     assist: await import("../../src/features/assist"),
+    email: await import("../../src/features/email"),
+    tours: await import("../../src/features/tours"),
   };
   const { useUserLifecycle } = await import("../../src/app/startup/useUserLifecycle");
   function Lifecycle() {
@@ -143,6 +149,8 @@ beforeAll(async () => {
   await signIn(ADA);
   stores.assist.useAskDrawerStore.getState().sendAndOpen(`${ADAS}: what did I promise?`);
   void stores.assist.useAgentCommandStore.getState().propose(`${ADAS}: remind me`);
+  stores.email.useEmailDraftStore.getState().openDraft({ to: `friend-of-${ADAS}@example.com`, subject: `${ADAS} recap`, body: "Hi" });
+  stores.tours.useTourStore.getState().start("main", ADA.id);
   const browser = new Promise<void>((resolve) => (finishAdasSignIn = resolve));
   stores.integrations.useAccountActionStore.getState().start("google", "connect", async (current) => {
     await browser;
