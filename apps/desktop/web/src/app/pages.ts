@@ -19,7 +19,7 @@ export const pages = {
   sharedMeeting: lazyPage(() => import("../features/sharing"), "SharedMeetingPage"),
 
   // Tasks, the home page and the calendar
-  dashboard: lazyPage(() => import("../features/home"), "HomePage"),
+  dashboard: lazyPage(() => import("./homeRoute"), "HomeRoute"),
   tasks: lazyPage(() => import("../features/tasks"), "TasksPage"),
   calendar: lazyPage(() => import("../features/calendar"), "CalendarPage"),
 

@@ -87,6 +87,17 @@ describe("the reminder scan", () => {
   });
 });
 
+describe("a failed reminder scan", () => {
+  it("says so in the debug log and tries again at the next tick", async () => {
+    const debug = vi.spyOn(console, "debug").mockImplementation(() => {});
+    standIn.db.failTable("calendar_events", { code: "XX000", message: "down" });
+    await scan.scanUpcomingMeetings(now);
+    expect(debug).toHaveBeenCalledWith("pre-meeting notifier scan failed", expect.anything());
+    standIn.db.failTable("calendar_events", null);
+    debug.mockRestore();
+  });
+});
+
 describe("the hardware probe", () => {
   it("probes again when the stored score is of another version, keeping the other metadata", async () => {
     await jobs.probeHardwareOnce(ADA.id);

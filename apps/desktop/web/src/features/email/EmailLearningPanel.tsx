@@ -4,7 +4,7 @@ import { useCallback, useEffect, useState } from "react";
 import { errorMessage } from "../../backend/errors";
 import { formatLocalDate } from "../../lib/dates";
 import { Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Switch, Tooltip } from "../../ui";
-import { connectGoogle, connectOutlook, getGoogleConnection, getOutlookConnection } from "../integrations";
+import { canReadMail, connectGoogle, connectOutlook, getGoogleConnection, getOutlookConnection } from "../integrations";
 import { DEFAULT_INGEST_PREFS, readEmailIngestPrefs, saveEmailIngestPrefs, type EmailIngestPrefs, type MailProvider } from "./emailBackend";
 import { drainEmailExtraction, EMAIL_PREFS_CHANGED_EVENT, importMailHistory, mailboxName, syncMailNow } from "./emailLearning";
 
@@ -14,11 +14,6 @@ export interface MailboxState {
   /** The grant covers reading the mailbox. */
   hasRead: boolean;
   email: string | null;
-}
-
-/** Whether a connection's scopes let Velmor read the mailbox. */
-export function canReadMail(provider: MailProvider, scopes: readonly string[]): boolean {
-  return provider === "google" ? scopes.some((scope) => scope.includes("gmail.readonly")) : scopes.includes("Mail.Read");
 }
 
 async function readMailboxes(): Promise<MailboxState[]> {

@@ -4,6 +4,7 @@ import { mergeClasses } from "../../lib/mergeClasses";
 import { useAuthStore } from "../../stores/authStore";
 import { Toasts } from "../../stores/toastStore";
 import { Badge, Button, Spinner } from "../../ui";
+import { useMeetingStore } from "../meetings";
 import {
   getAppInfo,
   loadFeedbackThread,
@@ -176,6 +177,8 @@ export function FeedbackWidget({ pagePath, pageLabel, raised = false }: Feedback
 }
 
 /** The frame's feedback place: the current path and the page header's title. */
+/** The frame's widget: it stands higher while a meeting records, clear of the recording chip. */
 export function FeedbackSlot({ path, title }: { path: string; title: string }) {
-  return <FeedbackWidget pagePath={path} pageLabel={title} />;
+  const recording = useMeetingStore((state) => state.meetings.some((meeting) => meeting.status === "recording"));
+  return <FeedbackWidget pagePath={path} pageLabel={title} raised={recording} />;
 }

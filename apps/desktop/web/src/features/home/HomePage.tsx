@@ -1,5 +1,5 @@
 import { Pause, Play, TriangleAlert } from "lucide-react";
-import { useEffect, useState } from "react";
+import { useEffect, useState, type ComponentType } from "react";
 import { Link, useNavigate } from "react-router";
 import { formatTime, relativeDayLabel } from "../../lib/format";
 import { Button, Card, CardContent, CardDescription, CardHeader, CardTitle } from "../../ui";
@@ -16,7 +16,12 @@ export function recordedMinutes(durationSeconds: number): number {
   return Math.max(1, Math.round(durationSeconds / 60));
 }
 
-export function HomePage() {
+export interface HomePageSlots {
+  /** The knowledge area's note that it learned something about the user to review. */
+  PendingFactsBanner: ComponentType;
+}
+
+export function HomePage({ PendingFactsBanner }: HomePageSlots) {
   const [items, setItems] = useState<ActionItem[]>([]);
   const [loading, setLoading] = useState(true);
   const meetings = useMeetingStore((state) => state.meetings);
@@ -33,6 +38,7 @@ export function HomePage() {
 
   return (
     <div className="flex flex-col gap-6" data-testid="home-page">
+      <PendingFactsBanner />
       <UpcomingPanel />
       <OpenActionItems items={items} loading={loading} />
       <Card>

@@ -1,3 +1,3 @@
 // The dashboard.
-export { HomePage } from "./HomePage";
+export { HomePage, type HomePageSlots } from "./HomePage";
 export { UpcomingPanel } from "./UpcomingPanel";

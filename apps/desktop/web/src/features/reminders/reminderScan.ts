@@ -62,6 +62,7 @@ export async function scanUpcomingMeetings(now: Date = new Date()): Promise<void
       if (minutes !== null) await showReminderBanner(candidate, minutes);
     }
   } catch (error) {
+    console.debug("pre-meeting notifier scan failed", error);
   }
 }
 
