@@ -12,6 +12,8 @@ export interface PaletteEntry {
   to?: string;
   /** What "Ask Velmor" sends, for the entry that asks. */
   ask?: string;
+  /** Opens the new-recording dialog, which creates the meeting (there is no page to open first). */
+  opensNewRecording?: true;
 }
 
 export const MAX_PALETTE_RESULTS = 40;
@@ -37,7 +39,7 @@ export function paletteQuery(input: string): string {
 
 function actionEntries(query: string): PaletteEntry[] {
   return [
-    { id: "action-record", category: "Actions", title: "Start a new recording", to: "/meeting/new" },
+    { id: "action-record", category: "Actions", title: "Start a new recording", opensNewRecording: true },
     {
       id: "action-ask",
       category: "Actions",

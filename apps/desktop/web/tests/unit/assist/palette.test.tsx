@@ -130,6 +130,22 @@ describe("CommandPalette", () => {
     expect(useCommandPaletteStore.getState().open).toBe(false);
   });
 
+  it("opens the new-recording dialog for \"Start a new recording\", staying on the page", () => {
+    const openNewRecording = vi.fn();
+    connectAssist({ openNewRecording });
+    render(
+      <MemoryRouter initialEntries={["/tasks"]}>
+        <CommandPalette />
+        <Where />
+      </MemoryRouter>,
+    );
+    act(() => useCommandPaletteStore.getState().setOpen(true));
+    fireEvent.click(screen.getByRole("option", { name: /Start a new recording/ }));
+    expect(openNewRecording).toHaveBeenCalledTimes(1);
+    expect(screen.getByTestId("where").textContent).toBe("/tasks");
+    expect(useCommandPaletteStore.getState().open).toBe(false);
+  });
+
   it("asks Velmor with the query in lower case", () => {
     const sendAndOpen = vi.fn();
     useAskDrawerStore.setState({ sendAndOpen });

@@ -13,6 +13,7 @@ export function CommandPalette() {
   const meetings = useAssistConnections((state) => state.meetings);
   const documents = useAssistConnections((state) => state.documents);
   const tasks = useAssistConnections((state) => state.tasks);
+  const openNewRecording = useAssistConnections((state) => state.openNewRecording);
   const sendAndOpen = useAskDrawerStore((state) => state.sendAndOpen);
   const navigate = useNavigate();
   const [input, setInput] = useState("");
@@ -42,6 +43,7 @@ export function CommandPalette() {
     if (!entry) return;
     if (entry.to) navigate(entry.to);
     if (entry.ask) sendAndOpen(entry.ask);
+    if (entry.opensNewRecording) openNewRecording();
     setOpen(false);
   };
 
