@@ -1,5 +1,8 @@
 // The yardstick of the window benchmarks: a bare GTK window holding one WebKit web view
-// with WebKit's default settings, loading a trivial page, and nothing else.
+// with WebKit's default settings, loading a trivial page, and nothing else. One setting is
+// the application's: hardware acceleration "never". Without a GPU the default policy
+// composites in software, which costs a first paint about a second; a yardstick that pays
+// it would flatter the application.
 //
 // Once the page has painted its first content it prints
 //   first-contentful-paint <milliseconds since the epoch> <navigation start, the same>
@@ -72,7 +75,10 @@ int main(int argc, char** argv) {
   gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
-  GtkWidget* view = webkit_web_view_new();
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  GtkWidget* view = webkit_web_view_new_with_settings(settings);
+  g_object_unref(settings);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
   gtk_container_add(GTK_CONTAINER(window), view);
   webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), kPage, "about:blank");

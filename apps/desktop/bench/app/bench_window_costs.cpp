@@ -1,19 +1,22 @@
 // The window costs of the real application (release build) against a bare GTK + WebKitGTK
-// window (bare_web_window) measured in the same run on the same private display.
+// window (bare_web_window, with the application's hardware-acceleration policy) measured in
+// the same run on the same private display. Each side is started several times, taking
+// turns, so that the machine's load falls on both; the medians are compared.
 //
-// First paint: from the process's start to its page's first contentful paint (the page's
-// Paint Timing entry: the first frame that shows text or an image), read the same way from
-// both pages. Each side is started several times, alternately; the medians are compared.
-// Target: application ≤ 1.1 × bare window. The application's first frame is its static
-// splash; beside the ratio it reports when the interface itself has rendered (the signed-out
-// window's sign-in form), which has no yardstick.
+// First paint, from the process's start:
+//   - first content: the page's first contentful paint (its Paint Timing entry, read the same
+//     way from both pages). The application's first frame is its static splash. Target:
+//     application ≤ 1.1 × bare window.
+//   - the sign-in form fully painted: the signed-out window's form in the document, the web
+//     fonts it uses loaded and a frame painted after that, against the bare page's first
+//     contentful paint (all there is to it). Target ≤ 1.5 ×.
 //
 // Memory: the proportional set size (PSS) of the process and every process it started
-// (WebKit's web and network processes), so shared pages count once: the main window
-// alone, signed in on its home page, against the bare window; then the main window and
-// the recording pill while recording against the main window alone. Target: main + pill
-// while recording ≤ 1.15 × main alone. Last, with all four windows open, how many web
-// processes serve them (one).
+// (WebKit's web and network processes), so shared pages count once, a few seconds after a
+// fresh launch without automation: the signed-out main window against the bare window,
+// target ≤ 1.25 ×. Then the main window and the recording pill while recording (the
+// application driven through the recording road) against that main window alone, target
+// ≤ 1.15 ×. Last, with all four windows open, how many web processes serve them (one).
 #include <signal.h>
 #include <unistd.h>
 
@@ -41,9 +44,14 @@ using velmor::Json;
 namespace bench = velmor::bench;
 namespace testing = velmor::testing;
 
-constexpr int kPaintRuns = 5;
-constexpr double kPaintTarget = 1.1;
-constexpr double kMemoryTarget = 1.15;
+constexpr int kRuns = 7;
+constexpr double kFirstContentTarget = 1.1;
+constexpr double kSignInTarget = 1.5;
+constexpr double kMainMemoryTarget = 1.25;
+constexpr double kPillMemoryTarget = 1.15;
+// From a fresh launch to the memory reading: the page's start-up work and its first
+// collections have settled by then.
+constexpr auto kMemoryAfterStart = 8s;
 // Long enough for a page's start-up work and its first collections to settle.
 constexpr auto kSettle = 4s;
 
@@ -53,18 +61,34 @@ constexpr const char* kFirstPaintScript =
     "const entry = performance.getEntriesByName('first-contentful-paint')[0];"
     "return entry ? [performance.timeOrigin + entry.startTime, performance.timeOrigin] : null;";
 
-// When the interface has rendered its first page, in milliseconds after the navigation began.
-constexpr const char* kInterfaceRenderedScript =
-    "while (!(location.pathname === '/sign-in' && document.querySelector('input[type=email]')))"
-    "  await new Promise(next => setTimeout(next, 5));"
-    "return performance.now();";
+// Run as soon as the application's page answers: watches for the sign-in form and notes
+// when it has been painted with its fonts, in milliseconds since the epoch. Whether the
+// form was there already when the watch began (then its time is unknown) is noted too.
+constexpr const char* kWatchSignInScript =
+    "if (!window.__benchSignIn) {"
+    "  const shown = () => location.pathname === '/sign-in' && !!document.querySelector('input[type=email]');"
+    "  window.__benchSignInEarly = shown();"
+    "  window.__benchSignIn = new Promise((painted) => {"
+    "    const check = () => {"
+    "      if (!shown()) return;"
+    "      observer.disconnect();"
+    "      document.fonts.ready.then(() => requestAnimationFrame(() => setTimeout(() =>"
+    "        painted(performance.timeOrigin + performance.now()), 0)));"
+    "    };"
+    "    const observer = new MutationObserver(check);"
+    "    observer.observe(document, {subtree: true, childList: true});"
+    "    check();"
+    "  });"
+    "}"
+    "return true;";
+constexpr const char* kSignInPaintedScript = "return [await window.__benchSignIn, window.__benchSignInEarly];";
 
-// A page's first paint and its navigation's start, in milliseconds after its process started:
-// the start-up of the program and of WebKit, then the page's own.
+// A page's first paints, in milliseconds after its process started.
 struct FirstPaint {
-  double paint_ms = 0;
-  double navigation_ms = 0;
-  double rendered_ms = 0;  // the interface's first page, after the navigation; the application only
+  double content_ms = 0;     // the first contentful paint
+  double navigation_ms = 0;  // the start of the page's navigation
+  double sign_in_ms = 0;     // the sign-in form fully painted; the application only
+  bool sign_in_early = false;
 };
 
 std::filesystem::path beside_this_program(const std::string& name) {
@@ -80,27 +104,48 @@ bool wait_for_exit(pid_t pid, std::chrono::milliseconds timeout) {
   return true;
 }
 
-struct BareWindow {
-  testing::ChildProcess process;
-  FirstPaint first_paint;
-};
+// Ends a process tree: the root first (the application ends its WebKit processes), then
+// whatever is left of it.
+void end_tree(testing::ChildProcess& root) {
+  const auto tree = bench::process_tree(root.pid());
+  root.stop();
+  for (pid_t pid : tree) {
+    if (!wait_for_exit(pid, 5s)) kill(pid, SIGKILL);
+  }
+}
 
-std::optional<BareWindow> start_bare_window(const std::filesystem::path& output) {
-  BareWindow bare;
-  bare.process = testing::spawn_process({beside_this_program("bare_web_window").string()}, {}, output);
-  if (!bare.process.running()) return std::nullopt;
-  const double started = bench::process_start_epoch_ms(bare.process.pid());
+void sleep_until_after_start(pid_t pid, std::chrono::milliseconds after) {
+  const double started = bench::process_start_epoch_ms(pid);
+  const double now = std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
+  const double left = started + static_cast<double>(after.count()) - now;
+  if (left > 0) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(left));
+}
+
+// Starts the bare window, answers its first paint and, `kMemoryAfterStart` after its start,
+// its memory; then ends it.
+std::optional<std::pair<FirstPaint, bench::TreeMemory>> bare_window_run(const std::filesystem::path& output) {
+  testing::ChildProcess bare = testing::spawn_process({beside_this_program("bare_web_window").string()}, {}, output);
+  if (!bare.running()) return std::nullopt;
+  const double started = bench::process_start_epoch_ms(bare.pid());
+  std::optional<FirstPaint> paint;
   for (auto deadline = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < deadline;) {
     std::ifstream file(output);
     std::string word;
     double painted = 0, navigated = 0;
     if (file >> word >> painted >> navigated && word == "first-contentful-paint") {
-      bare.first_paint = {painted - started, navigated - started};
-      return bare;
+      paint = FirstPaint{painted - started, navigated - started};
+      break;
     }
     std::this_thread::sleep_for(50ms);
   }
-  return std::nullopt;
+  if (!paint) {
+    end_tree(bare);
+    return std::nullopt;
+  }
+  sleep_until_after_start(bare.pid(), kMemoryAfterStart);
+  const bench::TreeMemory memory = bench::tree_memory(bare.pid());
+  end_tree(bare);
+  return std::make_pair(*paint, memory);
 }
 
 // The application's process below the driver that started it.
@@ -108,22 +153,25 @@ pid_t application_pid(testing::WebDriverSession& session) {
   return bench::child_named(session.driver_pid(), "velmor");
 }
 
-// Starts the application, answers its first paint and ends it.
+// Starts the application through the driver, answers its first paints and ends it.
 std::optional<FirstPaint> application_first_paint() {
   auto session = testing::WebDriverSession::start({beside_this_program("velmor").string(), {}, true});
   if (!session) {
     fmt::print("first paint: the application did not start: {}\n", session.error());
     return std::nullopt;
   }
-  const pid_t pid = application_pid(*session.value());
+  auto& page = *session.value();
+  (void)page.run(kWatchSignInScript);
+  const pid_t pid = application_pid(page);
   const double started = bench::process_start_epoch_ms(pid);
   std::optional<FirstPaint> first_paint;
   for (auto deadline = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < deadline;) {
-    auto painted = session.value()->run(kFirstPaintScript);
+    auto painted = page.run(kFirstPaintScript);
     if (painted && painted.value().is_array()) {
       first_paint = FirstPaint{painted.value()[0].get<double>() - started, painted.value()[1].get<double>() - started};
-      if (auto rendered = session.value()->run(kInterfaceRenderedScript); rendered && rendered.value().is_number()) {
-        first_paint->rendered_ms = rendered.value().get<double>();
+      if (auto sign_in = page.run(kSignInPaintedScript); sign_in && sign_in.value().is_array()) {
+        first_paint->sign_in_ms = sign_in.value()[0].get<double>() - started;
+        first_paint->sign_in_early = sign_in.value()[1].get<bool>();
       }
       break;
     }
@@ -134,26 +182,28 @@ std::optional<FirstPaint> application_first_paint() {
   return first_paint;
 }
 
+// Starts the application as a user does (no automation), signed out, and answers its
+// memory `kMemoryAfterStart` after its start; then ends it.
+std::optional<bench::TreeMemory> application_memory(const std::filesystem::path& output) {
+  testing::ChildProcess app = testing::spawn_process({beside_this_program("velmor").string()}, {}, output);
+  if (!app.running()) return std::nullopt;
+  sleep_until_after_start(app.pid(), kMemoryAfterStart);
+  const bench::TreeMemory memory = bench::tree_memory(app.pid());
+  const int web_processes = bench::count_named(app.pid(), "WebKitWebProcess");
+  end_tree(app);
+  if (web_processes == 0) return std::nullopt;
+  return memory;
+}
+
 const char* verdict(bool met) { return met ? "MET" : "NOT MET"; }
 
-struct Summary {
-  double paint = 0, navigation = 0, rendered = 0;  // medians
-  std::vector<double> paints;
-};
-
-Summary summarize(const std::vector<FirstPaint>& runs) {
-  Summary summary;
-  std::vector<double> navigations, rendered;
-  for (const auto& run : runs) {
-    summary.paints.push_back(run.paint_ms);
-    navigations.push_back(run.navigation_ms);
-    rendered.push_back(run.rendered_ms);
-  }
-  summary.paint = bench::median(summary.paints);
-  summary.navigation = bench::median(navigations);
-  summary.rendered = bench::median(rendered);
-  return summary;
+double median_of(const std::vector<FirstPaint>& runs, double FirstPaint::*field) {
+  std::vector<double> samples;
+  for (const auto& run : runs) samples.push_back(run.*field);
+  return bench::median(samples);
 }
+
+double ratio(double value, double yardstick) { return yardstick > 0 ? value / yardstick : 0; }
 
 }  // namespace
 
@@ -166,36 +216,62 @@ int main() {
     return 1;
   }
 
-  // First paint, the two sides taking turns so that the machine's load falls on both.
+  // The two sides take turns: bare window, application (first paint), application (memory).
   std::vector<FirstPaint> bare_paints, app_paints;
-  std::optional<BareWindow> bare;
-  for (int run = 0; run < kPaintRuns; ++run) {
-    if (bare) bare->process.stop();
-    bare = start_bare_window(dir.path() / fmt::format("bare-{}.out", run));
+  std::vector<double> bare_pss, bare_private, app_pss, app_private;
+  for (int run = 0; run < kRuns; ++run) {
+    auto bare = bare_window_run(dir.path() / fmt::format("bare-{}.out", run));
     if (!bare) {
-      fmt::print("first paint: the bare window did not paint\n");
+      fmt::print("window costs: the bare window did not paint\n");
       return 1;
     }
-    bare_paints.push_back(bare->first_paint);
-    if (run + 1 < kPaintRuns) bare->process.stop();
+    bare_paints.push_back(bare->first);
+    bare_pss.push_back(bare->second.pss_mib);
+    bare_private.push_back(bare->second.private_mib);
     if (auto painted = application_first_paint()) app_paints.push_back(*painted);
+    if (auto memory = application_memory(dir.path() / fmt::format("app-{}.out", run))) {
+      app_pss.push_back(memory->pss_mib);
+      app_private.push_back(memory->private_mib);
+    }
   }
-  const Summary bare_paint = summarize(bare_paints);
-  const Summary app_paint = summarize(app_paints);
-  const double paint_ratio = bare_paint.paint > 0 ? app_paint.paint / bare_paint.paint : 0;
-  fmt::print("first paint (median of {} starts each): application {:.0f} ms, bare window {:.0f} ms, ratio {:.2f} "
-             "(target ≤ {:.2f}) {}\n",
-             kPaintRuns, app_paint.paint, bare_paint.paint, paint_ratio, kPaintTarget, verdict(paint_ratio <= kPaintTarget));
-  fmt::print("  navigation starts at: application {:.0f} ms, bare window {:.0f} ms\n", app_paint.navigation,
-             bare_paint.navigation);
-  fmt::print("  each start: application [{:.0f}] ms, bare window [{:.0f}] ms\n", fmt::join(app_paint.paints, ", "),
-             fmt::join(bare_paint.paints, ", "));
-  fmt::print("  the application's splash, then its sign-in page {:.0f} ms after the navigation began\n",
-             app_paint.rendered);
+  if (app_paints.empty() || app_pss.empty()) {
+    fmt::print("window costs: the application did not start\n");
+    return 1;
+  }
 
-  // The last bare window has settled meanwhile.
-  const bench::TreeMemory bare_memory = bench::tree_memory(bare->process.pid());
-  bare->process.stop();
+  const double bare_content = median_of(bare_paints, &FirstPaint::content_ms);
+  const double app_content = median_of(app_paints, &FirstPaint::content_ms);
+  const double app_sign_in = median_of(app_paints, &FirstPaint::sign_in_ms);
+  int early = 0;
+  for (const auto& run : app_paints) early += run.sign_in_early ? 1 : 0;
+  std::vector<double> bare_each, app_each, sign_in_each;
+  for (const auto& run : bare_paints) bare_each.push_back(run.content_ms);
+  for (const auto& run : app_paints) {
+    app_each.push_back(run.content_ms);
+    sign_in_each.push_back(run.sign_in_ms);
+  }
+  fmt::print("first paint from the process's start (medians of {} starts each; yardstick: the bare window's first "
+             "contentful paint, {:.0f} ms):\n",
+             kRuns, bare_content);
+  fmt::print("  first content: application {:.0f} ms, ratio {:.2f} (target ≤ {:.2f}) {}\n", app_content,
+             ratio(app_content, bare_content), kFirstContentTarget, verdict(ratio(app_content, bare_content) <= kFirstContentTarget));
+  fmt::print("  sign-in form fully painted: application {:.0f} ms, ratio {:.2f} (target ≤ {:.2f}) {}{}\n", app_sign_in,
+             ratio(app_sign_in, bare_content), kSignInTarget, verdict(ratio(app_sign_in, bare_content) <= kSignInTarget),
+             early > 0 ? fmt::format(" ({} starts showed the form before it was watched: their time is late)", early) : "");
+  fmt::print("  navigation starts at: application {:.0f} ms, bare window {:.0f} ms\n",
+             median_of(app_paints, &FirstPaint::navigation_ms), median_of(bare_paints, &FirstPaint::navigation_ms));
+  fmt::print("  each start: application [{:.0f}] ms, sign-in [{:.0f}] ms, bare window [{:.0f}] ms\n", fmt::join(app_each, ", "),
+             fmt::join(sign_in_each, ", "), fmt::join(bare_each, ", "));
+
+  const double bare_memory = bench::median(bare_pss);
+  const double main_alone = bench::median(app_pss);
+  fmt::print("memory (PSS of the process and its WebKit processes, {} s after a fresh launch, medians of {}; private "
+             "pages alone in brackets):\n",
+             std::chrono::duration_cast<std::chrono::seconds>(kMemoryAfterStart).count(), kRuns);
+  fmt::print("  main window alone, signed out {:.0f} MiB [{:.0f}], bare window {:.0f} MiB [{:.0f}], ratio {:.2f} "
+             "(target ≤ {:.2f}) {}\n",
+             main_alone, bench::median(app_private), bare_memory, bench::median(bare_private), ratio(main_alone, bare_memory),
+             kMainMemoryTarget, verdict(ratio(main_alone, bare_memory) <= kMainMemoryTarget));
 
   testing::RecordingRoad road(beside_this_program("velmor").string(), {testing::SttScript{}},
                               "The window benchmark keeps the microphone speaking while it measures.");
@@ -204,9 +280,6 @@ int main() {
     return 1;
   }
   const pid_t app = application_pid(road.app());
-  std::this_thread::sleep_for(kSettle);
-  const bench::TreeMemory main_alone = bench::tree_memory(app);
-
   auto meeting = road.start_recording();
   if (!meeting) {
     fmt::print("memory: the recording did not start ({})\n", road.state());
@@ -226,13 +299,9 @@ int main() {
   const bench::TreeMemory four_windows = bench::tree_memory(app);
   const int web_processes = bench::count_named(app, "WebKitWebProcess");
 
-  const double main_ratio = bare_memory.pss_mib > 0 ? main_alone.pss_mib / bare_memory.pss_mib : 0;
-  const double pill_ratio = main_alone.pss_mib > 0 ? with_pill.pss_mib / main_alone.pss_mib : 0;
-  fmt::print("memory (PSS of the process and its WebKit processes; private pages alone in brackets):\n");
-  fmt::print("  main window alone {:.0f} MiB [{:.0f}], bare window {:.0f} MiB [{:.0f}], ratio {:.2f}\n", main_alone.pss_mib,
-             main_alone.private_mib, bare_memory.pss_mib, bare_memory.private_mib, main_ratio);
+  const double pill_ratio = ratio(with_pill.pss_mib, main_alone);
   fmt::print("  main + pill while recording {:.0f} MiB [{:.0f}], ratio to main alone {:.2f} (target ≤ {:.2f}) {}\n",
-             with_pill.pss_mib, with_pill.private_mib, pill_ratio, kMemoryTarget, verdict(pill_ratio <= kMemoryTarget));
+             with_pill.pss_mib, with_pill.private_mib, pill_ratio, kPillMemoryTarget, verdict(pill_ratio <= kPillMemoryTarget));
   fmt::print("  all four windows {:.0f} MiB [{:.0f}] in {} web process{} (target 1) {}\n", four_windows.pss_mib,
              four_windows.private_mib, web_processes, web_processes == 1 ? "" : "es", verdict(web_processes == 1));
   return 0;

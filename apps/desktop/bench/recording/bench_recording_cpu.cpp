@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "bench/support/process_stats.hpp"
+#include "bench/support/recording_floor.hpp"
 #include "shell/log.hpp"
-#include "src/recording/aec.hpp"
 #include "src/recording/audio.hpp"
 #include "src/transcriber/deepgram.hpp"
 #include "support/fake_stt_server.hpp"
@@ -86,25 +86,6 @@ std::optional<ServiceChild> start_service_child() {
   return child;
 }
 
-// The canceller alone (the recording's own, with its preprocessor) on `seconds` of
-// 48 kHz audio, in the blocks the mixer hands it; answers the thread's CPU time.
-double canceller_cpu_seconds(double seconds) {
-  auto canceller = velmor::aec::EchoCanceller::create(48000);
-  if (!canceller) return 0;
-  constexpr std::size_t kBlock = 2400;  // 50 ms
-  std::vector<std::int16_t> mic(kBlock), far(kBlock);
-  for (std::size_t i = 0; i < kBlock; ++i) {
-    mic[i] = static_cast<std::int16_t>(static_cast<int>(i * 37 % 2000) - 1000);
-    far[i] = static_cast<std::int16_t>(static_cast<int>(i * 53 % 3000) - 1500);
-  }
-  timespec start{}, end{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
-  const int blocks = static_cast<int>(seconds * 20);
-  for (int b = 0; b < blocks; ++b) (void)canceller->process(mic, far);
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
-  return static_cast<double>(end.tv_sec - start.tv_sec) + static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e9;
-}
-
 }  // namespace
 
 int main() {
@@ -134,19 +115,11 @@ int main() {
   // canceller alone.
   double yardstick = 0;
   {
-    auto env = std::vector<std::string>{"PULSE_SERVER=" + pulse.server()};
-    ChildProcess mic = velmor::testing::spawn_process(
-        {"pacat", "-r", "--latency-msec=10", "--device=" + std::string(PulseHarness::kMic), "--raw", "/dev/null"}, env);
-    ChildProcess speakers = velmor::testing::spawn_process(
-        {"pacat", "-r", "--latency-msec=10", "--device=" + std::string(PulseHarness::kSpeakers) + ".monitor", "--raw",
-         "/dev/null"},
-        env);
+    velmor::bench::FloorStreams streams(pulse);
     std::this_thread::sleep_for(1s);
-    auto streams_cpu = [&] { return velmor::bench::process_cpu_seconds(mic.pid()) + velmor::bench::process_cpu_seconds(speakers.pid()); };
-    const double before = streams_cpu();
+    const double before = streams.cpu_seconds();
     std::this_thread::sleep_for(kMeasured);
-    const double streams = streams_cpu() - before;
-    yardstick = streams + canceller_cpu_seconds(seconds);
+    yardstick = streams.cpu_seconds() - before + velmor::bench::canceller_cpu_seconds(seconds);
   }
 
   // Native: the recording as the application runs it.

@@ -40,6 +40,9 @@ class RecordingRoad {
   WebDriverSession& app() { return *app_; }
   BackendStandIn& backend() { return *backend_; }
   FakeSttServer& service() { return *service_; }
+  PulseHarness& pulse() { return *pulse_; }
+  // The spoken words the microphone plays when the recording starts.
+  const std::filesystem::path& speech() const { return speech_; }
 
   // Runs `body` in the page with the helpers of `page_helpers()` in scope.
   Result<Json> page(const std::string& body);

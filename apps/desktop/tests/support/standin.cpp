@@ -49,6 +49,10 @@ constexpr const char* kLegalDocumentVersion = "v1.0";
 
 Json with_account_gates_passed(Json seed) {
   seed["auth"]["skipSecondStep"] = true;
+  // The two-step gate reads these; an account without a phone factor has empty ones.
+  for (const char* table : {"mfa_phone_factors", "mfa_verified_sessions"}) {
+    if (!seed["tables"][table].is_array()) seed["tables"][table] = Json::array();
+  }
   auto& acceptances = seed["tables"]["legal_acceptances"];
   if (!acceptances.is_array()) acceptances = Json::array();
   for (const auto& user : seed.value("users", Json::array())) {

@@ -33,8 +33,9 @@ inline constexpr const char* kReloadedPage = "!window.__velmorBeforeStandIn && d
 
 
 // `seed` with what its accounts need to go straight to the application's pages: sessions
-// that start with the second sign-in step taken, and acceptances of the current legal
-// documents by every seeded user. Tests about those two gates leave it out.
+// that start with the second sign-in step taken, the two-step tables without a phone
+// factor, and acceptances of the current legal documents by every seeded user. Tests about
+// those two gates leave it out.
 Json with_account_gates_passed(Json seed);
 
 class BackendStandIn {
