@@ -34,8 +34,12 @@ beforeEach(async () => {
   localStorage.clear();
   toasts.useToastStore.getState().clear();
   standIn.reset({
-    tables: { profiles: [{ id: ADA.id, email: ADA.email, full_name: "Ada Lovelace", privacy_mode: false, email_signature: "Ada" }] },
-    ownerColumns: { profiles: "id" },
+    tables: {
+      profiles: [{ id: ADA.id, email: ADA.email, full_name: "Ada Lovelace", privacy_mode: false, email_signature: "Ada" }],
+      // The two-step card reads the phone factor; a missing table would be a failed read.
+      mfa_phone_factors: [],
+    },
+    ownerColumns: { profiles: "id", mfa_phone_factors: "user_id" },
     users: [ADA],
   });
   const { data } = await backend.BackendClient.auth.signInWithPassword({ email: ADA.email, password: ADA.password });
