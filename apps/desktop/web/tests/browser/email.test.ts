@@ -5,6 +5,7 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeEach, describe, expect, it } from "vitest";
+import { shellCalls } from "../../test-support/browser";
 import { ADA, accountSeed, useBrowser } from "./harness";
 
 const { standIn, openPage, waitForPath, signIn } = useBrowser();
@@ -97,5 +98,30 @@ describe("follow-up e-mail", () => {
     });
     expect(sent.body).toBe(body.trim());
     expect(sent.body).toContain("We agreed on a tiered plan.");
+  });
+
+  it("in the desktop app, refuses a picked file of gigabytes by the size the shell reports, without reading it", async () => {
+    const picked = "/home/ada/Videos/all-hands.mkv";
+    const { page } = await openPage("/sign-in", {
+      label: "main",
+      answers: {
+        "plugin:deep-link|get_current": { value: [] },
+        "plugin:app|version": { value: "0.3.36" },
+        "plugin:dialog|open": { value: picked },
+        "plugin:fs|stat": { value: { isDirectory: false, isFile: true, isSymlink: false, size: 6 * 1024 ** 3, mtime: 1_765_000_000_000 } },
+      },
+    });
+    await signIn(page);
+    await waitForPath(page, "/");
+    await page.goto(page.url().replace(/\/$/, "") + `/meeting/${MEETING_ID}`);
+    await page.getByRole("button", { name: "Send follow-up email" }).click();
+    const composer = page.getByRole("dialog", { name: "Send follow-up email" });
+    await composer.getByRole("button", { name: "Attach file" }).click();
+    await page.getByText("File is too large (6144.0MB). Max: 25.0MB.").waitFor();
+    const fileCalls = (await shellCalls(page)).filter((call) => call.command.startsWith("plugin:fs|") || call.command.startsWith("plugin:dialog|"));
+    expect(fileCalls.map((call) => [call.command, call.args])).toEqual([
+      ["plugin:dialog|open", { options: { multiple: false, directory: false } }],
+      ["plugin:fs|stat", { path: picked }],
+    ]);
   });
 });
