@@ -135,7 +135,7 @@ describe("legal acceptance", () => {
     });
   });
 
-  it("asks again for changed terms, and stays when the consent record is lost", async () => {
+  it("asks again for changed terms, stays when the acceptances are lost, and goes on without a consent record", async () => {
     const { page } = await openPage("/sign-in?redirect=%2Ftasks");
     await signIn(page);
     await waitForPath(page, "/legal-acceptance");
@@ -149,7 +149,8 @@ describe("legal acceptance", () => {
     await page.getByRole("button", { name: "Read Terms of Service" }).click();
     await shot(page, "legal-acceptance");
 
-    await standIn.failTable("consent_attestations", { status: 503, code: "PGRST000", message: "database unavailable", methods: ["POST"] });
+    // Acceptances the backend does not keep stop the user, who may try again.
+    await standIn.failTable("legal_acceptances", { status: 503, code: "PGRST000", message: "database unavailable", methods: ["POST"] });
     await agree.click();
     const toast = page.getByRole("alert").filter({ hasText: "Couldn't record your agreement" });
     await toast.waitFor();
@@ -157,14 +158,14 @@ describe("legal acceptance", () => {
     expect(await agree.isEnabled()).toBe(true);
     await waitForPath(page, "/legal-acceptance");
 
-    await standIn.failTable("consent_attestations", null);
+    // A lost consent attestation is logged, and the user goes on: the acceptances are written once.
+    await standIn.failTable("legal_acceptances", null);
+    await standIn.failTable("consent_attestations", { status: 503, code: "PGRST000", message: "database unavailable", methods: ["POST"] });
     await agree.click();
     await waitForPath(page, "/");
     const renewed = (await standIn.rows("legal_acceptances")).filter((row) => row.context === "reaccept");
-    // The failed attempt's acceptances stay as written; each attempt adds one row per document.
-    expect(renewed.length).toBeGreaterThanOrEqual(5);
-    expect(await standIn.rows("consent_attestations")).toMatchObject([
-      { user_id: ADA.id, scope: "onboarding", jurisdiction_notes: { acknowledged_non_hipaa: true, source: "legal-acceptance" } },
-    ]);
+    expect(renewed).toHaveLength(5);
+    expect(await standIn.rows("consent_attestations")).toEqual([]);
+    await standIn.failTable("consent_attestations", null);
   });
 });

@@ -137,6 +137,9 @@ describe("two-step gate", () => {
     try {
       await expect(mfa.getPhoneFactor()).rejects.toThrow("statement timeout");
       expect(await mfa.checkMfaGate()).toBe("challenge");
+      // A session that passed its text-message check needs no phone to get in.
+      markSessionVerified((await mfa.currentSessionId())!);
+      expect(await mfa.checkMfaGate()).toBe("passed");
     } finally {
       standIn.db.failTable("mfa_phone_factors", null);
     }

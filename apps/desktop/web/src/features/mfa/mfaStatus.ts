@@ -62,16 +62,29 @@ export interface MfaStatus {
   hasPhoneFactor: boolean;
 }
 
-/** Throws when the assurance level cannot be read. */
+/**
+ * Throws when the assurance level cannot be read, and when the phone factor cannot be read
+ * for a session that has not passed a check.
+ */
 export async function getMfaStatus(): Promise<MfaStatus> {
   const { data, error } = await BackendClient.auth.mfa.getAuthenticatorAssuranceLevel();
   if (error) throw error;
-  const [smsVerified, phone] = await Promise.all([isSessionSmsVerified(), getPhoneFactor()]);
+  const [smsVerified, phone] = await Promise.all([
+    isSessionSmsVerified(),
+    getPhoneFactor().then(
+      (found) => ({ found, failure: null }),
+      (failure: unknown) => ({ found: null, failure }),
+    ),
+  ]);
+  const nativeVerified = data.currentLevel === "aal2";
+  // A session that passed a check needs no phone; any other must not take a failed read
+  // for "no phone", which would offer set-up instead of the challenge.
+  if (phone.failure && !nativeVerified && !smsVerified) throw phone.failure;
   return {
-    nativeVerified: data.currentLevel === "aal2",
+    nativeVerified,
     nativeHasFactor: data.nextLevel === "aal2",
     smsVerified,
-    hasPhoneFactor: phone !== null,
+    hasPhoneFactor: phone.found !== null,
   };
 }
 
