@@ -94,12 +94,13 @@ describe("the route table", { timeout: 30_000 }, () => {
 });
 
 describe("the layout's slots", () => {
-  function renderLayout(path: string, slots: Parameters<typeof AppLayout>[0]["slots"]) {
+  // The frame alone: the places a test leaves out stay empty.
+  function renderLayout(path: string, slots: Partial<Parameters<typeof AppLayout>[0]["slots"]>) {
     useAuthStore.setState({ user: { id: "u1", email: "a@example.com" } as never, profile: null });
     render(
       <MemoryRouter initialEntries={[path]}>
         <Routes>
-          <Route element={<AppLayout slots={slots} />}>
+          <Route element={<AppLayout slots={slots as Parameters<typeof AppLayout>[0]["slots"]} />}>
             <Route path="*" element={<p>page</p>} />
           </Route>
         </Routes>

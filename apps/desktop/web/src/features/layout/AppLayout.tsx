@@ -41,7 +41,7 @@ function Frame() {
 }
 
 /** The frame of the signed-in pages, with the places other areas fill (see slots.tsx). */
-export function AppLayout({ slots = {} }: { slots?: LayoutSlots }) {
+export function AppLayout({ slots }: { slots: LayoutSlots }) {
   return (
     <LayoutSlotsProvider value={slots}>
       <SlotEffects />

@@ -1,7 +1,7 @@
 // The places in the signed-in frame that other feature areas fill: the app layer hands
-// AppLayout the components (app/layoutSlots.ts), and the frame renders each where it
-// belongs. An empty slot renders nothing; a slot that fails to load or render is logged
-// and left out, so one broken panel never takes the frame down with it.
+// AppLayout the components (app/layoutSlots.ts; every place is required there), and the
+// frame renders each where it belongs. A slot that fails to load or render is logged and
+// left out, so one broken panel never takes the frame down with it.
 import { Component, createContext, type ComponentProps, Suspense, useContext, type ComponentType, type ReactNode } from "react";
 
 export interface FeedbackWidgetProps {
@@ -22,30 +22,31 @@ export interface WorkspaceLens {
 
 export interface LayoutSlots {
   /** Above the page header. */
-  UpdateBanner?: ComponentType;
+  UpdateBanner: ComponentType;
   /** Replaces the frame's plain page header (title, subtitle and sync indicator). */
-  TopBar?: ComponentType<{ path: string }>;
-  AskDrawer?: ComponentType;
-  AgentCommandDialog?: ComponentType;
-  EmailComposer?: ComponentType;
-  NewRecordingLauncher?: ComponentType;
+  TopBar: ComponentType<{ path: string }>;
+  AskDrawer: ComponentType;
+  AgentCommandDialog: ComponentType;
+  EmailComposer: ComponentType;
+  NewRecordingLauncher: ComponentType;
   /** Also shown on the full-screen meeting pages (it hides itself there). */
-  ActiveRecordingChip?: ComponentType;
-  FeedbackWidget?: ComponentType<FeedbackWidgetProps>;
-  BetaWelcomeDialog?: ComponentType;
+  ActiveRecordingChip: ComponentType;
+  FeedbackWidget: ComponentType<FeedbackWidgetProps>;
+  BetaWelcomeDialog: ComponentType;
   /** In the sidebar's Team lens, above the team navigation. */
-  TeamSwitcher?: ComponentType;
+  TeamSwitcher: ComponentType;
   /** Beside "Shared with me": the number of unseen incoming shares. */
-  SharedBadge?: ComponentType;
+  SharedBadge: ComponentType;
   /** In the sidebar footer above "Sign out" ("Take the tour"). */
-  SidebarFooterActions?: ComponentType;
+  SidebarFooterActions: ComponentType;
   /** Components without output that run effects while the frame is mounted. */
-  effects?: ComponentType[];
-  /** Not a place: where the sidebar's lens comes from (without it, the toggle alone decides). */
-  workspaceLens?: WorkspaceLens;
+  effects: ComponentType[];
+  /** Not a place: where the sidebar's lens comes from. */
+  workspaceLens: WorkspaceLens;
 }
 
-const SlotsContext = createContext<LayoutSlots>({});
+/** Partial only for a frame rendered without the application (tests of the frame). */
+const SlotsContext = createContext<Partial<LayoutSlots>>({});
 export const LayoutSlotsProvider = SlotsContext.Provider;
 
 class SlotBoundary extends Component<{ name: string; children: ReactNode }, { failed: boolean }> {
