@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "shell/log.hpp"
 #include "shell/panic.hpp"
 
 namespace velmor::http {
@@ -56,6 +57,7 @@ struct Server::Impl {
   asio::steady_timer drained;  // woken when the last connection ends after the shutdown
   std::set<std::shared_ptr<Connection>> connections;
   bool stopping = false;
+  bool refusing = false;  // at the connection limit since the last refusal was logged
 
   void begin_shutdown() {
     if (stopping) return;
@@ -69,7 +71,22 @@ struct Server::Impl {
 
   void forget(const std::shared_ptr<Connection>& connection) {
     connections.erase(connection);
+    if (connections.size() < options.max_connections) refusing = false;
     if (stopping && connections.empty()) drained.cancel();
+  }
+
+  // Closes a connection accepted over the limit, before a byte of it is read; says so
+  // once each time the limit is reached.
+  void refuse_over_limit(tcp::socket& socket) {
+    if (!refusing) {
+      refusing = true;
+      error_code ec;
+      auto local = acceptor.local_endpoint(ec);
+      log::warn(log::targets::kHttp, "http · {} connections open on port {}; refusing new ones until one ends",
+                connections.size(), ec ? 0 : local.port());
+    }
+    error_code ignored;
+    socket.close(ignored);
   }
 };
 
@@ -207,6 +224,10 @@ rt::Task<std::optional<std::string>> accept_loop(std::shared_ptr<Server::Impl> s
         asio::steady_timer pause(server->acceptor.get_executor(), std::chrono::seconds(1));
         co_await pause.async_wait(kTuple);
       }
+      continue;
+    }
+    if (server->connections.size() >= server->options.max_connections) {
+      server->refuse_over_limit(socket);
       continue;
     }
     auto connection = std::make_shared<Connection>(std::move(socket));

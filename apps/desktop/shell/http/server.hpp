@@ -34,11 +34,18 @@ class Listener {
   std::unique_ptr<Impl> impl_;
 };
 
+// Connections one server keeps open at a time. Far more than a page or a browser opens
+// to a loopback endpoint; a local program that opens more (idle or dribbling requests)
+// is refused instead of running the process out of descriptors.
+inline constexpr std::size_t kMaxConcurrentConnections = 32;
+
 struct ServerOptions {
   // How long a connection may take to deliver a request (or accept an answer) before it
   // is dropped; bounds how long a half-sent request can hold up a shutdown.
   std::chrono::milliseconds io_timeout = std::chrono::seconds(30);
   std::size_t body_limit = 64 * 1024;
+  // A connection accepted while this many are open is closed at once, unanswered.
+  std::size_t max_connections = kMaxConcurrentConnections;
 };
 
 // A handle on one server; copies refer to the same server.

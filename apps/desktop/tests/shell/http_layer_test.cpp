@@ -1,16 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <future>
+#include <memory>
+#include <vector>
 
 #include "shell/http/query.hpp"
 #include "shell/http/server.hpp"
 #include "support/http_client.hpp"
+#include "support/log_lines.hpp"
 
 namespace velmor {
 namespace {
 
 using namespace std::chrono_literals;
 using testing::http_exchange;
+using testing::eventually;
 using testing::http_request;
 
 TEST(HttpQuery, DecodesFormValuesAndRefusesRepeatsOfWhatIsRead) {
@@ -183,6 +188,49 @@ TEST(HttpServer, KeepAliveConnectionServesSeveralRequests) {
     ++answers;
   }
   EXPECT_EQ(answers, 3u);
+}
+
+std::size_t open_descriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+// Local clients that connect and send a byte, and never more, would each hold one of the
+// server's descriptors until the read time-out. Beyond the limit they are closed at once;
+// once they go, a normal request is answered again.
+TEST(HttpServer, ConnectionsBeyondTheLimitAreClosedSoDescriptorsStayBounded) {
+  SlowServer s;
+  testing::LogCapture logs;
+  constexpr std::size_t kClients = 6 * http::kMaxConcurrentConnections;
+  const std::size_t before = open_descriptors();
+  std::vector<std::unique_ptr<testing::OpenConnection>> idle;
+  for (std::size_t i = 0; i < kClients; ++i) {
+    idle.push_back(std::make_unique<testing::OpenConnection>(s.port, "G"));
+    ASSERT_TRUE(idle.back()->connected()) << "client " << i;
+  }
+
+  auto refused = [&] {
+    std::size_t n = 0;
+    for (const auto& client : idle) n += client->closed_by_server() ? 1 : 0;
+    return n;
+  };
+  // Well within the 30 s read time-out, after which even an unlimited server lets go.
+  ASSERT_TRUE(eventually([&] { return refused() == kClients - http::kMaxConcurrentConnections; }, 10s))
+      << refused() << " of " << kClients << " clients refused";
+  const std::size_t held_by_server = open_descriptors() - before - kClients;
+  EXPECT_LE(held_by_server, http::kMaxConcurrentConnections + 2);
+  EXPECT_EQ(logs.containing("[http][WARN] http · 32 connections open on port").size(), 1u);  // once, not per refusal
+
+  // At the limit a request is refused too, unanswered ...
+  EXPECT_FALSE(http_exchange(s.port, http_request("GET", "/fast"), 5s));
+  // ... and answered as soon as the idle clients have gone.
+  idle.clear();
+  std::optional<testing::HttpReply> fine;
+  EXPECT_TRUE(eventually([&] { return (fine = http_exchange(s.port, http_request("GET", "/fast"), 5s)).has_value(); }, 10s));
+  ASSERT_TRUE(fine);
+  EXPECT_EQ(fine->status, 200);
+  EXPECT_EQ(fine->body, "fast");
 }
 
 TEST(HttpListener, SecondListenerOnABoundPortFailsWithTheSystemText) {

@@ -152,6 +152,12 @@ bool OpenConnection::wait_closed(std::chrono::seconds timeout) {
   return read_all(fd_, ignored, timeout);
 }
 
+bool OpenConnection::closed_by_server() const {
+  char byte;
+  ssize_t n = ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
 bool accepts_connections(std::uint16_t port) {
   int fd = connect_loopback(port);
   if (fd < 0) return false;

@@ -55,6 +55,9 @@ class OpenConnection {
   std::optional<HttpReply> read_reply(std::chrono::seconds timeout = std::chrono::seconds(20));
   // Waits until the server closes the connection.
   bool wait_closed(std::chrono::seconds timeout = std::chrono::seconds(20));
+  // Whether the server has ended the connection, with nothing left to read, by now
+  // (does not wait).
+  bool closed_by_server() const;
 
  private:
   int fd_ = -1;
