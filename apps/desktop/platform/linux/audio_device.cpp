@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <fmt/format.h>
+#include <mutex>
 
 #include "platform/linux/pulse_connection.hpp"
 #include "shell/log.hpp"
@@ -171,19 +172,22 @@ std::size_t sample_size(SampleFormat format) {
   return 1;
 }
 
-std::optional<Device> default_input_device() {
+Result<std::optional<Device>> find_default_input_device() {
   auto connection = connect();
-  if (!connection) {
-    log::warn(log::targets::kAudioDevice, "no default input device: {}", connection.error());
-    return std::nullopt;
-  }
+  if (!connection) return Err{connection.error()};
   auto source = default_source(*connection.value());
-  if (!source) {
-    log::warn(log::targets::kAudioDevice, "no default input device: {}", source.error());
+  if (!source) return Err{source.error()};
+  if (!source.value()) return std::optional<Device>();
+  return std::optional<Device>(source.value()->device);
+}
+
+std::optional<Device> default_input_device() {
+  auto found = find_default_input_device();
+  if (!found) {
+    log::warn(log::targets::kAudioDevice, "no default input device: {}", found.error());
     return std::nullopt;
   }
-  if (!source.value()) return std::nullopt;
-  return source.value()->device;
+  return found.value();
 }
 
 Result<StreamConfig> default_input_config(const Device& device) {
@@ -226,6 +230,8 @@ struct InputStream::State {
   std::atomic<bool> built{false};    // failures before this are the build's own errors
   std::atomic<bool> closing{false};  // our own teardown is no failure
   std::atomic<bool> error_reported{false};
+  mutable std::mutex failure_mutex;  // taken alone, never with the loop lock awaited
+  std::optional<std::string> failure;
   std::vector<std::byte> realigned;  // only for a buffer the server hands over misaligned
 
   // Disconnects the stream and stops the event thread before any other member goes, so
@@ -249,6 +255,10 @@ struct InputStream::State {
 
   void report(const std::string& message) {
     if (!built.load() || closing.load() || error_reported.exchange(true)) return;
+    {
+      std::lock_guard lock(failure_mutex);
+      failure = message;
+    }
     if (on_error) on_error(message);
   }
 
@@ -343,6 +353,11 @@ Status InputStream::play() {
     return Err{context_error(conn.context())};
   }
   return ok_status();
+}
+
+std::optional<std::string> InputStream::failure() const {
+  std::lock_guard lock(state_->failure_mutex);
+  return state_->failure;
 }
 
 InputStream::~InputStream() = default;

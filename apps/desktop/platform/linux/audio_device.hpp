@@ -54,6 +54,8 @@ using ErrorCallback = std::function<void(const std::string&)>;
 
 // The server's default source, or none (no server, no default, or only a monitor).
 std::optional<Device> default_input_device();
+// The same, with an error (unlogged) instead of none when the server cannot be asked.
+Result<std::optional<Device>> find_default_input_device();
 
 // The device's own channel count and sample rate, and the sample format it is recorded
 // in: signed 16-bit for 16-bit sources, 32-bit float for every other format (the server
@@ -77,6 +79,10 @@ class InputStream {
 
   // Starts delivering samples.
   Status play();
+
+  // Why the stream stopped delivering for good (the stream or the server connection
+  // failed after it was built), or none while it delivers. Callable from any thread.
+  std::optional<std::string> failure() const;
 
   struct State;
 

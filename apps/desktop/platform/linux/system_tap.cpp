@@ -103,6 +103,8 @@ class Tap {
     return ok_status();
   }
 
+  bool failed() const { return failure_reported_.load(); }
+
  private:
   // The default sink's monitor source with the sink's sample layout (loop lock held).
   Result<SinkMonitor> default_sink_monitor() {
@@ -188,5 +190,9 @@ void* velmor_system_tap_start(velmor_tap_callback callback, void* context, char*
 }
 
 void velmor_system_tap_stop(void* handle) { delete static_cast<velmor::platform::Tap*>(handle); }
+
+bool velmor_system_tap_failed(void* handle) {
+  return handle != nullptr && static_cast<const velmor::platform::Tap*>(handle)->failed();
+}
 
 }  // extern "C"

@@ -31,6 +31,11 @@ void* velmor_system_tap_start(velmor_tap_callback callback, void* context, char*
  * returns no callback runs any more. A NULL handle does nothing. */
 void velmor_system_tap_stop(void* handle);
 
+/* True once the tap has stopped delivering for good (its stream or the sound server
+ * connection failed); a stopped tap is not restarted by itself. Does not block; callable
+ * from any thread. A NULL handle answers false. */
+bool velmor_system_tap_failed(void* handle);
+
 /* --- microphone-in-use monitor ---------------------------------------------------------- */
 
 /* Called when some process starts using the default input device. Runs on the monitor's

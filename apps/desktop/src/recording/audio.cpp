@@ -17,49 +17,23 @@
 #include "src/recording/system_audio_capture.hpp"
 #include "src/recording/mic_monitor.hpp"
 #include "src/recording/mixer.hpp"
+#include "src/recording/session.hpp"
 
 namespace velmor::audio {
 
 std::atomic<std::uint32_t> CURRENT_LEVEL{0};
 std::atomic<bool> IS_RECORDING{false};
 
+Registry& registry() {
+  static Registry* instance = new Registry();  // never destroyed: detached tasks may outlive main
+  return *instance;
+}
+
 namespace {
 
 constexpr std::string_view kTarget = "velmor_lib::audio";
 
 using Clock = std::chrono::steady_clock;
-
-// The active recording. Members are destroyed in reverse order of declaration, so a
-// dropped session releases the microphone stream first, then the system capture (which
-// stops the tap), then the rest.
-struct Session {
-  CompanionWindows windows;
-  bool system_audio = false;
-  std::uint16_t channels = 1;
-  std::uint32_t sample_rate = 0;
-  std::uint64_t started_at_unix_ms = 0;
-  Clock::time_point started;
-  FrameSender tx;  // the session's own sending end, until the finaliser releases it
-  SharedRing sys_buf;
-  SharedRing mic_buf;
-  StopFlag stop;
-  std::string meeting_id;
-  std::optional<system_audio_capture::SystemCapture> system;
-  std::unique_ptr<audio_device::InputStream> stream;
-
-  RecordingStarted started_result() const { return {sample_rate, channels, started_at_unix_ms, system_audio}; }
-};
-
-// The recording registry: at most one session per process.
-struct Registry {
-  std::mutex mutex;
-  std::optional<Session> session;
-};
-
-Registry& registry() {
-  static Registry* instance = new Registry();  // never destroyed: detached tasks may outlive main
-  return *instance;
-}
 
 template <class T>
 PcmBlock mono_of(std::span<const T> samples, std::uint16_t channels) {
@@ -110,6 +84,18 @@ std::optional<audio_device::DataCallback> data_callback_for(audio_device::Sample
 
 void on_stream_error(const std::string& description) {
   end_process_on_panic([&] { fmt::print(stderr, "audio stream error: {}\n", description); });
+}
+
+// The microphone stream for `device` in `config`, paused, its data callback appending to
+// `mic_buf`.
+Result<std::unique_ptr<audio_device::InputStream>> build_microphone(const audio_device::Device& device,
+                                                                    const audio_device::StreamConfig& config,
+                                                                    const SharedRing& mic_buf) {
+  auto on_data = data_callback_for(config.sample_format, MicCallback{mic_buf, config.channels});
+  if (!on_data) return Err{fmt::format("unsupported sample format: {}", audio_device::debug_name(config.sample_format))};
+  auto built = audio_device::InputStream::build(device, config, std::move(*on_data), on_stream_error);
+  if (!built) return Err{AudioError{AudioError::Kind::BuildStream, built.error()}.text()};
+  return std::move(built.value());
 }
 
 void emit_session_state(const shell::AppHandle& app, const std::optional<std::string>& meeting_id) {
@@ -195,6 +181,24 @@ void on_mic_buffer(const MicCallback& callback, std::span<const float> samples) 
 
 // --- recording sessions -----------------------------------------------------------------------
 
+Result<std::unique_ptr<audio_device::InputStream>> open_default_microphone(const SharedRing& mic_buf,
+                                                                           std::uint32_t rate) {
+  // Asked quietly: while the server is away this is tried every second.
+  auto found = audio_device::find_default_input_device();
+  if (!found) return Err{found.error()};
+  const std::optional<audio_device::Device>& device = found.value();
+  if (!device) return Err{AudioError{AudioError::Kind::NoInputDevice, {}}.text()};
+  auto config = audio_device::default_input_config(*device);
+  if (!config) return Err{AudioError{AudioError::Kind::DeviceConfig, config.error()}.text()};
+  config.value().sample_rate = rate;  // the recording's rate stays what the transcriber was told
+  auto built = build_microphone(*device, config.value(), mic_buf);
+  if (!built) return built;
+  if (auto played = built.value()->play(); !played) {
+    return Err{AudioError{AudioError::Kind::StartStream, played.error()}.text()};
+  }
+  return built;
+}
+
 void drain_and_emit(SampleRing& mic_buf, SampleRing& sys_buf, const FrameSender* tx, bool system_audio) {
   auto block = drain_pcm(mic_buf, sys_buf, system_audio);
   if (block && tx != nullptr) tx->send(std::move(*block));  // a closed queue discards it
@@ -223,12 +227,8 @@ Result<RecordingStarted> start_recording(const shell::AppHandle& app, transcribe
   SharedRing mic_buf = make_ring();
   SharedRing sys_buf = make_ring();
 
-  auto on_data = data_callback_for(config.value().sample_format, MicCallback{mic_buf, config.value().channels});
-  if (!on_data) {
-    return Err{fmt::format("unsupported sample format: {}", audio_device::debug_name(config.value().sample_format))};
-  }
-  auto built = audio_device::InputStream::build(*device, config.value(), std::move(*on_data), on_stream_error);
-  if (!built) return Err{AudioError{AudioError::Kind::BuildStream, built.error()}.text()};
+  auto built = build_microphone(*device, config.value(), mic_buf);
+  if (!built) return Err{built.error()};
   std::unique_ptr<audio_device::InputStream> stream = std::move(built.value());
 
   std::optional<system_audio_capture::SystemCapture> system;
@@ -286,7 +286,7 @@ Result<RecordingStarted> start_recording(const shell::AppHandle& app, transcribe
   session.tx = std::move(queue.sender);
   session.sys_buf = std::move(sys_buf);
   session.mic_buf = std::move(mic_buf);
-  session.stop = std::move(stop);
+  session.stop = stop;
   session.meeting_id = request.meeting_id;
   session.system = std::move(system);
   session.stream = std::move(stream);
@@ -297,6 +297,7 @@ Result<RecordingStarted> start_recording(const shell::AppHandle& app, transcribe
   IS_RECORDING = true;
   emit_session_state(app, request.meeting_id);
   lock.unlock();
+  spawn_capture_watch(app, std::move(stop), request.meeting_id);
 
   if (windows.sync_pill_visibility) windows.sync_pill_visibility(app);
   return result;

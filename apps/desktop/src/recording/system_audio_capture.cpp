@@ -92,6 +92,8 @@ SystemCapture& SystemCapture::operator=(SystemCapture&& other) noexcept {
 
 SystemCapture::~SystemCapture() { stop(); }
 
+bool SystemCapture::failed() const { return velmor_system_tap_failed(handle_); }
+
 void SystemCapture::stop() {
   if (handle_ != nullptr) velmor_system_tap_stop(std::exchange(handle_, nullptr));
   context_.reset();

@@ -49,6 +49,10 @@ class SystemCapture {
   SystemCapture& operator=(SystemCapture&& other) noexcept;
   ~SystemCapture();
 
+  // True once the native tap has stopped delivering for good (say, the sound server went
+  // away); it is not restarted by itself.
+  bool failed() const;
+
  private:
   void stop();
   std::unique_ptr<TapContext> context_;

@@ -371,7 +371,10 @@ class StderrCapture {
   int saved_ = -1;
 };
 
-TEST(AudioSessionRules, LostSoundServerIsReportedAndTheStopStillTearsDown) {
+// A sound server that goes away for good: the loss is logged, and once the microphone
+// has stayed lost past the limit the interface is told that no words are captured. The
+// recording itself stays, so that ending it still saves what was captured.
+TEST(AudioSessionRules, LostSoundServerIsReportedAndTheInterfaceLearnsWhenItStaysAway) {
   PulseHarness pulse;
   ASSERT_TRUE(pulse.ready()) << pulse.error();
   testing::LogCapture logs;
@@ -386,8 +389,16 @@ TEST(AudioSessionRules, LostSoundServerIsReportedAndTheStopStillTearsDown) {
     EXPECT_TRUE(errors.wait_for("audio stream error: ", 30s));
   }
   EXPECT_TRUE(logs.wait_for("[audio_device][WARN] system-audio tap stopped delivering: ", 30s));
-  // The stream errors do not end the recording; the stop does, and tears down cleanly.
-  EXPECT_TRUE(is_recording());
+  EXPECT_TRUE(logs.wait_for("[velmor_lib::audio][WARN] audio · capture lost (microphone", 30s));
+
+  auto told = app.backend->wait_for("transcript_error", 1, 60s);
+  ASSERT_TRUE(told) << "the interface never learnt that the microphone is gone";
+  EXPECT_EQ(told->payload["meeting_id"], "meeting-1");
+  const std::string message = told->payload["message"].get<std::string>();
+  EXPECT_TRUE(message.starts_with("The microphone was lost and could not be reopened (")) << message;
+  EXPECT_TRUE(logs.contains("[velmor_lib::audio][WARN] audio · microphone not back after 10s: "));
+  EXPECT_EQ(app.backend->events_named("transcript_error").size(), 1u);
+
   ASSERT_TRUE(stop_recording_internal(app.handle).ok());
   EXPECT_TRUE(logs.wait_for("finalize · dropped system capture @ ", 30s));
   EXPECT_TRUE(engine.wait_for_end(30s));

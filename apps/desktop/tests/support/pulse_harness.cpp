@@ -105,7 +105,7 @@ ChildProcess spawn_process(const std::vector<std::string>& argv, const std::vect
 
 // --- the daemon ----------------------------------------------------------------------------------
 
-PulseHarness::PulseHarness(VirtualMic mic, Outputs outputs) {
+PulseHarness::PulseHarness(VirtualMic mic, Outputs outputs) : mic_(std::move(mic)), outputs_(outputs) {
   const auto client_conf = dir() / "client.conf";
   std::ofstream(client_conf) << "autospawn = no\n";
 
@@ -117,43 +117,48 @@ PulseHarness::PulseHarness(VirtualMic mic, Outputs outputs) {
     saved_env_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
     setenv(name.c_str(), value.c_str(), 1);
   }
+  start_daemon();
+}
 
+bool PulseHarness::start_daemon() {
+  error_.clear();
   std::vector<std::string> argv = {
       "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--disallow-exit",
       "--disallow-module-loading=no",
       fmt::format("--load=module-native-protocol-unix auth-anonymous=1 socket={}", (dir() / "native").string())};
-  if (outputs == Outputs::Speakers) {
+  if (outputs_ == Outputs::Speakers) {
     argv.push_back(std::string("--load=module-null-sink sink_name=") + kSpeakers +
                    " sink_properties='device.description=\"Speakers\"'");
   }
   daemon_ = spawn_process(argv, daemon_env(), dir() / "pulseaudio.log");
   if (!daemon_.running()) {
     error_ = "could not start pulseaudio";
-    return;
+    return false;
   }
   const auto deadline = std::chrono::steady_clock::now() + 20s;
   while (!pactl({"info"})) {
     if (daemon_.wait(0ms) || std::chrono::steady_clock::now() >= deadline) {
       error_ = "pulseaudio did not come up: " + read_file(dir() / "pulseaudio.log");
-      return;
+      return false;
     }
     std::this_thread::sleep_for(20ms);
   }
-  if (outputs == Outputs::None) {
+  if (outputs_ == Outputs::None) {
     // Without any sink there is nothing to feed a microphone through.
-    if (!load_module({"module-sine-source", std::string("source_name=") + kMic, "rate=" + std::to_string(mic.rate),
+    if (!load_module({"module-sine-source", std::string("source_name=") + kMic, "rate=" + std::to_string(mic_.rate),
                       "frequency=440"}) ||
         !set_default_source(kMic)) {
       error_ = "could not create the sine microphone: " + read_file(dir() / "pulseaudio.log");
     }
-    return;
+    return ready();
   }
-  if (!add_microphone(kMic, mic) || !set_default_source(kMic)) {
+  if (!add_microphone(kMic, mic_) || !set_default_source(kMic)) {
     error_ = "could not create the virtual microphone: " + read_file(dir() / "pulseaudio.log");
-    return;
+    return false;
   }
   keep_alive(kMicFeed);
   keep_alive(kSpeakers);
+  return true;
 }
 
 PulseHarness::~PulseHarness() {

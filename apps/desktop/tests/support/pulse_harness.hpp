@@ -109,6 +109,9 @@ class PulseHarness {
   void keep_alive(const std::string& sink);
   // Ends the daemon now (a sound server going away under its clients).
   void stop_daemon();
+  // Starts the daemon again as it was first set up (a sound server coming back, with its
+  // devices and their keep-alive streams); false when it did not come up (see `error()`).
+  bool start_daemon();
 
  private:
   bool load_module(const std::vector<std::string>& args);
@@ -116,6 +119,8 @@ class PulseHarness {
   std::vector<std::string> client_env() const;
 
   TempDir dir_;
+  VirtualMic mic_;
+  Outputs outputs_;
   std::string error_;
   ChildProcess daemon_;
   std::vector<ChildProcess> keep_alives_;
