@@ -14,5 +14,11 @@ export default defineConfig({
     modulePreload: { polyfill: false },
     // Loaded from the executable, not over a network: one larger script costs nothing.
     chunkSizeWarningLimit: 2000,
+    rollupOptions: {
+      // The UI kit's modules only define components. Said so, a page that takes one
+      // component of the kit's index does not load the others (menus, selects, dialogs)
+      // with it: the sign-in form's way stays short.
+      treeshake: { moduleSideEffects: [{ test: /\/src\/(ui|native)\//, sideEffects: false }] },
+    },
   },
 });

@@ -1,14 +1,17 @@
 import { Suspense, useEffect } from "react";
 import { Routes } from "react-router";
-import { ToastViewport } from "../features/layout";
+// The toasts come with the first page; the rest of the frame waits for a signed-in page.
+import { ToastViewport } from "../features/layout/ToastViewport";
 import { isMainWindow } from "../native";
 import { useAuthStore } from "../stores/authStore";
-import { rootSlots } from "./layoutSlots";
 import { appRoutes } from "./routes";
-import { MainWindowEffects } from "./startup/MainWindowEffects";
+import { lazyPage } from "./lazyPage";
 
 /** Fixed for the life of the page: the shell gives each window its label once. */
 const inMainWindow = isMainWindow();
+
+// Not on the way to the first page: loaded beside it.
+const MainWindowExtras = lazyPage(() => import("./mainWindowExtras"), "MainWindowExtras");
 
 export function AppRoot() {
   const init = useAuthStore((state) => state.init);
@@ -19,14 +22,12 @@ export function AppRoot() {
 
   return (
     <>
-      {inMainWindow && <MainWindowEffects />}
       <Routes>{appRoutes}</Routes>
-      {inMainWindow &&
-        rootSlots.map((RootSlot, index) => (
-          <Suspense key={index} fallback={null}>
-            <RootSlot />
-          </Suspense>
-        ))}
+      {inMainWindow && (
+        <Suspense fallback={null}>
+          <MainWindowExtras />
+        </Suspense>
+      )}
       {/* Once, beside every page: toasts show on full-screen pages and sign-in pages too. */}
       <ToastViewport />
     </>

@@ -4,12 +4,13 @@ import { Navigate, Route } from "react-router";
 import { PublicOnlyRoute } from "../features/auth/PublicOnlyRoute";
 import { RequireAuth } from "../features/auth/RequireAuth";
 import { SignInPage } from "../features/auth/pages/SignInPage";
-import { AppLayout } from "../features/layout";
-import { layoutSlots } from "./layoutSlots";
 import { gateElement, lazyPage, pageElement } from "./lazyPage";
 import { gates, pages } from "./pages";
 
 const redirect = (to: string) => <Navigate to={to} replace />;
+
+// The signed-in frame is not on the way to the sign-in form: it loads when first shown.
+const SignedInFrame = lazyPage(() => import("./signedInFrame"), "SignedInFrame");
 
 // The sign-in page is the first paint of a signed-out window; the other account pages load
 // when first visited.
@@ -51,7 +52,7 @@ export const appRoutes = (
         <Route element={gateElement(gates.legal)}>
           <Route path="meeting/:id/transcript" element={pageElement(pages.meetingTranscript, "splash")} />
 
-          <Route element={<AppLayout slots={layoutSlots} />}>
+          <Route element={pageElement(SignedInFrame, "splash")}>
             <Route index element={pageElement(pages.dashboard)} />
             <Route path="tasks" element={pageElement(pages.tasks)} />
             <Route path="meetings" element={pageElement(pages.meetings)} />

@@ -111,3 +111,10 @@ export async function emitInterfaceEvent<E extends InterfaceEventName>(
   if (!isDesktopShell()) return;
   await emit(event, interfaceEventSchemas[event].parse(payload));
 }
+
+export const DEEP_LINK_EVENT = "deep-link://new-url";
+
+/** Calls `handler` with the URLs of every deep link the running program receives. */
+export function onDeepLinks(handler: (urls: string[]) => void): Unlisten {
+  return onNativeEvent(DEEP_LINK_EVENT, handler);
+}

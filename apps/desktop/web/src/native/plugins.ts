@@ -3,9 +3,7 @@
 // process. Argument and result shapes follow the shell's plugin contract; each function
 // answers a fallback outside the desktop shell.
 import { isHttpUrl, isWebOrMailUrl } from "../lib/links";
-import { z } from "../lib/zod";
 import { invokePlugin, isDesktopShell, type Unlisten } from "./bridge";
-import { onNativeEvent } from "./events";
 
 async function shellOpen(url: string): Promise<void> {
   await invokePlugin("shell", "open", { path: url });
@@ -41,25 +39,29 @@ export async function openSettingsPage(url: string): Promise<void> {
   await shellOpen(url);
 }
 
+/** A plugin's text answer; anything else is a failure of the shell. */
+function answeredText(answer: unknown, command: string): string {
+  if (typeof answer !== "string") throw new Error(`plugin:${command} answered ${typeof answer}, not text`);
+  return answer;
+}
+
 /** The application's version, or null outside the shell. */
 export async function appVersion(): Promise<string | null> {
   if (!isDesktopShell()) return null;
-  return z.string().parse(await invokePlugin("app", "version"));
+  return answeredText(await invokePlugin("app", "version"), "app|version");
 }
 
 /** The OS platform name ("linux", "macos", "windows"), or null outside the shell. */
 export async function osPlatform(): Promise<string | null> {
   if (!isDesktopShell()) return null;
-  return z.string().parse(await invokePlugin("os", "platform"));
+  return answeredText(await invokePlugin("os", "platform"), "os|platform");
 }
 
 /** The OS version ("12" on Debian 12), or null outside the shell. */
 export async function osVersion(): Promise<string | null> {
   if (!isDesktopShell()) return null;
-  return z.string().parse(await invokePlugin("os", "version"));
+  return answeredText(await invokePlugin("os", "version"), "os|version");
 }
-
-export const DEEP_LINK_EVENT = "deep-link://new-url";
 
 /**
  * The URLs the application was launched with. Only the main window may read them; in the
@@ -69,11 +71,6 @@ export async function currentDeepLinks(): Promise<string[]> {
   if (!isDesktopShell()) return [];
   const urls = await invokePlugin<unknown>("deep-link", "get_current");
   return Array.isArray(urls) ? urls.filter((url): url is string => typeof url === "string") : [];
-}
-
-/** Calls `handler` with the URLs of every deep link the running program receives. */
-export function onDeepLinks(handler: (urls: string[]) => void): Unlisten {
-  return onNativeEvent(DEEP_LINK_EVENT, handler);
 }
 
 export async function isNotificationPermissionGranted(): Promise<boolean> {

@@ -126,6 +126,9 @@ describe("deep links and native events", () => {
     };
     const { page } = await openPage("/sign-in", { label: "main", answers });
     await page.getByLabel("Email").waitFor();
+    // The main window's own work loads beside the first page: the native side sends the
+    // event to a window only once it listens.
+    await page.waitForFunction(() => (window.__fakeShell?.listeners["first_hide_to_tray"] ?? []).length > 0);
     await emitToPage(page, "first_hide_to_tray", null);
     await page.waitForFunction(() => localStorage.getItem("velmor.first-hide-to-tray.shown") === "1");
     await emitToPage(page, "first_hide_to_tray", null);

@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { emit, invoke, isDesktopShell, isMainWindow, listen, windowLabel } from "../../src/native/bridge";
-import { appVersion, currentDeepLinks, onDeepLinks, openExternal } from "../../src/native/plugins";
+import { onDeepLinks } from "../../src/native/events";
+import { appVersion, currentDeepLinks, openExternal } from "../../src/native/plugins";
 import type { VelmorInternals } from "../../src/native/internals";
 
 function fakeInternals(label: string, answer: (command: string, args?: Record<string, unknown>) => Promise<unknown>) {

@@ -1,6 +1,6 @@
 // The frame other areas plug into: the route table with its gates and lazy pages, the
 // layout's slots, the per-user lifecycle and the root's toasts.
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { MemoryRouter, Navigate, Outlet, Route, Routes, useLocation } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AppLayout } from "../../src/features/layout";
@@ -28,6 +28,9 @@ async function freshApp() {
     ...(await import("../../src/stores/authStore")),
     ...(await import("../../src/stores/toastStore")),
   };
+  // The signed-in frame's chunk, loaded afresh too: an earlier test's copy would render its
+  // own router's outlet, which sees none of this render's routes.
+  await import("../../src/app/signedInFrame");
   modules.useAuthStore.setState({ isInitialized: true, user: { id: "u1" } as never, profile: null, init: async () => {} });
   // The frame is tested here, not the gates: both let everyone through.
   modules.gates.twoStep = Outlet;
@@ -55,14 +58,16 @@ describe("the route table", { timeout: 30_000 }, () => {
     ["/index.html", "/"],
   ])("sends %s on to %s", async (from, to) => {
     await (await freshApp()).render(from);
-    expect(screen.getByTestId("path").textContent).toBe(to);
+    // The redirects inside the signed-in frame follow once its chunk has loaded.
+    await waitFor(() => expect(screen.getByTestId("path").textContent).toBe(to), { timeout: 10_000 });
   });
 
   it("shows a page plugged in lazily, inside the frame", async () => {
     const app = await freshApp();
     app.pages.tasks = app.lazyPage(async () => ({ TasksPage: () => <h2>All my tasks</h2> }), "TasksPage");
     await app.render("/tasks");
-    expect(await screen.findByRole("heading", { name: "All my tasks" }, { timeout: 10_000 })).toBeTruthy();
+    // The frame and the page each load in a chunk of their own: slow while the whole suite runs.
+    expect(await screen.findByRole("heading", { name: "All my tasks" }, { timeout: 25_000 })).toBeTruthy();
     expect(screen.getByRole("heading", { name: "Tasks" })).toBeTruthy(); // the page header
   });
 

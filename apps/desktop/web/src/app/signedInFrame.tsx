@@ -1,0 +1,8 @@
+// The signed-in frame (sidebar, header and the slots around every page) loads in a chunk of
+// its own: the signed-out window's first page, the sign-in form, does not wait for it.
+import { AppLayout } from "../features/layout";
+import { layoutSlots } from "./layoutSlots";
+
+export function SignedInFrame() {
+  return <AppLayout slots={layoutSlots} />;
+}
