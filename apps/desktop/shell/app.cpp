@@ -270,10 +270,8 @@ Status App::emit(std::string_view event, const Json& payload) {
       for (const auto& [label, window] : self->windows_) windows.push_back(window);
     }
     // Only pages that listen get the event: a page that does not would still have to
-    // parse and run the delivery script.
-    for (const auto& window : windows) {
-      if (window->listens_to(event_name)) (void)window->eval(script);
-    }
+    // parse and run the delivery script. A window may keep some events for its next page.
+    for (const auto& window : windows) window->deliver(event_name, script);
   });
   return ok_status();
 }
@@ -289,6 +287,8 @@ Result<std::shared_ptr<Window>> App::create_window(const WindowSpec& spec) {
     if (self->web_window(spec.label)) return Err{fmt::format("a window labelled `{}` already exists", spec.label)};
     auto window = WebWindow::create(*self, spec);
     if (!window) return Err{window.error()};
+    if (auto held = self->held_events_.find(spec.label); held != self->held_events_.end())
+      window.value()->hold_events(held->second);
     std::lock_guard lock(self->windows_mutex_);
     self->windows_[spec.label] = window.value();
     return std::shared_ptr<Window>(window.value());
@@ -296,6 +296,10 @@ Result<std::shared_ptr<Window>> App::create_window(const WindowSpec& spec) {
 }
 
 std::shared_ptr<Window> App::get_window(std::string_view label) { return web_window(label); }
+
+void App::hold_events(std::string label, std::set<std::string, std::less<>> events, std::size_t limit) {
+  held_events_[std::move(label)] = HeldEvents(std::move(events), limit);
+}
 
 Status App::set_listening(std::string_view label, const std::string& event, bool listening) {
   auto window = web_window(label);

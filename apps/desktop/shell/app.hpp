@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,9 @@ class App final : public AppBackend, public WebWindowHost, public std::enable_sh
   // AppBackend
   Status emit(std::string_view event, const Json& payload) override;
   Status emit_to(std::string_view label, std::string_view event, const Json& payload);
+  // The window labelled `label`, once created, keeps up to `limit` of each of `events` while
+  // its page does not listen to them, and hands them over when it does. Before `run`.
+  void hold_events(std::string label, std::set<std::string, std::less<>> events, std::size_t limit);
   // The window's page starts or stops listening to `event` (its bridge says so).
   Status set_listening(std::string_view label, const std::string& event, bool listening);
   Result<std::shared_ptr<Window>> create_window(const WindowSpec& spec) override;
@@ -159,6 +163,7 @@ class App final : public AppBackend, public WebWindowHost, public std::enable_sh
   mutable std::mutex windows_mutex_;
   std::map<std::string, std::shared_ptr<WebWindow>, std::less<>> windows_;
   std::map<std::string, std::shared_ptr<GtkTrayIcon>, std::less<>> trays_;
+  std::map<std::string, HeldEvents, std::less<>> held_events_;
 };
 
 }  // namespace velmor::shell

@@ -151,15 +151,19 @@ struct WebWindowSignals {
   static gboolean on_web_process_gone(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
     auto* self = static_cast<WebWindow*>(data);
     log::warn(kTarget, "window {} · web process ended ({}); reloading", self->label_, static_cast<int>(reason));
+    // Nobody listens until the reloaded page says so: what is emitted meanwhile is held.
+    self->listened_.clear();
     webkit_web_view_reload(view);
     return FALSE;
   }
 
   static void on_page_close(WebKitWebView*, gpointer data) { (void)static_cast<WebWindow*>(data)->close(); }
 
-  // A new document has no listeners yet; its bridge announces its own.
+  // A new document has no listeners yet; its bridge announces its own. From the start of a
+  // load the old document is on its way out, and what it would still be handed may never
+  // be acted on.
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    if (event == WEBKIT_LOAD_COMMITTED) static_cast<WebWindow*>(data)->listened_.clear();
+    if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_COMMITTED) static_cast<WebWindow*>(data)->listened_.clear();
   }
 };
 
@@ -283,10 +287,20 @@ Status WebWindow::build(const WindowSpec& spec) {
 }
 
 void WebWindow::set_listening(const std::string& event, bool listening) {
-  if (listening) {
-    listened_.insert(event);
-  } else {
+  if (!listening) {
     listened_.erase(event);
+    return;
+  }
+  listened_.insert(event);
+  // What the page missed while it did not listen reaches it first, in order.
+  for (const std::string& script : held_.take(event)) (void)eval(script);
+}
+
+void WebWindow::deliver(const std::string& event, const std::string& script) {
+  if (listens_to(event)) {
+    (void)eval(script);
+  } else {
+    held_.hold(event, script);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "shell/held_events.hpp"
 #include "shell/invoke.hpp"
 #include "shell/window.hpp"
 
@@ -86,6 +87,11 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   // and a new page starts with none. Main thread only.
   void set_listening(const std::string& event, bool listening);
   bool listens_to(std::string_view event) const;
+  // Hands an event's delivery script to the page, or, while it does not listen to the
+  // event, keeps it when the event is held for this window. Main thread only.
+  void deliver(const std::string& event, const std::string& script);
+  // Which events this window keeps while its page does not listen. Main thread only.
+  void hold_events(HeldEvents held) { held_ = std::move(held); }
 
   // Runs `body` in the page as the body of an async function and answers the value it
   // resolves to as JSON text, or the rejection's message (tests, diagnostics).
@@ -112,6 +118,7 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   std::atomic<bool> alive_{false};
   bool iconified_ = false;
   std::set<std::string, std::less<>> listened_;
+  HeldEvents held_;
   // The last button press in the page, from which a drag starts.
   struct Press {
     unsigned button = 0;

@@ -294,6 +294,9 @@ Status setup_app(const shell::AppHandle& app, ControlServerState& control_server
 
 namespace {
 
+// Enough for hours of speech: a page that never listens again cannot grow it without end.
+constexpr std::size_t kHeldTranscriptEvents = 20'000;
+
 void run_app() {
   if (sodium_init() < 0) fatal("error while building velmor: libsodium failed to initialise");
   const config::AppConfig& c = config::app_config();
@@ -331,6 +334,9 @@ void run_app() {
   auto built = builder.build(app_settings(context, std::move(arguments)));
   if (!built) fatal(fmt::format("error while building velmor: {}", built.error()));
   app = built.value();
+  // Only the main window saves a recording's transcript: a final emitted while its page
+  // reloads (or recovers from an ended web process) waits for the page to listen again.
+  app->hold_events("main", {"transcript_final", "transcript_metadata", "transcript_error"}, kHeldTranscriptEvents);
   log::info(kLibTarget, "velmor {} started", c.identity.version);
 
   int status = app->run(handle_run_event);

@@ -1,6 +1,8 @@
 // The product's main road in the real application: a person signs in, starts a recording
-// from the interface, sees the live transcript and level, leaves the page and comes back,
-// pauses, resumes and ends it, and every final segment is saved with the meeting.
+// from the interface, sees the live transcript and level, takes notes, leaves the page and
+// comes back, pauses, resumes and ends it, and every final segment is saved with the
+// meeting; "Back" on the review page leaves the meeting. A reload of the main window in the
+// middle of a recording loses no final, and Discard lands on the dashboard.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -17,6 +19,7 @@ using namespace std::chrono_literals;
 using testing::RecordingRoad;
 using testing::stt_metadata;
 using testing::stt_result;
+using testing::SttStep;
 namespace stt = testing::stt;
 
 constexpr const char* kSpeech =
@@ -71,8 +74,15 @@ TEST(MeetingRecording, StartLeaveComeBackPauseResumeAndEndSavesEveryFinal) {
       10s));
   road.screenshot("live-page-recording");
 
+  // Notes, saved as they are typed, are there again when the user comes back.
+  ASSERT_TRUE(road.page("click('Close'); const notes = document.querySelector('[data-tour=meeting-notes]');"
+                        " Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(notes, 'ask about the budget');"
+                        " notes.dispatchEvent(new Event('input', {bubbles: true})); return true;"));
+  for (int i = 0; i < 100 && road.rows("meetings").at(0).value("notes", Json()).is_null(); ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(road.rows("meetings").at(0).value("notes", Json()), "ask about the budget");
+
   // Leave for the meetings page: the chip leads back; the final spoken meanwhile is saved.
-  ASSERT_TRUE(road.page("click('Close'); return click('Dashboard');"));
+  ASSERT_TRUE(road.page("return click('Dashboard');"));
   ASSERT_TRUE(road.page_until("return location.pathname === '/' && !!document.querySelector('a[href=\"/meetings\"]');"));
   ASSERT_TRUE(road.page("document.querySelector('a[href=\"/meetings\"]').click(); return true;"));
   ASSERT_TRUE(road.page_until("return location.pathname === '/meetings';"));
@@ -82,6 +92,7 @@ TEST(MeetingRecording, StartLeaveComeBackPauseResumeAndEndSavesEveryFinal) {
   EXPECT_EQ(road.page("return location.pathname;").value(), "/meetings");
   ASSERT_TRUE(road.page("document.querySelector('[data-testid=active-recording-chip]').click(); return true;"));
   ASSERT_TRUE(road.page_until(fmt::format("return location.pathname === '/meeting/{}' && phase() === 'recording';", *meeting_id)));
+  EXPECT_EQ(road.page("return document.querySelector('[data-tour=meeting-notes]').value;").value(), "ask about the budget");
   ASSERT_TRUE(road.page("buttonStarting('View transcript').click(); return true;"));
   EXPECT_TRUE(road.page_until("const t = document.querySelector('[data-testid=live-transcript]')?.textContent ?? '';"
                               " return t.includes('good morning everyone') && t.includes('while you were away');"));
@@ -118,6 +129,56 @@ TEST(MeetingRecording, StartLeaveComeBackPauseResumeAndEndSavesEveryFinal) {
   EXPECT_EQ(column(transcripts, "source"), Json::parse(R"(["mic", "mic", "mic", "mic"])"));
   EXPECT_EQ(column(transcripts, "speaker_label"), Json::parse(R"(["You", "You", "You", "You"])"));
   EXPECT_EQ(column(transcripts, "meeting_id"), Json::array({*meeting_id, *meeting_id, *meeting_id, *meeting_id}));
+  EXPECT_EQ(meeting.value("notes", ""), "ask about the budget");
+
+  // The review page took the live page's place: "Back" leaves the meeting for where the
+  // user came from (the meetings page, through the chip).
+  ASSERT_TRUE(road.page("return click('Back');"));
+  EXPECT_TRUE(road.page_until("return location.pathname === '/meetings';")) << road.state();
+}
+
+TEST(MeetingRecording, AReloadOfTheMainWindowLosesNoFinalAndDiscardLandsOnTheDashboard) {
+  std::vector<SttStep> steps = {stt::wait_for_binary_frames(3)};
+  for (int i = 1; i <= 9; ++i) {
+    steps.push_back(stt::send_text(stt_result(fmt::format("sentence {}", i), i * 1.0, true)));
+    steps.push_back(stt::pause(700ms));
+  }
+  steps.push_back(stt::wait_for_text(R"({"type":"CloseStream"})"));
+  steps.push_back(stt::send_text(stt_metadata("run-1", 10.0)));
+  steps.push_back(stt::close(1000, ""));
+  RecordingRoad road(VELMOR_BINARY, {steps}, std::string(kSpeech) + " " + kSpeech);
+  ASSERT_TRUE(road.ready()) << road.error();
+  ASSERT_TRUE(road.sign_in()) << road.state();
+  auto meeting_id = road.start_recording();
+  ASSERT_TRUE(meeting_id) << road.state();
+
+  // The page goes away mid-recording: the finals the service sends meanwhile wait for it.
+  for (int i = 0; i < 100 && road.rows("transcripts").empty(); ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_FALSE(road.rows("transcripts").empty());
+  ASSERT_TRUE(road.page("window.__beforeReload = true; setTimeout(() => location.reload(), 0); return true;"));
+  ASSERT_TRUE(road.page_until(fmt::format("return !window.__beforeReload && location.pathname === '/meeting/{}'"
+                                          " && phase() === 'recording';",
+                                          *meeting_id)))
+      << road.state();
+
+  // Every final is stored, once, in order.
+  for (int i = 0; i < 150 && road.rows("transcripts").size() < 9; ++i) std::this_thread::sleep_for(100ms);
+  std::this_thread::sleep_for(500ms);
+  auto transcripts = transcripts_in_order(road);
+  Json expected = Json::array();
+  for (int i = 1; i <= 9; ++i) expected.push_back(fmt::format("sentence {}", i));
+  EXPECT_EQ(column(transcripts, "text"), expected);
+  EXPECT_EQ(column(transcripts, "chunk_index"), Json::parse("[0, 1, 2, 3, 4, 5, 6, 7, 8]"));
+
+  // Pause, then Discard: the dashboard, and the meeting is discarded.
+  ASSERT_TRUE(road.page("return click('Pause');"));
+  ASSERT_TRUE(road.page_until("return phase() === 'paused';", 20s)) << road.state();
+  ASSERT_TRUE(road.page("return click('Discard');"));
+  EXPECT_TRUE(road.page_until("return location.pathname === '/';")) << road.state();
+  for (int i = 0; i < 50 && road.rows("meetings").at(0).value("status", "") != "discarded"; ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(road.rows("meetings").at(0).value("status", ""), "discarded");
+  std::this_thread::sleep_for(500ms);  // nothing moves the page back to the meeting
+  EXPECT_EQ(road.page("return location.pathname;").value(), "/");
 }
 
 TEST(MeetingRecording, ADroppedConnectionReconnectsAndLosesNoFinal) {

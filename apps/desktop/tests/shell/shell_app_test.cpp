@@ -89,6 +89,46 @@ TEST(ShellEvents, NativeAndPageEventsReachEveryWindow) {
             "invalid event name `bad name!`");
 }
 
+TEST(ShellEvents, AWindowKeepsItsHeldEventsUntilItsPageListensAgain) {
+  ShellHarness shell;
+  shell.app().hold_events("pill", {"transcript_final"}, 3);
+  ASSERT_TRUE(shell.handle().create_window(ShellHarness::companion_spec("pill", {40, 40})).ok());
+  ASSERT_TRUE(shell.wait_for_page("pill"));
+  const std::string listen =
+      "window.got = []; window.__VELMOR_INTERNALS__.listen('transcript_final', p => window.got.push(p.n)); return true;";
+  auto got = [&](Json expected) {
+    return shell.pump_until([&] {
+      auto value = shell.run("pill", "return window.got;");
+      return value.ok() && value.value() == expected;
+    });
+  };
+  auto final_event = [&](int n) { (void)shell.handle().emit("transcript_final", Json{{"n", n}}); };
+
+  // Emitted before the page listens: kept, then handed over in order.
+  final_event(1);
+  final_event(2);
+  (void)shell.handle().emit("copilot_state", Json{{"n", 0}});  // not held: gone
+  shell.pump_for(200ms);
+  ASSERT_TRUE(shell.run("pill", listen + " ").ok());
+  ASSERT_TRUE(shell.run("pill", "window.__VELMOR_INTERNALS__.listen('copilot_state', p => window.got.push('c')); return true;").ok());
+  EXPECT_TRUE(got(Json::parse("[1, 2]")));
+  final_event(3);
+  EXPECT_TRUE(got(Json::parse("[1, 2, 3]")));
+
+  // A reloaded page has no listener until its interface starts again; of what came
+  // meanwhile the newest `limit` are kept.
+  ASSERT_TRUE(shell.run("pill", "setTimeout(() => location.reload(), 0); return true;").ok());
+  shell.pump_for(300ms);
+  ASSERT_TRUE(shell.wait_for_page("pill"));
+  ASSERT_TRUE(shell.pump_until([&] { return shell.run("pill", "return window.got === undefined;").value() == true; }));
+  for (int n = 4; n <= 8; ++n) final_event(n);
+  shell.pump_for(200ms);
+  ASSERT_TRUE(shell.run("pill", listen).ok());
+  EXPECT_TRUE(got(Json::parse("[6, 7, 8]")));
+  final_event(9);
+  EXPECT_TRUE(got(Json::parse("[6, 7, 8, 9]")));
+}
+
 TEST(ShellPages, RunAsOneSecureOriginUnderThePolicy) {
   testing::LoopbackHttp loopback("loop-ok");
   ShellHarness shell;
