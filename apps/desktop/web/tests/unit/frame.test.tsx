@@ -66,9 +66,10 @@ describe("the route table", { timeout: 30_000 }, () => {
     const app = await freshApp();
     app.pages.tasks = app.lazyPage(async () => ({ TasksPage: () => <h2>All my tasks</h2> }), "TasksPage");
     await app.render("/tasks");
-    // The frame and the page each load in a chunk of their own: slow while the whole suite runs.
-    expect(await screen.findByRole("heading", { name: "All my tasks" }, { timeout: 25_000 })).toBeTruthy();
-    expect(screen.getByRole("heading", { name: "Tasks" })).toBeTruthy(); // the page header
+    // The frame loads in a chunk of its own, by when a first-run greeting of the frame may
+    // already cover the page (which hides it from the accessibility tree, not from view).
+    expect(await screen.findByRole("heading", { name: "All my tasks", hidden: true }, { timeout: 10_000 })).toBeTruthy();
+    expect(screen.getByRole("heading", { name: "Tasks", hidden: true })).toBeTruthy(); // the page header
   });
 
   it("puts the two-step gate before the legal gate, and neither before the gates' own pages", async () => {
