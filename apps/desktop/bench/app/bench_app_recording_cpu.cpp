@@ -85,6 +85,10 @@ int main() {
   auto capture = road.page(
       "return (document.querySelector('[data-tour=meeting-capture-status]')?.innerText ?? '').split('\\n').join(' · ');");
   std::this_thread::sleep_for(kSettle);
+  // What animates in the main window while it records: each such animation repaints it.
+  auto animations = road.page(
+      "return document.getAnimations().map(a => (a.animationName ?? a.transitionProperty ?? '?') + '@' +"
+      " (a.effect?.target?.className?.baseVal ?? a.effect?.target?.className ?? '').toString().slice(0, 60)).join(' | ');");
 
   std::vector<Window> windows;
   for (int round = 0; round < kWindows; ++round) {
@@ -135,6 +139,7 @@ int main() {
                             percent([&](const Window& w) { return w.by_program.contains(name) ? w.by_program.at(name) : 0.0; }));
   }
   fmt::print("  by program: {}\n", programs);
+  fmt::print("  running in the main window: {}\n", animations ? animations.value().get<std::string>() : animations.error());
   fmt::print("  each window's ratios (native / tree): ");
   for (const auto& window : windows) {
     fmt::print("{:.2f}/{:.2f} ", window.native / window.floor(), window.tree / window.floor());
