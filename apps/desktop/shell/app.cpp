@@ -95,6 +95,7 @@ struct AppSignals {
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), app);
+    app->webdriver_session_started_ = true;
     log::info(kTarget, "automation session started");
   }
 

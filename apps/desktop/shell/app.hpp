@@ -3,6 +3,7 @@
 // by label, the web views' context with the application protocol, the bridge between
 // pages and native code (commands checked against the access list, events to every
 // window), the tray icon, the plugins and the run and exit cycle.
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -128,6 +129,8 @@ class App final : public AppBackend, public WebWindowHost, public std::enable_sh
   WebKitWebContext* web_context() override { return context_; }
   WebKitWebView* related_view() override;
   bool automation() const override { return automation_; }
+  // A WebDriver session has started and drives this program (not only "--automation").
+  bool driven_by_webdriver() const { return webdriver_session_started_; }
   GdkPixbuf* window_icon() override { return icon_; }
   std::string page_url(const std::string& page) const override;
   bool is_app_url(const std::string& url) const override;
@@ -152,6 +155,7 @@ class App final : public AppBackend, public WebWindowHost, public std::enable_sh
   WindowEventHook window_hook_;
   RunEventHook run_hook_;
   bool automation_ = false;
+  std::atomic<bool> webdriver_session_started_{false};
   WebKitWebContext* context_ = nullptr;
   GdkPixbuf* icon_ = nullptr;
   GMainLoop* loop_ = nullptr;

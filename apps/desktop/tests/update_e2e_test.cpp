@@ -91,7 +91,7 @@ TEST(RealAppUpdate, RefusesABadSignatureThenInstallsTheSignedReleaseAndRestartsI
                                     {"pub_date", "2026-12-01T10:00:00Z"},
                                     {"platforms",
                                      {{"linux-x86_64",
-                                       {{"url", server.url("/releases/velmor-0.4.0")}, {"signature", key.sign(release)}}}}}}
+                                       {{"url", server.url("/releases/velmor-0.4.0")}, {"signature", key.sign(release, "velmor 0.4.0 linux-x86_64")}}}}}}
                                    .dump());
   setenv("VELMOR_UPDATE_ENDPOINT", server.url("/latest.json").c_str(), 1);
   setenv("VELMOR_UPDATE_PUBKEY", key.public_setting().c_str(), 1);

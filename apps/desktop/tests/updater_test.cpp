@@ -8,6 +8,7 @@
 #include <fstream>
 #include <mutex>
 #include <random>
+#include <set>
 
 #include "shell/updater/manifest.hpp"
 #include "shell/updater/minisign.hpp"
@@ -25,6 +26,9 @@ using namespace shell::updater;
 using testing::base64;
 using testing::SigningKey;
 namespace fs = std::filesystem;
+
+// How release 0.4.0 for this platform is signed.
+const std::string kSigned = "velmor 0.4.0 linux-x86_64";
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -94,7 +98,7 @@ TEST_F(Updates, SignedReleaseIsDownloadedWithProgressAndReplacesTheExecutable) {
   for (bool legacy : {false, true}) {
     SCOPED_TRACE(legacy ? "legacy signature" : "prehashed signature");
     write_file(installed, "the running program");
-    publish(key.sign(release_file, legacy));
+    publish(key.sign(release_file, kSigned, legacy));
     auto update = updater();
 
     auto offer = rt::block_on(update->check()).value();
@@ -128,9 +132,9 @@ TEST_F(Updates, SignedReleaseIsDownloadedWithProgressAndReplacesTheExecutable) {
 
 TEST_F(Updates, ReleaseWhoseSignatureDoesNotHoldIsNeverWritten) {
   SigningKey other = SigningKey::generate(dir.path(), "other");
-  std::string good = key.signature_file(release_file);
+  std::string good = key.signature_file(release_file, kSigned);
   std::string edited_comment = good;
-  edited_comment.replace(edited_comment.find("velmor release"), 14, "velmor releasf");
+  edited_comment.replace(edited_comment.find(kSigned), 12, "velmor 0.4.1");
   std::string flipped = release;
   flipped[1000] ^= 0x01;
 
@@ -141,7 +145,7 @@ TEST_F(Updates, ReleaseWhoseSignatureDoesNotHoldIsNeverWritten) {
     std::string error;
   };
   std::vector<Case> cases{
-      {"signed with another key", other.sign(release_file), release, "update signed with another key"},
+      {"signed with another key", other.sign(release_file, kSigned), release, "update signed with another key"},
       {"a flipped byte", base64(good), flipped, "update signature does not match the downloaded file"},
       {"an edited trusted comment", base64(edited_comment), release,
        "update signature's trusted comment has been altered"},
@@ -162,7 +166,7 @@ TEST_F(Updates, ReleaseWhoseSignatureDoesNotHoldIsNeverWritten) {
     EXPECT_EQ(rt::block_on(update->install()).error(), "no update to install: download it first");
   }
   // The other key's id is named, so a wrongly configured key is recognisable.
-  publish(other.sign(release_file));
+  publish(other.sign(release_file, kSigned));
   auto update = updater();
   ASSERT_TRUE(rt::block_on(update->check()).ok());
   std::string error = rt::block_on(update->download(nullptr)).error();
@@ -173,8 +177,138 @@ TEST_F(Updates, ReleaseWhoseSignatureDoesNotHoldIsNeverWritten) {
   EXPECT_NE(read_file(other.public_file).find(key_id_text(other_key.key_id)), std::string::npos);
 }
 
+// The manifest is unsigned: what its signature says the release is decides. Someone who
+// controls the update server may offer an old signed release as a new version, or
+// another platform's build; neither is written.
+TEST_F(Updates, ReleaseIsInstalledOnlyAsTheVersionAndPlatformItsSignatureNames) {
+  struct Case {
+    const char* name;
+    std::string manifest_version;
+    std::string comment;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"an old release replayed under a new version", "99.0.0", "velmor 0.3.30 linux-x86_64",
+       "update refused: the release is signed as version 0.3.30, not 99.0.0"},
+      {"another platform's build", "0.4.0", "velmor 0.4.0 linux-aarch64",
+       "update refused: the release is signed for linux-aarch64, not linux-x86_64"},
+      {"a comment without a version", "0.4.0", "velmor release",
+       "update refused: its signature names no version and platform (trusted comment `velmor release`, expected "
+       "`velmor 0.4.0 linux-x86_64`)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    publish(key.sign(release_file, c.comment), c.manifest_version);
+    auto update = updater();
+    ASSERT_TRUE(rt::block_on(update->check()).value());
+    Status installed_update = rt::block_on(update->download_and_install(nullptr));
+    ASSERT_FALSE(installed_update.ok());
+    EXPECT_EQ(installed_update.error(), c.error);
+    EXPECT_EQ(read_file(installed), "the running program");
+    EXPECT_EQ(std::distance(fs::directory_iterator(installed.parent_path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(rt::block_on(update->install()).error(), "no update to install: download it first");
+  }
+}
+
+TEST(SignedRelease, CommentMustNameExactlyANewerOfferedVersionAndThisPlatform) {
+  struct Case {
+    std::string comment, offered, current;
+    std::string error;  // empty: accepted
+  };
+  const std::string platform = "linux-x86_64";
+  const Case cases[] = {
+      {"velmor 1.4.2 linux-x86_64", "1.4.2", "1.4.1", ""},
+      {"velmor 1.4.2-rc.1 linux-x86_64", "1.4.2-rc.1", "1.4.1", ""},
+      {"velmor 1.4.1 linux-x86_64", "1.4.1", "1.4.1", "update refused: version 1.4.1 is not newer than the running 1.4.1"},
+      {"velmor 1.4.0 linux-x86_64", "1.4.0", "1.4.1", "update refused: version 1.4.0 is not newer than the running 1.4.1"},
+      {"velmor v1.4.2 linux-x86_64", "1.4.2", "1.4.1", "update refused: the release is signed as version v1.4.2, not 1.4.2"},
+      {"velmor 1.4.2", "1.4.2", "1.4.1",
+       "update refused: its signature names no version and platform (trusted comment `velmor 1.4.2`, expected "
+       "`velmor 1.4.2 linux-x86_64`)"},
+      {"velmor 1.4.2 linux-x86_64 extra", "1.4.2", "1.4.1",
+       "update refused: its signature names no version and platform (trusted comment `velmor 1.4.2 linux-x86_64 "
+       "extra`, expected `velmor 1.4.2 linux-x86_64`)"},
+      {"timestamp:1765000000\tfile:velmor\thashed", "1.4.2", "1.4.1",
+       "update refused: its signature names no version and platform (trusted comment "
+       "`timestamp:1765000000\tfile:velmor\thashed`, expected `velmor 1.4.2 linux-x86_64`)"},
+  };
+  for (const auto& c : cases) {
+    Status checked = check_signed_release(c.comment, c.offered, c.current, platform);
+    EXPECT_EQ(checked.ok() ? std::string() : checked.error(), c.error) << c.comment;
+  }
+  EXPECT_EQ(release_comment("1.4.2", platform), "velmor 1.4.2 linux-x86_64");
+}
+
+// What an install that ended mid-way left beside the program goes at the next check;
+// nothing else there is touched.
+TEST_F(Updates, LeftoversOfAnInterruptedInstallAreRemovedAtTheNextCheck) {
+  fs::path folder = installed.parent_path();
+  write_file(folder / ".velmor.update-Ab12Cd", "half a release");
+  write_file(folder / ".velmor.update-notmine", "kept");
+  write_file(folder / ".other.update-Ab12Cd", "kept");
+  fs::create_symlink(installed, folder / ".velmor.update-Zz99Zz");
+  publish(key.sign(release_file, kSigned));
+  ASSERT_TRUE(rt::block_on(updater()->check()).value());
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"velmor", ".velmor.update-notmine", ".other.update-Ab12Cd",
+                                          ".velmor.update-Zz99Zz"}));
+}
+
+// A server that keeps sending a byte now and then never trips the per-read timeout; the
+// download as a whole still ends.
+TEST_F(Updates, ReleaseDownloadHasAnOverallDeadline) {
+  server.trickle("/releases/slow", 1 << 20);
+  server.serve("/latest.json",
+               manifest("0.4.0", {{"linux-x86_64", entry(server.url("/releases/slow"), key.sign(release_file, kSigned))}}));
+  UpdaterSettings settings{{server.url("/latest.json")}, key.public_setting(), "0.3.36", installed, "linux-x86_64"};
+  settings.download_deadline = std::chrono::seconds(1);
+  auto update = Updater::create(settings);
+  ASSERT_TRUE(rt::block_on(update->check()).value());
+  EXPECT_EQ(rt::block_on(update->download_and_install(nullptr)).error(),
+            "fetching " + server.url("/releases/slow") + " took too long");
+  EXPECT_EQ(read_file(installed), "the running program");
+}
+
+// "--automation" alone does not let the environment choose the release server and key:
+// only a program that a WebDriver session actually drives takes them.
+TEST_F(Updates, EnvironmentReplacesEndpointAndKeyOnlyUnderAWebDriverSession) {
+  SigningKey test_key = SigningKey::generate(dir.path(), "test");
+  server.serve("/latest.json", manifest("0.4.0", {{"linux-x86_64", entry(server.url("/releases/velmor-0.4.0"),
+                                                                          test_key.sign(release_file, kSigned))}}));
+  setenv("VELMOR_UPDATE_ENDPOINT", server.url("/latest.json").c_str(), 1);
+  setenv("VELMOR_UPDATE_PUBKEY", test_key.public_setting().c_str(), 1);
+  struct Unset {
+    ~Unset() {
+      unsetenv("VELMOR_UPDATE_ENDPOINT");
+      unsetenv("VELMOR_UPDATE_PUBKEY");
+    }
+  } unset;
+  const std::string built_in = server.url("/built-in.json");  // answers 404
+
+  auto updater_with = [&](bool automation, bool driven) {
+    UpdaterSettings settings{{built_in}, key.public_setting(), "0.3.36", installed, "linux-x86_64"};
+    settings.webdriver_overrides = automation;
+    settings.webdriver_wait = std::chrono::milliseconds(200);
+    auto update = Updater::create(settings);
+    update->watch_webdriver([driven] { return driven; });
+    return update;
+  };
+  for (auto [automation, driven] : {std::pair{true, false}, std::pair{false, true}}) {
+    SCOPED_TRACE(fmt::format("automation {} driven {}", automation, driven));
+    EXPECT_EQ(rt::block_on(updater_with(automation, driven)->check()).error(), built_in + " answered HTTP 404");
+  }
+  EXPECT_EQ(server.requested(), (std::vector<std::string>{"/built-in.json", "/built-in.json"}));
+
+  auto driven = updater_with(true, true);
+  ASSERT_TRUE(rt::block_on(driven->check()).value());
+  Status installed_update = rt::block_on(driven->download_and_install(nullptr));
+  ASSERT_TRUE(installed_update.ok()) << installed_update.error();
+  EXPECT_EQ(read_file(installed), release);
+}
+
 TEST_F(Updates, ManifestWithoutANewerWellFormedEntryOffersNothing) {
-  std::string signature = key.sign(release_file);
+  std::string signature = key.sign(release_file, kSigned);
   std::string url = server.url("/releases/velmor-0.4.0");
   struct Case {
     const char* name;
@@ -215,12 +349,12 @@ TEST_F(Updates, OnlyHttpsIsUsed) {
   EXPECT_TRUE(plain.requests().empty());
 
   std::string plain_release = fmt::format("http://127.0.0.1:{}/velmor", plain.port());
-  server.serve("/latest.json", manifest("0.4.0", {{"linux-x86_64", entry(plain_release, key.sign(release_file))}}));
+  server.serve("/latest.json", manifest("0.4.0", {{"linux-x86_64", entry(plain_release, key.sign(release_file, kSigned))}}));
   EXPECT_EQ(rt::block_on(updater()->check()).error(),
             "refusing update 0.4.0: its download address is not https: " + plain_release);
 
   // Redirects are followed while they stay on https.
-  publish(key.sign(release_file));
+  publish(key.sign(release_file, kSigned));
   server.redirect("/releases/velmor-0.4.0", server.url("/mirror/velmor-0.4.0"));
   server.serve("/mirror/velmor-0.4.0", release);
   update = updater();
@@ -245,7 +379,7 @@ TEST_F(Updates, OnlyHttpsIsUsed) {
 }
 
 TEST_F(Updates, UnwritableLocationIsToldBeforeDownloading) {
-  publish(key.sign(release_file));
+  publish(key.sign(release_file, kSigned));
   for (fs::path place : {dir.path() / "missing" / "velmor", fs::path("/proc/velmor")}) {
     SCOPED_TRACE(place.string());
     auto update = Updater::create(

@@ -51,6 +51,10 @@ class UpdaterPlugin final : public CommandTablePlugin {
   std::string_view name() const override { return "updater"; }
   Status on_build(App& app) override {
     app_ = app.weak_from_this();
+    updater_->watch_webdriver([app = app_] {
+      auto running = app.lock();
+      return running && running->driven_by_webdriver();
+    });
     return ok_status();
   }
 

@@ -22,8 +22,17 @@ using TlsStream = beast::ssl_stream<beast::tcp_stream>;
 
 constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
 constexpr int kMaxRedirects = 5;
-// Bounds every step (connecting, the handshake, each read), not the whole download.
+// Bounds every step (connecting, the handshake, each read); the caller's deadline bounds
+// the whole fetch.
 constexpr std::chrono::seconds kStepTimeout{30};
+using Clock = std::chrono::steady_clock;
+
+// The time the next step may take: a step's own bound, or what is left before the deadline.
+Clock::duration step_time(Clock::time_point deadline) {
+  auto left = deadline - Clock::now();
+  if (left < Clock::duration::zero()) return Clock::duration::zero();
+  return std::min<Clock::duration>(kStepTimeout, left);
+}
 
 struct HttpsAddress {
   std::string host;  // without brackets for an IPv6 literal
@@ -96,8 +105,10 @@ std::string describe(const boost::system::error_code& error) {
   return error.message();
 }
 
+std::string overdue(const std::string& url) { return fmt::format("fetching {} took too long", url); }
+
 rt::Task<Result<Answer>> fetch_once(HttpsAddress address, std::string url, std::size_t max_bytes,
-                                    FetchObserver observer) {
+                                    FetchObserver observer, Clock::time_point deadline) {
   auto executor = co_await asio::this_coro::executor;
   ssl::context context = make_tls_context();
   TlsStream stream(executor, context);
@@ -106,7 +117,7 @@ rt::Task<Result<Answer>> fetch_once(HttpsAddress address, std::string url, std::
   tcp::resolver resolver(executor);
   auto [resolve_error, addresses] = co_await resolver.async_resolve(address.host, address.port, use_tuple);
   if (resolve_error) co_return Err{fmt::format("cannot reach {}: {}", address.host, describe(resolve_error))};
-  tcp_layer.expires_after(kStepTimeout);
+  tcp_layer.expires_after(step_time(deadline));
   auto [connect_error, connected] = co_await tcp_layer.async_connect(addresses, use_tuple);
   (void)connected;
   if (connect_error) co_return Err{fmt::format("cannot reach {}: {}", address.host, describe(connect_error))};
@@ -116,7 +127,7 @@ rt::Task<Result<Answer>> fetch_once(HttpsAddress address, std::string url, std::
   if (not_an_address) SSL_set_tlsext_host_name(stream.native_handle(), address.host.c_str());
   stream.set_verify_mode(ssl::verify_peer);
   stream.set_verify_callback(ssl::host_name_verification(address.host));
-  tcp_layer.expires_after(kStepTimeout);
+  tcp_layer.expires_after(step_time(deadline));
   auto [tls_error] = co_await stream.async_handshake(ssl::stream_base::client, use_tuple);
   if (tls_error) co_return Err{fmt::format("secure connection to {} failed: {}", address.host, describe(tls_error))};
 
@@ -126,7 +137,7 @@ rt::Task<Result<Answer>> fetch_once(HttpsAddress address, std::string url, std::
   request.set(http::field::host, address.port == "443" ? host : host + ":" + address.port);
   request.set(http::field::user_agent, "Velmor updater");
   request.set(http::field::connection, "close");
-  tcp_layer.expires_after(kStepTimeout);
+  tcp_layer.expires_after(step_time(deadline));
   auto [write_error, written] = co_await http::async_write(stream, request, use_tuple);
   (void)written;
   if (write_error) co_return Err{fmt::format("request to {} failed: {}", url, describe(write_error))};
@@ -134,7 +145,7 @@ rt::Task<Result<Answer>> fetch_once(HttpsAddress address, std::string url, std::
   beast::flat_buffer buffer;
   http::response_parser<http::buffer_body> parser;
   parser.body_limit(boost::none);  // checked below against `max_bytes`
-  tcp_layer.expires_after(kStepTimeout);
+  tcp_layer.expires_after(step_time(deadline));
   auto [header_error, header_bytes] = co_await http::async_read_header(stream, buffer, parser, use_tuple);
   (void)header_bytes;
   if (header_error) co_return Err{fmt::format("no answer from {}: {}", url, describe(header_error))};
@@ -159,10 +170,11 @@ rt::Task<Result<Answer>> fetch_once(HttpsAddress address, std::string url, std::
   while (!parser.is_done()) {
     parser.get().body().data = chunk.data();
     parser.get().body().size = chunk.size();
-    tcp_layer.expires_after(kStepTimeout);
+    tcp_layer.expires_after(step_time(deadline));
     auto [read_error, read] = co_await http::async_read_some(stream, buffer, parser, use_tuple);
     (void)read;
     if (read_error == http::error::need_buffer) read_error = {};
+    if (read_error == beast::error::timeout && Clock::now() >= deadline) co_return Err{overdue(url)};
     if (read_error) co_return Err{fmt::format("download of {} failed: {}", url, describe(read_error))};
     std::size_t received = chunk.size() - parser.get().body().size;
     if (answer.body.size() + received > max_bytes) {
@@ -178,11 +190,13 @@ rt::Task<Result<Answer>> fetch_once(HttpsAddress address, std::string url, std::
 
 }  // namespace
 
-rt::Task<Result<std::string>> https_get(std::string url, std::size_t max_bytes, FetchObserver observer) {
+rt::Task<Result<std::string>> https_get(std::string url, std::size_t max_bytes, FetchObserver observer,
+                                        Clock::time_point deadline) {
   for (int redirects = 0;; ++redirects) {
+    if (Clock::now() >= deadline) co_return Err{overdue(url)};
     auto address = parse_https_address(url);
     if (!address) co_return Err{address.error()};
-    auto fetch = fetch_once(address.value(), url, max_bytes, observer);  // named: see the g++ 12 note in runtime.hpp
+    auto fetch = fetch_once(address.value(), url, max_bytes, observer, deadline);  // named: see the g++ 12 note in runtime.hpp
     auto answer = co_await std::move(fetch);
     if (!answer) co_return Err{answer.error()};
     const Answer& got = answer.value();

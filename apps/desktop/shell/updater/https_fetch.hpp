@@ -2,6 +2,7 @@
 // Downloads over HTTPS only, verified against the system's trust store (SSL_CERT_FILE
 // and SSL_CERT_DIR override where it is), following at most a few redirects that stay
 // on https. The only Beast translation unit of the updater.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -20,7 +21,10 @@ struct FetchObserver {
 };
 
 // The body of `url`, at most `max_bytes` long; an error that names the address for an
-// address that is not https, a failed connection or certificate, or a status other than 200.
-rt::Task<Result<std::string>> https_get(std::string url, std::size_t max_bytes, FetchObserver observer = {});
+// address that is not https, a failed connection or certificate, a status other than
+// 200, or a fetch (redirects included) that has not ended by `deadline`.
+rt::Task<Result<std::string>> https_get(
+    std::string url, std::size_t max_bytes, FetchObserver observer = {},
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
 
 }  // namespace velmor::shell::updater

@@ -1,5 +1,6 @@
 #include "shell/updater/install.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,13 @@
 
 namespace velmor::shell::updater {
 namespace {
+
+// The name of the file an install writes before it renames it over `executable`;
+// mkstemp fills in the six X.
+std::string pending_prefix(const std::filesystem::path& executable) {
+  return "." + executable.filename().string() + ".update-";
+}
+constexpr std::size_t kPendingSuffixLength = 6;
 
 std::string not_writable(const std::filesystem::path& folder, int error) {
   return fmt::format("cannot install the update: {} is not writable ({})", folder.string(), std::strerror(error));
@@ -61,7 +69,7 @@ Status replace_executable(const std::filesystem::path& executable, std::string_v
   std::filesystem::path folder = executable.parent_path();
 
   PendingFile pending;
-  std::string pattern = (folder / ("." + executable.filename().string() + ".update-XXXXXX")).string();
+  std::string pattern = (folder / (pending_prefix(executable) + std::string(kPendingSuffixLength, 'X'))).string();
   pending.fd = ::mkstemp(pattern.data());
   if (pending.fd < 0) return Err{not_writable(folder, errno)};
   pending.path = pattern;
@@ -94,6 +102,32 @@ Status replace_executable(const std::filesystem::path& executable, std::string_v
     ::close(dir);
   }
   return ok_status();
+}
+
+std::size_t remove_update_leftovers(const std::filesystem::path& executable) {
+  if (executable.empty()) return 0;
+  int folder = ::open(executable.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return 0;
+  DIR* listing = ::fdopendir(folder);
+  if (!listing) {
+    ::close(folder);
+    return 0;
+  }
+  const std::string prefix = pending_prefix(executable);
+  std::size_t removed = 0;
+  while (dirent* entry = ::readdir(listing)) {
+    std::string_view name = entry->d_name;
+    if (!name.starts_with(prefix) || name.size() != prefix.size() + kPendingSuffixLength) continue;
+    // Only a file of ours: a link or a folder of that name is left alone.
+    struct stat status {};
+    if (::fstatat(::dirfd(listing), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_uid != ::geteuid()) {
+      continue;
+    }
+    if (::unlinkat(::dirfd(listing), entry->d_name, 0) == 0) ++removed;
+  }
+  ::closedir(listing);
+  return removed;
 }
 
 }  // namespace velmor::shell::updater

@@ -19,4 +19,8 @@ Status check_replaceable(const std::filesystem::path& executable);
 // Replaces `executable` with `contents`. Blocking (disk writes and flushes).
 Status replace_executable(const std::filesystem::path& executable, std::string_view contents);
 
+// Removes the files an install that ended mid-way (a crash, a power cut) left beside
+// `executable`: ".{name}.update-XXXXXX". Answers how many. Blocking.
+std::size_t remove_update_leftovers(const std::filesystem::path& executable);
+
 }  // namespace velmor::shell::updater

@@ -143,4 +143,29 @@ Result<std::optional<UpdateOffer>> read_manifest(std::string_view manifest, std:
                                                 text_member(parsed, "notes"), url, signature});
 }
 
+std::string release_comment(std::string_view version, std::string_view platform) {
+  return fmt::format("velmor {} {}", version, platform);
+}
+
+Status check_signed_release(std::string_view trusted_comment, std::string_view offered_version,
+                            std::string_view current_version, std::string_view platform) {
+  auto words = split(trusted_comment, ' ');
+  if (words.size() != 3 || words[0] != "velmor" || !parse_semver(words[1]) || words[2].empty()) {
+    return Err{fmt::format("update refused: its signature names no version and platform (trusted comment `{}`, "
+                           "expected `{}`)",
+                           trusted_comment, release_comment(offered_version, platform))};
+  }
+  if (words[1] != offered_version) {
+    return Err{fmt::format("update refused: the release is signed as version {}, not {}", words[1], offered_version)};
+  }
+  if (words[2] != platform) {
+    return Err{fmt::format("update refused: the release is signed for {}, not {}", words[2], platform)};
+  }
+  auto current = parse_semver(current_version);
+  if (!current || compare_semver(*parse_semver(words[1]), *current) <= 0) {
+    return Err{fmt::format("update refused: version {} is not newer than the running {}", words[1], current_version)};
+  }
+  return ok_status();
+}
+
 }  // namespace velmor::shell::updater

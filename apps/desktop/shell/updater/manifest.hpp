@@ -42,4 +42,16 @@ struct UpdateOffer {
 Result<std::optional<UpdateOffer>> read_manifest(std::string_view manifest, std::string_view current_version,
                                                  std::string_view platform);
 
+// The trusted comment a release is signed with: "velmor {version} {platform}", so that
+// its signature vouches for which release it is and not only for its bytes.
+std::string release_comment(std::string_view version, std::string_view platform);
+
+// Whether a release whose signature carries `trusted_comment` may be installed as
+// `offered_version` by a program at `current_version` on `platform`: the comment must
+// name exactly that version and platform, and the version must be newer than ours. The
+// manifest that offers the release is unsigned; this is what keeps an old signed
+// release, or another platform's, from being served under a new version.
+Status check_signed_release(std::string_view trusted_comment, std::string_view offered_version,
+                            std::string_view current_version, std::string_view platform);
+
 }  // namespace velmor::shell::updater

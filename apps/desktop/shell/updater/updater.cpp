@@ -1,5 +1,8 @@
 #include "shell/updater/updater.hpp"
 
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <cstdlib>
 #include <fmt/format.h>
 
@@ -12,6 +15,9 @@ namespace velmor::shell::updater {
 namespace {
 
 constexpr const char* kLogTarget = "updater";
+// A manifest is small: the whole fetch of one is bounded by this.
+constexpr std::chrono::seconds kManifestDeadline{60};
+constexpr std::chrono::milliseconds kWebDriverPoll{100};
 // Progress reaches the page in pieces of about this size rather than per network read.
 constexpr std::size_t kProgressStep = 256 * 1024;
 
@@ -65,15 +71,49 @@ std::shared_ptr<Updater> Updater::create(UpdaterSettings settings) {
   return std::shared_ptr<Updater>(new Updater(std::move(settings)));
 }
 
+rt::Task<UpdaterSettings> Updater::effective_settings() {
+  auto self = shared_from_this();
+  if (!settings_.webdriver_overrides) co_return settings_;
+  // A program started for WebDriver loads its page before the driver's session begins:
+  // the launch check waits for the session rather than deciding without it.
+  auto executor = co_await boost::asio::this_coro::executor;
+  boost::asio::steady_timer timer(executor);
+  for (auto waited = std::chrono::milliseconds::zero();; waited += kWebDriverPoll) {
+    if (webdriver_session_ && webdriver_session_()) co_return with_test_overrides(settings_);
+    if (waited >= settings_.webdriver_wait) break;
+    timer.expires_after(kWebDriverPoll);
+    auto tick = timer.async_wait(boost::asio::use_awaitable);
+    co_await std::move(tick);
+  }
+  log::warn(kLogTarget, "no WebDriver session drives this program: the built-in update settings stay");
+  co_return settings_;
+}
+
+rt::Task<void> Updater::remove_leftovers() {
+  auto self = shared_from_this();
+  // Never beside an install that is writing its file right now.
+  BusyGuard guard(busy_);
+  if (!guard.held()) co_return;
+  auto remove = [executable = settings_.executable] { return remove_update_leftovers(executable); };
+  auto job = rt::spawn_blocking(std::move(remove));
+  std::size_t removed = co_await std::move(job);
+  if (removed > 0) log::info(kLogTarget, "removed {} unfinished update file(s) beside {}", removed, settings_.executable.string());
+}
+
 rt::Task<Result<std::optional<UpdateOffer>>> Updater::check() {
   auto self = shared_from_this();
-  auto key = configured_key(settings_);
+  auto cleanup = remove_leftovers();
+  co_await std::move(cleanup);
+  auto resolve = effective_settings();
+  const UpdaterSettings settings = co_await std::move(resolve);
+  auto key = configured_key(settings);
   if (!key) co_return Err{key.error()};
-  if (settings_.endpoints.empty()) co_return Err{"updates are not configured: no update endpoint"};
+  if (settings.endpoints.empty()) co_return Err{"updates are not configured: no update endpoint"};
   std::string failure;
-  for (const std::string& endpoint : settings_.endpoints) {
+  for (const std::string& endpoint : settings.endpoints) {
     // (Awaitables are named first: g++ 12 destroys temporaries of a co_await expression twice.)
-    auto fetch = https_get(endpoint, kMaxManifestBytes, FetchObserver{});
+    auto fetch = https_get(endpoint, kMaxManifestBytes, FetchObserver{},
+                           std::chrono::steady_clock::now() + kManifestDeadline);
     auto manifest = co_await std::move(fetch);
     if (!manifest) {
       log::warn(kLogTarget, "update check at {} failed: {}", endpoint, manifest.error());
@@ -88,6 +128,7 @@ rt::Task<Result<std::optional<UpdateOffer>>> Updater::check() {
     }
     std::lock_guard lock(mutex_);
     offer_ = offer.value();
+    offer_key_ = settings.public_key;
     if (offer_) log::info(kLogTarget, "update {} offered (running {})", offer_->version, settings_.current_version);
     co_return offer.value();
   }
@@ -99,12 +140,14 @@ rt::Task<Status> Updater::download(ProgressSink progress) {
   BusyGuard guard(busy_);
   if (!guard.held()) co_return Err{kBusy};
   std::optional<UpdateOffer> offer;
+  UpdaterSettings settings = settings_;
   {
     std::lock_guard lock(mutex_);
     offer = offer_;
+    settings.public_key = offer_key_;
   }
   if (!offer) co_return Err{"no update to download: check for one first"};
-  auto key = configured_key(settings_);
+  auto key = configured_key(settings);
   if (!key) co_return Err{key.error()};
   // Said before a long download rather than after it.
   if (auto replaceable = check_replaceable(settings_.executable); !replaceable) co_return replaceable;
@@ -116,7 +159,8 @@ rt::Task<Status> Updater::download(ProgressSink progress) {
   };
   observer.on_chunk = [counter](std::size_t length) { counter->add(length); };
   log::info(kLogTarget, "downloading update {} from {}", offer->version, offer->url);
-  auto fetch = https_get(offer->url, kMaxReleaseBytes, std::move(observer));
+  auto fetch = https_get(offer->url, kMaxReleaseBytes, std::move(observer),
+                         std::chrono::steady_clock::now() + settings_.download_deadline);
   auto contents = co_await std::move(fetch);
   if (!contents) co_return Err{contents.error()};
   counter->flush();
@@ -126,6 +170,11 @@ rt::Task<Status> Updater::download(ProgressSink progress) {
   if (!trusted) {
     log::warn(kLogTarget, "update {} refused: {}", offer->version, trusted.error());
     co_return Err{trusted.error()};
+  }
+  if (auto bound = check_signed_release(trusted.value(), offer->version, settings_.current_version, settings_.platform);
+      !bound) {
+    log::warn(kLogTarget, "update {} refused: {}", offer->version, bound.error());
+    co_return Err{bound.error()};
   }
   log::info(kLogTarget, "update {} verified ({} bytes; {})", offer->version, bytes.size(), trusted.value());
   {

@@ -6,6 +6,8 @@
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -73,6 +75,11 @@ void HttpsFileServer::redirect(const std::string& path, std::string location) {
   entries_[path] = Entry{302, std::move(location)};
 }
 
+void HttpsFileServer::trickle(const std::string& path, std::size_t length) {
+  std::lock_guard lock(mutex_);
+  entries_[path] = Entry{200, {}, length};
+}
+
 std::string HttpsFileServer::url(const std::string& path) const {
   return fmt::format("https://localhost:{}{}", port_, path);
 }
@@ -83,6 +90,11 @@ std::vector<std::string> HttpsFileServer::requested() const {
 }
 
 void HttpsFileServer::run() {
+  // A client that goes away mid-answer makes a write fail here rather than end the process.
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
   while (!stopping_) {
     pollfd waiting{listener_, POLLIN, 0};
     if (poll(&waiting, 1, 50) <= 0) continue;
@@ -118,6 +130,17 @@ void HttpsFileServer::answer(void* handle) {
     if (auto found = entries_.find(path); found != entries_.end()) entry = found->second;
   }
   std::string response;
+  if (entry.trickle_length > 0) {
+    response = fmt::format("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: {}\r\n"
+                           "Connection: close\r\n\r\n",
+                           entry.trickle_length);
+    if (SSL_write(ssl, response.data(), static_cast<int>(response.size())) <= 0) return;
+    for (std::size_t sent = 0; sent < entry.trickle_length && !stopping_; ++sent) {
+      if (SSL_write(ssl, "x", 1) <= 0) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return;
+  }
   if (entry.status == 302) {
     response = fmt::format("HTTP/1.1 302 Found\r\nLocation: {}\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
                            entry.body);

@@ -27,6 +27,9 @@ class HttpsFileServer {
   void serve(const std::string& path, std::string body);
   // Answers `path` with a 302 to `location`.
   void redirect(const std::string& path, std::string location);
+  // Announces `length` bytes at `path`, then sends one byte every 50 ms until the client
+  // goes away or the server stops: a download that never ends.
+  void trickle(const std::string& path, std::size_t length);
   // "https://localhost:{port}{path}"
   std::string url(const std::string& path) const;
   std::uint16_t port() const { return port_; }
@@ -38,6 +41,7 @@ class HttpsFileServer {
   struct Entry {
     int status = 200;
     std::string body;  // or the redirect's location
+    std::size_t trickle_length = 0;
   };
   void run();
   void answer(void* ssl);

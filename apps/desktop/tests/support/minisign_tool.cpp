@@ -37,15 +37,16 @@ SigningKey SigningKey::generate(const std::filesystem::path& dir, const std::str
 
 std::string SigningKey::public_setting() const { return base64(read_all(public_file)); }
 
-std::string SigningKey::signature_file(const std::filesystem::path& file, bool legacy) const {
+std::string SigningKey::signature_file(const std::filesystem::path& file, const std::string& comment,
+                                       bool legacy) const {
   std::filesystem::path signature = file.string() + ".minisig";
-  run(fmt::format("minisign -S {} -s '{}' -m '{}' -x '{}' -t 'velmor release'", legacy ? "-l" : "",
-                  secret_file.string(), file.string(), signature.string()));
+  run(fmt::format("minisign -S {} -s '{}' -m '{}' -x '{}' -t '{}'", legacy ? "-l" : "", secret_file.string(),
+                  file.string(), signature.string(), comment));
   return read_all(signature);
 }
 
-std::string SigningKey::sign(const std::filesystem::path& file, bool legacy) const {
-  return base64(signature_file(file, legacy));
+std::string SigningKey::sign(const std::filesystem::path& file, const std::string& comment, bool legacy) const {
+  return base64(signature_file(file, comment, legacy));
 }
 
 }  // namespace velmor::testing

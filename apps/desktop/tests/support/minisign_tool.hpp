@@ -17,11 +17,12 @@ struct SigningKey {
   static SigningKey generate(const std::filesystem::path& dir, const std::string& name);
   // The configuration's form of the public key: the base64 of its file.
   std::string public_setting() const;
-  // The signature file's text for `file` (prehashed, or legacy when asked), trusted
-  // comment "velmor release".
-  std::string signature_file(const std::filesystem::path& file, bool legacy = false) const;
+  // The signature file's text for `file` (prehashed, or legacy when asked) with the
+  // trusted comment `comment` (a release's is "velmor {version} {platform}").
+  std::string signature_file(const std::filesystem::path& file, const std::string& comment,
+                             bool legacy = false) const;
   // The manifest's form of the signature: the base64 of the signature file.
-  std::string sign(const std::filesystem::path& file, bool legacy = false) const;
+  std::string sign(const std::filesystem::path& file, const std::string& comment, bool legacy = false) const;
 };
 
 }  // namespace velmor::testing
