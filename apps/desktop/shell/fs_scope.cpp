@@ -79,17 +79,27 @@ void FsScope::allow_directory(const std::filesystem::path& path) {
   directories_.insert(*resolved);
 }
 
-std::optional<std::filesystem::path> FsScope::reach(const std::filesystem::path& path) const {
+std::optional<ScopedPath> FsScope::locate(const std::filesystem::path& path) const {
   auto resolved = resolve_path(path);
   if (!resolved) return std::nullopt;
   std::lock_guard lock(mutex_);
-  if (files_.contains(*resolved)) return resolved;
-  bool inside = std::any_of(directories_.begin(), directories_.end(), [&](const std::filesystem::path& directory) {
-    auto [end, _] = std::mismatch(directory.begin(), directory.end(), resolved->begin(), resolved->end());
-    return end == directory.end();
-  });
-  if (!inside) return std::nullopt;
-  return resolved;
+  if (files_.contains(*resolved)) return ScopedPath{resolved->parent_path(), resolved->filename()};
+  for (const auto& directory : directories_) {
+    auto [end, rest] = std::mismatch(directory.begin(), directory.end(), resolved->begin(), resolved->end());
+    if (end != directory.end()) continue;
+    std::filesystem::path relative;
+    for (; rest != resolved->end(); ++rest) {
+      if (!rest->empty()) relative /= *rest;
+    }
+    return ScopedPath{directory, relative};
+  }
+  return std::nullopt;
+}
+
+std::optional<std::filesystem::path> FsScope::reach(const std::filesystem::path& path) const {
+  auto located = locate(path);
+  if (!located) return std::nullopt;
+  return located->full();
 }
 
 }  // namespace velmor::shell

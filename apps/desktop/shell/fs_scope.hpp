@@ -10,6 +10,7 @@
 // that cannot be resolved (a NUL byte, a relative path, ".." past a missing folder, a
 // folder that cannot be searched, a loop of links) is outside the scope.
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -19,16 +20,35 @@ namespace velmor::shell {
 // Where the system would take the absolute `path`; none when it cannot tell.
 std::optional<std::filesystem::path> resolve_path(const std::filesystem::path& path);
 
+// Where a checked path leads: below `root` (a picked folder, or the folder of a picked
+// file), both resolved and free of links when they were checked. An empty `relative`
+// is the root itself.
+struct ScopedPath {
+  std::filesystem::path root;
+  std::filesystem::path relative;
+  std::filesystem::path full() const { return relative.empty() ? root : root / relative; }
+};
+
 class FsScope {
  public:
   void allow_file(const std::filesystem::path& path);
   // The folder and everything below it.
   void allow_directory(const std::filesystem::path& path);
+  // Where `path` leads when that is inside the scope; none otherwise.
+  std::optional<ScopedPath> locate(const std::filesystem::path& path) const;
   // The resolved path when `path` leads inside the scope; none otherwise.
   std::optional<std::filesystem::path> reach(const std::filesystem::path& path) const;
   bool allows(const std::filesystem::path& path) const { return reach(path).has_value(); }
 
+  // For tests: runs after a command's path has passed the check and before the command
+  // opens it, so that a test can change the disk in between.
+  void set_checked_hook(std::function<void(const ScopedPath&)> hook) { checked_hook_ = std::move(hook); }
+  void checked(const ScopedPath& path) const {
+    if (checked_hook_) checked_hook_(path);
+  }
+
  private:
+  std::function<void(const ScopedPath&)> checked_hook_;
   mutable std::mutex mutex_;
   std::set<std::filesystem::path> files_;
   std::set<std::filesystem::path> directories_;

@@ -1,6 +1,7 @@
 #pragma once
 // The shell's plugins, each a facility that pages reach as "plugin:{name}|{command}".
 // Arguments are named JSON values; answers are JSON values (see each factory).
+#include <cstdint>
 #include <memory>
 
 #include "shell/fs_scope.hpp"
@@ -39,12 +40,21 @@ std::shared_ptr<Plugin> process_plugin();
 // filters}} -> path or null; message {message, title, kind "info"|"warning"|"error",
 // buttons "Ok"|"OkCancel"|"YesNo"} -> true when confirmed. Picked paths enter `scope`.
 std::shared_ptr<Plugin> dialog_plugin(std::shared_ptr<FsScope> scope);
-// "fs": absolute paths inside `scope` only (a path with a NUL byte is refused first).
+// The largest file read_file and read_text_file read: room for the interface's largest
+// need, 25 MiB attachments and documents.
+inline constexpr std::uint64_t kMaxReadFileBytes = 32 * 1024 * 1024;
+
+// "fs": absolute paths inside `scope` only (a path with a NUL byte is refused first),
+// reached beneath the picked folder without following a link (fs_open.hpp).
 //   exists {path} -> boolean; mkdir {path, options {recursive}} -> null
+//   stat {path} -> {isDirectory, isFile, isSymlink, size (bytes), mtime (ms since the
+//     epoch)}, of the entry the path names (a final link is described, not followed)
 //   read_dir {path} -> [{name, isDirectory, isFile, isSymlink}], each entry by its own
 //     type (a link is only a link, whatever it points to)
-//   read_file {path} -> array of bytes; read_text_file {path} -> string
-//   write_file {path, data (array of bytes or string), options {append, create}} -> null
+//   read_file {path} -> base64 text of the bytes; read_text_file {path} -> string; both
+//     for a regular file of at most `kMaxReadFileBytes`
+//   write_file {path, data (array of bytes or string), options {append, create}} -> null;
+//     without append the new contents replace the file in one step
 std::shared_ptr<Plugin> fs_plugin(std::shared_ptr<FsScope> scope);
 
 }  // namespace velmor::shell

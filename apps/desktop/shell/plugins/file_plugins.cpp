@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "shell/app.hpp"
+#include "shell/fs_open.hpp"
 #include "shell/plugins.hpp"
 #include "shell/plugins/command_table.hpp"
 
@@ -175,82 +176,195 @@ class DialogPlugin final : public CommandTablePlugin {
 
 // --- fs -----------------------------------------------------------------------------------
 
-// The page's path checked and resolved: refused before anything else when it holds a NUL
-// byte (the system would stop reading it there), then when relative, then when it leads
-// outside the scope. The commands act on the resolved path.
-Result<std::filesystem::path> scoped_path(const FsScope& scope, const CommandArgs& args, const Json& raw) {
-  std::string path = args.required_string("path");
+// The page's path checked: refused before anything else when it holds a NUL byte (the
+// system would stop reading it there), then when relative, then when it leads outside
+// the scope. The commands act on where it leads.
+Result<ScopedPath> scoped_path(const FsScope& scope, const std::string& path, const Json& raw) {
   if (path.find('\0') != std::string::npos) return Err{"invalid path: it contains a NUL byte"};
   if (options_of(raw).contains("baseDir")) return Err{"base directories are not supported; pass an absolute path"};
   if (!std::filesystem::path(path).is_absolute()) return Err{fmt::format("path must be absolute: {}", path)};
-  auto reached = scope.reach(path);
-  if (!reached) return Err{fmt::format("forbidden path: {}", path)};
-  return *reached;
+  auto located = scope.locate(path);
+  if (!located) return Err{fmt::format("forbidden path: {}", path)};
+  return *located;
 }
 
-std::string io_error(std::string_view step, const std::string& path, int error = errno) {
-  return fmt::format("{} {}: {}", step, path, std::strerror(error));
-}
-
-// A descriptor closed on scope exit.
-struct Descriptor {
-  int fd;
-  explicit Descriptor(int fd) : fd(fd) {}
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
+// One command's view of its path: where it leads (what it acts on) and what the page
+// sent (what messages show).
+struct Target {
+  ScopedPath where;
+  std::string shown;
+  // The folder that holds the entry the page named, resolved at the check, and that
+  // entry's name: none when the path ends in "." or "..", or the folder cannot be told.
+  std::optional<std::filesystem::path> named_folder;
+  std::string named;
 };
 
-// Opens the resolved path. A link in its last component is not followed (the open
-// fails), so a link put there after the check cannot take the command elsewhere.
-int open_resolved(const std::filesystem::path& path, int flags, mode_t mode = 0) {
-  return ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+// A failure to reach the target: a link met on the way (put there after the check, as
+// the checked path has none) is refused like any path that leads outside.
+std::string io_error(std::string_view step, const Target& target, int error = errno) {
+  if (error == ELOOP || error == EXDEV) return fmt::format("forbidden path: {}", target.shown);
+  return fmt::format("{} {}: {}", step, target.shown, std::strerror(error));
 }
 
-Result<std::string> read_whole(const std::filesystem::path& path, const std::string& shown) {
-  Descriptor file(open_resolved(path, O_RDONLY));
-  if (file.fd < 0) return Err{io_error("cannot read", shown)};
+// Opens the target beneath its picked folder; see fs_open.hpp.
+UniqueFd open_target(const Target& target, int flags, mode_t mode = 0) {
+  UniqueFd root = open_folder(target.where.root);
+  if (!root) return root;
+  return open_beneath(root.get(), target.where.relative, flags, mode);
+}
+
+// The folder that holds the target, opened for the *at calls, and the target's name in
+// it; none for a picked folder itself (errno EISDIR).
+struct Parent {
+  UniqueFd folder;
+  std::string name;
+};
+Parent open_parent(const Target& target, int flags) {
+  const auto& relative = target.where.relative;
+  if (relative.empty()) {
+    errno = EISDIR;
+    return {};
+  }
+  UniqueFd root = open_folder(target.where.root);
+  if (!root) return {};
+  return Parent{open_beneath(root.get(), relative.parent_path(), flags | O_DIRECTORY), relative.filename().native()};
+}
+
+Status write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Err{std::strerror(errno)};
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return ok_status();
+}
+
+std::string too_large(std::uint64_t size) {
+  return fmt::format("File is too large to read ({} bytes; the limit is {} bytes)", size, kMaxReadFileBytes);
+}
+
+// The whole of a regular file no larger than `kMaxReadFileBytes`. Opened without
+// blocking and checked before reading, so a FIFO or a device in a picked folder is
+// refused instead of holding the main loop.
+Result<std::string> read_bounded(const Target& target) {
+  UniqueFd file = open_target(target, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (!file) return Err{io_error("cannot read", target)};
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) return Err{io_error("cannot read", target)};
+  if (!S_ISREG(status.st_mode)) return Err{fmt::format("cannot read {}: not a regular file", target.shown)};
+  if (static_cast<std::uint64_t>(status.st_size) > kMaxReadFileBytes) return Err{too_large(status.st_size)};
   std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(status.st_size));
   char chunk[64 * 1024];
   for (;;) {
-    ssize_t n = ::read(file.fd, chunk, sizeof chunk);
+    ssize_t n = ::read(file.get(), chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Err{io_error("cannot read", shown)};
+    if (n < 0) return Err{io_error("cannot read", target)};
     if (n == 0) return bytes;
     bytes.append(chunk, static_cast<std::size_t>(n));
+    // A file that grows while it is read is held to the same limit.
+    if (bytes.size() > kMaxReadFileBytes) return Err{too_large(bytes.size())};
   }
 }
 
-Status write_whole(const std::filesystem::path& path, const std::string& shown, const std::string& bytes, bool append,
-                   bool create) {
-  int flags = O_WRONLY | (append ? O_APPEND : O_TRUNC) | (create ? O_CREAT : 0);
-  Descriptor file(open_resolved(path, flags, 0666));
-  if (file.fd < 0 && errno == ENOENT && !create) return Err{fmt::format("cannot write {}: it does not exist", shown)};
-  if (file.fd < 0) return Err{io_error("cannot write", shown)};
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    ssize_t n = ::write(file.fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Err{io_error("cannot write", shown)};
-    written += static_cast<std::size_t>(n);
+// Adds to the end of the file, as the page asked.
+Status append_to(const Target& target, const std::string& bytes, bool create) {
+  UniqueFd file = open_target(target, O_WRONLY | O_APPEND | (create ? O_CREAT : 0), 0666);
+  if (!file && errno == ENOENT && !create) return Err{fmt::format("cannot write {}: it does not exist", target.shown)};
+  if (!file) return Err{io_error("cannot write", target)};
+  if (auto written = write_all(file.get(), bytes); !written) {
+    return Err{fmt::format("cannot write {}: {}", target.shown, written.error())};
   }
-  if (::close(std::exchange(file.fd, -1)) != 0) return Err{io_error("cannot write", shown)};
+  if (::close(file.release()) != 0) return Err{io_error("cannot write", target)};
+  return ok_status();
+}
+
+// A temporary file beside the target, removed unless it took the target's place.
+struct TemporaryFile {
+  int folder;
+  std::string name;
+  UniqueFd fd;
+  bool renamed = false;
+  ~TemporaryFile() {
+    fd.reset();
+    if (!renamed && !name.empty()) ::unlinkat(folder, name.c_str(), 0);
+  }
+};
+
+// Replaces the whole file: the bytes go to a new file in the same folder, reach the disk,
+// and only then take the old file's name in one step. A full disk or a crash mid-write
+// leaves the old contents whole.
+Status replace_whole(const Target& target, const std::string& bytes, bool create) {
+  Parent parent = open_parent(target, O_RDONLY);
+  if (!parent.folder) return Err{io_error("cannot write", target)};
+  struct stat current {};
+  bool exists = ::fstatat(parent.folder.get(), parent.name.c_str(), &current, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!exists && errno != ENOENT) return Err{io_error("cannot write", target)};
+  if (!exists && !create) return Err{fmt::format("cannot write {}: it does not exist", target.shown)};
+  if (exists && S_ISLNK(current.st_mode)) return Err{io_error("cannot write", target, ELOOP)};
+  if (exists && !S_ISREG(current.st_mode)) return Err{fmt::format("cannot write {}: not a regular file", target.shown)};
+
+  TemporaryFile temporary{parent.folder.get(), {}, {}};
+  for (int attempt = 0; attempt < 8 && !temporary.fd; ++attempt) {
+    std::string name = fmt::format(".velmor-write-{:08x}", randombytes_random());
+    temporary.fd = UniqueFd(
+        ::openat(parent.folder.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (temporary.fd) temporary.name = std::move(name);
+    if (!temporary.fd && errno != EEXIST) break;
+  }
+  if (!temporary.fd) return Err{io_error("cannot write", target)};
+  // The file keeps the permissions it had.
+  if (exists && ::fchmod(temporary.fd.get(), current.st_mode & 07777) != 0) {
+    return Err{io_error("cannot write", target)};
+  }
+  if (auto written = write_all(temporary.fd.get(), bytes); !written) {
+    return Err{fmt::format("cannot write {}: {}", target.shown, written.error())};
+  }
+  if (::fsync(temporary.fd.get()) != 0 || ::close(temporary.fd.release()) != 0) {
+    return Err{io_error("cannot write", target)};
+  }
+  if (::renameat(parent.folder.get(), temporary.name.c_str(), parent.folder.get(), parent.name.c_str()) != 0) {
+    return Err{io_error("cannot write", target)};
+  }
+  temporary.renamed = true;
+  (void)::fsync(parent.folder.get());  // the rename itself lasts once the folder is flushed
+  return ok_status();
+}
+
+// Creates the folder; with `recursive`, every missing folder on the way (none of which
+// may be a link), and an existing folder is fine.
+Status make_directory(const Target& target, bool recursive) {
+  auto failed = [&](int error = errno) { return Err{io_error("cannot create", target, error)}; };
+  if (!recursive) {
+    Parent parent = open_parent(target, O_PATH);
+    if (!parent.folder) return failed(errno == EISDIR ? EEXIST : errno);
+    if (::mkdirat(parent.folder.get(), parent.name.c_str(), 0777) != 0) return failed();
+    return ok_status();
+  }
+  UniqueFd at = open_folder(target.where.root);
+  if (!at) return failed();
+  for (const auto& part : target.where.relative) {
+    const std::string& name = part.native();
+    UniqueFd next = open_beneath(at.get(), name, O_PATH | O_DIRECTORY);
+    if (!next && errno == ENOENT) {
+      if (::mkdirat(at.get(), name.c_str(), 0777) != 0 && errno != EEXIST) return failed();
+      next = open_beneath(at.get(), name, O_PATH | O_DIRECTORY);
+    }
+    if (!next) return failed();
+    at = std::move(next);
+  }
   return ok_status();
 }
 
 // The entries of a folder, each described by its own type: a link is a link, whatever
 // it points to, so listing a picked folder tells nothing about places outside it.
-Result<Json> list_directory(const std::filesystem::path& path, const std::string& shown) {
-  int fd = open_resolved(path, O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return Err{io_error("cannot read", shown)};
-  DIR* directory = ::fdopendir(fd);
-  if (!directory) {
-    int error = errno;
-    ::close(fd);
-    return Err{io_error("cannot read", shown, error)};
-  }
+Result<Json> list_directory(const Target& target) {
+  UniqueFd folder = open_target(target, O_RDONLY | O_DIRECTORY);
+  if (!folder) return Err{io_error("cannot read", target)};
+  DIR* directory = ::fdopendir(folder.get());
+  if (!directory) return Err{io_error("cannot read", target)};
+  folder.release();
   Json entries = Json::array();
   errno = 0;
   while (dirent* entry = ::readdir(directory)) {
@@ -266,8 +380,30 @@ Result<Json> list_directory(const std::filesystem::path& path, const std::string
   }
   int error = errno;
   ::closedir(directory);
-  if (error) return Err{io_error("cannot read", shown, error)};
+  if (error) return Err{io_error("cannot read", target, error)};
   return entries;
+}
+
+// What the path names, a link described as a link: the page's own path is checked like
+// any other (it must lead inside the scope), then the entry it names is looked at in its
+// folder (as resolved at the check, reached without following a link) as it is.
+Result<Json> describe(const Target& target) {
+  struct stat status {};
+  if (target.named_folder) {
+    UniqueFd at = open_folder(*target.named_folder);
+    if (!at || ::fstatat(at.get(), target.named.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+      return Err{io_error("cannot read", target)};
+    }
+  } else {
+    UniqueFd entry = open_target(target, O_PATH | O_NOFOLLOW);
+    if (!entry || ::fstat(entry.get(), &status) != 0) return Err{io_error("cannot read", target)};
+  }
+  std::int64_t mtime_ms = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
+  return Json{{"isDirectory", S_ISDIR(status.st_mode)},
+              {"isFile", S_ISREG(status.st_mode)},
+              {"isSymlink", S_ISLNK(status.st_mode)},
+              {"size", static_cast<std::uint64_t>(status.st_size)},
+              {"mtime", mtime_ms}};
 }
 
 // "data" is an array of byte values or a text.
@@ -287,34 +423,23 @@ Result<std::string> data_bytes(const Json& args) {
   return bytes;
 }
 
-// One command's view of its path: where it resolved to (what it acts on) and what the
-// page sent (what messages show).
-struct Target {
-  std::filesystem::path resolved;
-  std::string shown;
-};
-
 class FsPlugin final : public CommandTablePlugin {
  public:
   explicit FsPlugin(std::shared_ptr<FsScope> scope) : scope_(std::move(scope)) {
     on_path("exists", [](PluginCall&, const Target& target) -> Result<Json> {
-      struct stat status {};
-      return Json(::lstat(target.resolved.c_str(), &status) == 0);
+      UniqueFd entry = open_target(target, O_PATH | O_NOFOLLOW);
+      if (!entry && (errno == ELOOP || errno == EXDEV)) return Err{io_error("cannot read", target)};
+      return Json(static_cast<bool>(entry));
     });
+    on_path("stat", [](PluginCall&, const Target& target) { return describe(target); });
     on_path("mkdir", [](PluginCall& call, const Target& target) -> Result<Json> {
-      std::error_code error;
-      if (flag_option(options_of(call.args), "recursive")) {
-        // Only the missing tail is created, and it holds no link: it did not exist.
-        std::filesystem::create_directories(target.resolved, error);
-      } else if (::mkdir(target.resolved.c_str(), 0777) != 0) {
-        error = std::error_code(errno, std::generic_category());
-      }
-      if (error) return Err{fmt::format("cannot create {}: {}", target.shown, error.message())};
+      auto made = make_directory(target, flag_option(options_of(call.args), "recursive"));
+      if (!made) return Err{made.error()};
       return Json(nullptr);
     });
-    on_path("read_dir", [](PluginCall&, const Target& target) { return list_directory(target.resolved, target.shown); });
+    on_path("read_dir", [](PluginCall&, const Target& target) { return list_directory(target); });
     on_path("read_file", [](PluginCall&, const Target& target) -> Result<Json> {
-      auto bytes = read_whole(target.resolved, target.shown);
+      auto bytes = read_bounded(target);
       if (!bytes) return Err{bytes.error()};
       // The bytes travel as base64 text: attachments run to tens of megabytes, and a JSON
       // list of numbers is about four times larger and takes seconds to build and to parse,
@@ -327,17 +452,18 @@ class FsPlugin final : public CommandTablePlugin {
       return Json(std::move(text));
     });
     on_path("read_text_file", [](PluginCall&, const Target& target) -> Result<Json> {
-      auto bytes = read_whole(target.resolved, target.shown);
+      auto bytes = read_bounded(target);
       if (!bytes) return Err{bytes.error()};
-      return Json(bytes.value());
+      return Json(std::move(bytes.value()));
     });
     on_path("write_file", [](PluginCall& call, const Target& target) -> Result<Json> {
       auto bytes = data_bytes(call.args);
       if (!bytes) return Err{bytes.error()};
       const Json& options = options_of(call.args);
-      auto create = options.find("create");
-      auto written = write_whole(target.resolved, target.shown, bytes.value(), flag_option(options, "append"),
-                                 create == options.end() || *create != false);
+      auto create_option = options.find("create");
+      bool create = create_option == options.end() || *create_option != false;
+      auto written = flag_option(options, "append") ? append_to(target, bytes.value(), create)
+                                                    : replace_whole(target, bytes.value(), create);
       if (!written) return Err{written.error()};
       return Json(nullptr);
     });
@@ -348,9 +474,17 @@ class FsPlugin final : public CommandTablePlugin {
   using PathBody = std::function<Result<Json>(PluginCall&, const Target&)>;
   void on_path(std::string name, PathBody body) {
     sync_command(std::move(name), [this, body = std::move(body)](PluginCall& call, const CommandArgs& args) -> Result<Json> {
-      auto path = scoped_path(*scope_, args, call.args);
-      if (!path) return Err{path.error()};
-      return body(call, Target{path.value(), args.required_string("path")});
+      std::string shown = args.required_string("path");
+      auto where = scoped_path(*scope_, shown, call.args);
+      if (!where) return Err{where.error()};
+      Target target{where.value(), shown};
+      std::filesystem::path given(shown);
+      target.named = given.filename().native();
+      if (!target.named.empty() && target.named != "." && target.named != "..") {
+        target.named_folder = resolve_path(given.parent_path());
+      }
+      scope_->checked(target.where);
+      return body(call, target);
     });
   }
   std::shared_ptr<FsScope> scope_;

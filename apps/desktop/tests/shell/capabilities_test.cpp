@@ -20,11 +20,11 @@ std::size_t commands_of(const shell::AccessList& access, const std::string& labe
 
 TEST(Capabilities, CompiledFilesResolveToTheAccessList) {
   auto access = compiled_access();
-  EXPECT_EQ(access.size(), 156u);
+  EXPECT_EQ(access.size(), 157u);
   EXPECT_EQ(commands_of(access, "pill"), 97u);
   EXPECT_EQ(commands_of(access, "meeting-banner"), 98u);
   EXPECT_EQ(commands_of(access, "copilot-popout"), 98u);
-  EXPECT_EQ(commands_of(access, "main"), 95u + 3 + 1 + 1 + 3 + 12 + 16 + 7 + 2 + 1 + 8 + 4);
+  EXPECT_EQ(commands_of(access, "main"), 95u + 3 + 1 + 1 + 3 + 13 + 16 + 7 + 2 + 1 + 8 + 4);
 }
 
 TEST(Capabilities, PerWindowChecks) {
@@ -47,6 +47,8 @@ TEST(Capabilities, PerWindowChecks) {
       {"main", "plugin:dialog|open", true},
       {"pill", "plugin:dialog|open", false},
       {"copilot-popout", "plugin:fs|read_file", false},
+      {"main", "plugin:fs|stat", true},
+      {"pill", "plugin:fs|stat", false},
       {"meeting-banner", "plugin:notification|notify", false},
       {"main", "plugin:notification|notify", true},
       {"main", "plugin:deep-link|get_current", true},
