@@ -105,6 +105,8 @@ std::string describe(const boost::system::error_code& error) {
   return error.message();
 }
 
+// Any failure once the deadline has passed is the deadline's: the cut-off step may end as
+// a timeout or as a cancelled operation.
 std::string overdue(const std::string& url) { return fmt::format("fetching {} took too long", url); }
 
 rt::Task<Result<Answer>> fetch_once(HttpsAddress address, std::string url, std::size_t max_bytes,
@@ -120,6 +122,7 @@ rt::Task<Result<Answer>> fetch_once(HttpsAddress address, std::string url, std::
   tcp_layer.expires_after(step_time(deadline));
   auto [connect_error, connected] = co_await tcp_layer.async_connect(addresses, use_tuple);
   (void)connected;
+  if (connect_error && Clock::now() >= deadline) co_return Err{overdue(url)};
   if (connect_error) co_return Err{fmt::format("cannot reach {}: {}", address.host, describe(connect_error))};
 
   boost::system::error_code not_an_address;
@@ -129,6 +132,7 @@ rt::Task<Result<Answer>> fetch_once(HttpsAddress address, std::string url, std::
   stream.set_verify_callback(ssl::host_name_verification(address.host));
   tcp_layer.expires_after(step_time(deadline));
   auto [tls_error] = co_await stream.async_handshake(ssl::stream_base::client, use_tuple);
+  if (tls_error && Clock::now() >= deadline) co_return Err{overdue(url)};
   if (tls_error) co_return Err{fmt::format("secure connection to {} failed: {}", address.host, describe(tls_error))};
 
   http::request<http::empty_body> request{http::verb::get, address.target, 11};
@@ -140,6 +144,7 @@ rt::Task<Result<Answer>> fetch_once(HttpsAddress address, std::string url, std::
   tcp_layer.expires_after(step_time(deadline));
   auto [write_error, written] = co_await http::async_write(stream, request, use_tuple);
   (void)written;
+  if (write_error && Clock::now() >= deadline) co_return Err{overdue(url)};
   if (write_error) co_return Err{fmt::format("request to {} failed: {}", url, describe(write_error))};
 
   beast::flat_buffer buffer;
@@ -148,6 +153,7 @@ rt::Task<Result<Answer>> fetch_once(HttpsAddress address, std::string url, std::
   tcp_layer.expires_after(step_time(deadline));
   auto [header_error, header_bytes] = co_await http::async_read_header(stream, buffer, parser, use_tuple);
   (void)header_bytes;
+  if (header_error && Clock::now() >= deadline) co_return Err{overdue(url)};
   if (header_error) co_return Err{fmt::format("no answer from {}: {}", url, describe(header_error))};
 
   Answer answer;
@@ -174,7 +180,7 @@ rt::Task<Result<Answer>> fetch_once(HttpsAddress address, std::string url, std::
     auto [read_error, read] = co_await http::async_read_some(stream, buffer, parser, use_tuple);
     (void)read;
     if (read_error == http::error::need_buffer) read_error = {};
-    if (read_error == beast::error::timeout && Clock::now() >= deadline) co_return Err{overdue(url)};
+    if (read_error && Clock::now() >= deadline) co_return Err{overdue(url)};
     if (read_error) co_return Err{fmt::format("download of {} failed: {}", url, describe(read_error))};
     std::size_t received = chunk.size() - parser.get().body().size;
     if (answer.body.size() + received > max_bytes) {
