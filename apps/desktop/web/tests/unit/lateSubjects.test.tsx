@@ -4,7 +4,8 @@
 import { act, cleanup, fireEvent, render, renderHook, screen } from "@testing-library/react";
 import { MemoryRouter, Route, Routes, useNavigate } from "react-router";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import type { BackendStandIn, ScriptedCall } from "../../../local-backend/src";
+import type { BackendStandIn } from "../../../../local-backend/src";
+import type { ScriptedCall } from "../../../../local-backend/src/types";
 import { useStandIn } from "./standin";
 
 const ADA = { id: "0b7f4a4e-9a77-4a0f-8d5e-0000000ada51", email: "ada@example.com", password: "correct horse battery" };
