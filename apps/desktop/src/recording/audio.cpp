@@ -103,11 +103,6 @@ void emit_session_state(const shell::AppHandle& app, const std::optional<std::st
   (void)app.emit("session_state", payload);  // a failed emit never stops a start or a stop
 }
 
-void clear_ring(SampleRing& ring) {
-  std::lock_guard lock(ring.mutex);
-  ring.samples.clear();
-}
-
 // The teardown of a stopped session, detached from the stop's answer.
 rt::Task<void> finalize(shell::AppHandle app, Session session) {
   if (session.windows.hide_recording_pill) session.windows.hide_recording_pill(app);
@@ -132,6 +127,11 @@ rt::Task<void> finalize(shell::AppHandle app, Session session) {
 }
 
 }  // namespace
+
+void clear_ring(SampleRing& ring) {
+  std::lock_guard lock(ring.mutex);
+  ring.samples.clear();
+}
 
 std::string AudioError::text() const {
   switch (kind) {

@@ -19,8 +19,8 @@ CaptureOutage::Steps CaptureOutage::on_check(const CaptureHealth& health, Clock:
     return {};
   }
   Steps steps;
-  if (!since_) {
-    since_ = now;
+  if (!in_outage_) {
+    in_outage_ = true;
     steps.announce = true;
   }
   if (health.microphone_lost) {
@@ -119,8 +119,7 @@ Reopened reopen_lost_capture(const StopFlag& stop, bool microphone, bool system_
       // The system ring went on filling while the microphone was silent (the mixer only
       // drains it along with microphone samples): left as it is, the system channel would
       // lag behind the microphone for the rest of the recording.
-      std::lock_guard ring_lock(session->sys_buf->mutex);
-      session->sys_buf->samples.clear();
+      clear_ring(*session->sys_buf);
     }
   }
   if (tap) {

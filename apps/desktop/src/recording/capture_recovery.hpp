@@ -41,7 +41,7 @@ class CaptureOutage {
   Steps on_check(const CaptureHealth& health, Clock::time_point now);
 
  private:
-  std::optional<Clock::time_point> since_;
+  bool in_outage_ = false;
   std::optional<Clock::time_point> microphone_since_;
   std::optional<Clock::time_point> last_reopen_;
   bool reported_ = false;

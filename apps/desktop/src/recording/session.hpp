@@ -55,6 +55,9 @@ struct Registry {
 
 Registry& registry();
 
+// Empties a ring under its lock.
+void clear_ring(SampleRing& ring);
+
 // The default microphone as it is now, recorded at `rate` Hz whatever its own rate (the
 // sound server converts) and playing into `mic_buf`. The error is the start's text for
 // the step that failed.

@@ -1,5 +1,5 @@
 import { Component, type ErrorInfo, type ReactNode } from "react";
-import { reportError } from "../lib/crashReporting";
+import { reportRenderError } from "../lib/crashReporting";
 import { Button, Card, CardContent, CardDescription, CardFooter, CardHeader, CardTitle } from "../ui";
 
 interface State {
@@ -22,8 +22,7 @@ export class AppErrorBoundary extends Component<{ children: ReactNode }, State> 
 
   componentDidCatch(error: unknown, info: ErrorInfo): void {
     console.error("[AppErrorBoundary]", error, info.componentStack);
-    const componentStack = (info.componentStack ?? "").split("\n").filter(Boolean).slice(0, 8).join("\n");
-    reportError("renderer.error_boundary", error, { component_stack: componentStack });
+    reportRenderError(error, info.componentStack);
   }
 
   render(): ReactNode {

@@ -14,7 +14,6 @@ import {
   LiveMeetingPage,
   NewRecordingLauncher,
   resetTranscriptRecorder,
-  resumeSavingTheRunningRecording,
   useNewRecordingStore,
   type LiveMeetingSlots,
 } from "../features/recording";

@@ -51,6 +51,12 @@ export function reportError(
   if (current) guarded(() => current.reportError(source, error, metadata, options));
 }
 
+/** What an error boundary caught while rendering, with the first lines of its component stack. */
+export function reportRenderError(error: unknown, componentStack: string | null | undefined, metadata: Record<string, unknown> = {}): void {
+  const stack = (componentStack ?? "").split("\n").filter(Boolean).slice(0, 8).join("\n");
+  reportError("renderer.error_boundary", error, { ...metadata, component_stack: stack });
+}
+
 export function reportToast(toast: ToastReport): void {
   const current = reporter;
   if (current) guarded(() => current.reportToast(toast));

@@ -1,5 +1,5 @@
 import { Component, type ErrorInfo, type ReactNode } from "react";
-import { reportError } from "../../lib/crashReporting";
+import { reportRenderError } from "../../lib/crashReporting";
 import { Card } from "../../ui";
 
 interface State {
@@ -19,8 +19,7 @@ export class PanelBoundary extends Component<{ name: string; children: ReactNode
   }
 
   componentDidCatch(error: unknown, info: ErrorInfo): void {
-    const componentStack = (info.componentStack ?? "").split("\n").filter(Boolean).slice(0, 8).join("\n");
-    reportError("renderer.error_boundary", error, { panel: this.props.name, component_stack: componentStack });
+    reportRenderError(error, info.componentStack, { panel: this.props.name });
   }
 
   render(): ReactNode {
