@@ -4,7 +4,7 @@
 // window 60 times a second for as long as the recording runs).
 import type { Page } from "playwright-core";
 import { beforeEach, describe, expect, it } from "vitest";
-import { emitToPage, type FakeAnswer } from "../../test-support/browser";
+import { emitToPage, shellCalls, type FakeAnswer } from "../../test-support/browser";
 import { ADA, PASSWORD, accountSeed, useBrowser } from "./harness";
 
 const { standIn, openPage, waitForPath, signIn } = useBrowser();
@@ -53,6 +53,25 @@ function atDisplayRate(animations: RunningAnimation[]): RunningAnimation[] {
   );
 }
 
+/**
+ * Each meter on the page: whether it contains its own layout and paint (so that a new bar
+ * height repaints the meter alone, not the page around it) and whether its box holds all
+ * of its bars.
+ */
+function meterBoxes(page: Page): Promise<{ label: string | null; contain: string; holdsBars: boolean }[]> {
+  return page.evaluate(() =>
+    [...document.querySelectorAll<HTMLElement>("[role=meter]")].map((meter) => {
+      const box = meter.getBoundingClientRect();
+      const bars = [...meter.children].map((bar) => bar.getBoundingClientRect());
+      return {
+        label: meter.getAttribute("aria-label"),
+        contain: getComputedStyle(meter).contain,
+        holdsBars: bars.length > 0 && bars.every((bar) => bar.left >= box.left - 0.5 && bar.right <= box.right + 0.5),
+      };
+    }),
+  );
+}
+
 async function emitLevels(page: Page): Promise<void> {
   for (const level of [0.05, 0.3, 0.8, 0.2]) await emitToPage(page, "audio_level", level);
 }
@@ -87,6 +106,7 @@ describe("while a recording runs", () => {
     const onHome = await animationsAfterLevel(page, 0.6);
     expect(onHome.filter((animation) => animation.name === "pulse")).toHaveLength(1);
     expect(atDisplayRate(onHome)).toEqual([]);
+    expect(await meterBoxes(page)).toEqual([{ label: "Recording level", contain: "strict", holdsBars: true }]);
 
     await chip.click();
     await page.locator("[data-testid=live-meeting][data-phase=recording]").waitFor();
@@ -98,6 +118,13 @@ describe("while a recording runs", () => {
     // The elapsed-time dot, the streaming badge's dot and the co-pilot's "following along" dot.
     expect(onLivePage.filter((animation) => animation.name === "pulse").length).toBeGreaterThanOrEqual(2);
     expect(atDisplayRate(onLivePage)).toEqual([]);
+    expect(await meterBoxes(page)).toEqual([{ label: "Input level", contain: "strict", holdsBars: true }]);
+
+    // The live page has its own meter: the hidden chip asks the native side for nothing.
+    const polls = async () => (await shellCalls(page)).filter((call) => call.command === "get_audio_level").length;
+    const before = await polls();
+    await page.waitForTimeout(1000);
+    expect(await polls()).toBe(before);
   });
 
   it("the pill follows the level without animating at the display's rate", async () => {
@@ -106,5 +133,6 @@ describe("while a recording runs", () => {
     await emitLevels(page);
     await page.waitForFunction(() => document.querySelectorAll("[role=meter] [data-lit]").length > 0);
     expect(atDisplayRate(await animationsAfterLevel(page, 0.9))).toEqual([]);
+    expect(await meterBoxes(page)).toEqual([{ label: "Recording level", contain: "strict", holdsBars: true }]);
   });
 });

@@ -1,4 +1,4 @@
-import { memo } from "react";
+import { memo, type CSSProperties } from "react";
 import { mergeClasses } from "../../../lib/mergeClasses";
 import { sameBars, type MeterBar } from "../levelMeters";
 
@@ -15,12 +15,18 @@ interface LevelBarsProps {
  * Bars of a level meter, bottom-aligned; lit bars in the accent colour. The bars jump to
  * each new level without a transition: an animated height would repaint the window at the
  * display's rate for every level event instead of once.
+ *
+ * The meter is a box of fixed size that contains its own layout and paint: a bar's new
+ * height then lays out and repaints the meter alone. Without it every level event lays
+ * out the meter's ancestors, and WebKit repaints most of the page around it (the notes
+ * area, the panels) ten times a second.
  */
 export const LevelBars = memo(function LevelBars({ bars, label, className, barClassName, dragRegion = false }: LevelBarsProps) {
   const drag = dragRegion ? { "data-drag-region": "" } : {};
   return (
     <div
       className={mergeClasses("flex items-end gap-0.5", className)}
+      style={containedMeterStyle(bars.length)}
       role="meter"
       aria-label={label}
       aria-valuemin={0}
@@ -40,6 +46,11 @@ export const LevelBars = memo(function LevelBars({ bars, label, className, barCl
     </div>
   );
 }, sameProps);
+
+/** 0.25rem bars 0.125rem apart (`w-1`, `gap-0.5`); the height comes from the class name. */
+export function containedMeterStyle(barCount: number): CSSProperties {
+  return { width: `${Math.max(0, barCount * 0.375 - 0.125)}rem`, contain: "strict" };
+}
 
 function sameProps(a: LevelBarsProps, b: LevelBarsProps): boolean {
   return (

@@ -28,29 +28,30 @@ function useNativeRecordingId(): string | null {
   return meetingId;
 }
 
-/** The meter's bars from the polled level; a poll that leaves them as they are renders nothing. */
-function usePolledBars(active: boolean): MeterBar[] {
-  const [bars, setBars] = useState(() => chipMeterBars(0));
+/**
+ * The chip's meter, polling the level while it is shown (and only then: on the meeting
+ * pages the chip is hidden, and each poll is a round trip to the native side). A poll that
+ * leaves the bars as they are renders nothing.
+ */
+function PolledLevelBars() {
+  const [bars, setBars] = useState<MeterBar[]>(() => chipMeterBars(0));
   useEffect(() => {
     const show = (level: number) => {
       const next = chipMeterBars(level);
       setBars((shown) => (sameBars(shown, next) ? shown : next));
     };
-    show(0);
-    if (!active) return;
     const timer = setInterval(() => {
       NativeBridge.getAudioLevel().then(show, () => {});
     }, CHIP_LEVEL_POLL_MS);
     return () => clearInterval(timer);
-  }, [active]);
-  return bars;
+  }, []);
+  return <LevelBars bars={bars} label="Recording level" className="h-4" />;
 }
 
 export function ActiveRecordingChip() {
   const { pathname } = useLocation();
   const navigate = useNavigate();
   const nativeId = useNativeRecordingId();
-  const bars = usePolledBars(nativeId !== null);
   const meetings = useMeetingStore((state) => state.meetings);
   if (matchPath("/meeting/*", pathname)) return null;
   const target = chipTarget(meetings, nativeId);
@@ -68,7 +69,7 @@ export function ActiveRecordingChip() {
       <span className={`h-2 w-2 rounded-full ${recording ? "animate-pulse bg-danger" : "bg-warning"}`} aria-hidden />
       <span className="font-medium">{recording ? "Recording" : "Paused"}</span>
       <span className="max-w-48 truncate text-muted">{title}</span>
-      {recording && <LevelBars bars={bars} label="Recording level" className="h-4" />}
+      {recording && nativeId !== null && <PolledLevelBars />}
     </button>
   );
 }
