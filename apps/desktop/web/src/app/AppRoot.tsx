@@ -1,19 +1,20 @@
-import { Suspense, useEffect } from "react";
+import { lazy, Suspense, useEffect } from "react";
 import { Routes } from "react-router";
 // The toasts come with the first page; the rest of the frame waits for a signed-in page.
 import { ToastViewport } from "../features/layout/ToastViewport";
 import { isMainWindow } from "../native";
 import { useAuthStore } from "../stores/authStore";
 import { appRoutes } from "./routes";
-import { lazyPage } from "./lazyPage";
+import { useSignedInExtrasWanted } from "./startup/useSignedInExtrasWanted";
 
 /** Fixed for the life of the page: the shell gives each window its label once. */
 const inMainWindow = isMainWindow();
 
 // Not on the way to the first page: loaded beside it.
-const MainWindowExtras = lazyPage(() => import("./mainWindowExtras"), "MainWindowExtras");
+const MainWindowExtras = lazy(async () => ({ default: (await import("./mainWindowExtras")).MainWindowExtras }));
 
 export function AppRoot() {
+  const signedInExtras = useSignedInExtrasWanted(inMainWindow);
   const init = useAuthStore((state) => state.init);
   // Every window reads the shared sign-in session; the work beyond that is the main window's.
   useEffect(() => void init(), [init]);
@@ -25,7 +26,7 @@ export function AppRoot() {
       <Routes>{appRoutes}</Routes>
       {inMainWindow && (
         <Suspense fallback={null}>
-          <MainWindowExtras />
+          <MainWindowExtras signedInExtras={signedInExtras} />
         </Suspense>
       )}
       {/* Once, beside every page: toasts show on full-screen pages and sign-in pages too. */}

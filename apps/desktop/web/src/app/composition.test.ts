@@ -3,7 +3,7 @@
 import { readdirSync, readFileSync, statSync } from "node:fs";
 import { join, relative } from "node:path";
 import { afterAll, describe, expect, it } from "vitest";
-import { startupWork } from "./lifecycle";
+import { signedInWork } from "./lifecycle";
 import { connectSeams, seamWork, unconnectedSeams } from "./seams";
 
 const SRC = join(__dirname, "..");
@@ -20,12 +20,12 @@ describe("the composed application", () => {
   let stop: (() => void) | undefined;
   afterAll(() => stop?.());
 
-  it("connects every runtime seam at start-up", async () => {
+  it("connects every runtime seam once the signed-in surfaces are wanted", async () => {
     // Open before anything connects them: the check sees an unconnected seam.
     expect(unconnectedSeams()).toEqual(
       expect.arrayContaining(["assist: meetings", "assist: tasks", "integrations: e-mail learning panel and offer", "meetings: active workspace"]),
     );
-    const entries = await Promise.all(startupWork.map((load) => load()));
+    const entries = await Promise.all(signedInWork.map((load) => load()));
     expect(entries).toContain(seamWork);
 
     stop = connectSeams();

@@ -54,9 +54,6 @@ export const userScopedWork: Load<UserScopedWork>[] = [
 ];
 
 export const startupWork: Load<StartupWork>[] = [
-  // Every runtime seam between the areas (header, palette, Ask drawer, account cards, workspace scope)
-  () => import("./seams").then((seams) => seams.seamWork),
-
   // Upkeep: installCrashReporting (in every window: AppRoot), startUpdateChecks
   () => import("../features/updates").then((updates) => ({ start: updates.startUpdateChecks })),
 
@@ -64,5 +61,15 @@ export const startupWork: Load<StartupWork>[] = [
   () => import("../features/reminders").then((reminders) => reminders.reminderStartup),
 
   // Meetings: "meeting_action" (quickStart of NewRecordingStore; opening the link with openMeetingLink)
-  () => import("./meetingRoutes").then((meetings) => meetings.meetingActionWork),
+  () => import("./meetingActions").then((actions) => actions.meetingActionWork),
+];
+
+/**
+ * Once per page load, when the signed-in surfaces are first wanted (a user signs in, or the
+ * palette is asked for): a signed-out window shows only the account pages and does without
+ * them.
+ */
+export const signedInWork: Load<StartupWork>[] = [
+  // Every runtime seam between the areas (header, palette, Ask drawer, account cards, workspace scope)
+  () => import("./seams").then((seams) => seams.seamWork),
 ];

@@ -1,19 +1,22 @@
-// What only the main window runs beside its pages: the start-up work and native events, and
-// the root slots (command palette, tour overlay, update progress). It loads in a chunk of its
-// own, after the first page has rendered, so the sign-in form does not wait for it.
-import { Suspense } from "react";
-import { rootSlots } from "./layoutSlots";
+// What only the main window runs beside its pages: the start-up work and native events, and,
+// once they are wanted (a user signs in, or the palette is asked for), the signed-in extras
+// in a chunk of their own. This loads after the first page has rendered, so the sign-in
+// form does not wait for it.
+import { lazy, Suspense } from "react";
 import { MainWindowEffects } from "./startup/MainWindowEffects";
+import type { SignedInExtrasWanted } from "./startup/useSignedInExtrasWanted";
 
-export function MainWindowExtras() {
+const SignedInExtras = lazy(async () => ({ default: (await import("./signedInExtras")).SignedInExtras }));
+
+export function MainWindowExtras({ signedInExtras }: { signedInExtras: SignedInExtrasWanted }) {
   return (
     <>
       <MainWindowEffects />
-      {rootSlots.map((RootSlot, index) => (
-        <Suspense key={index} fallback={null}>
-          <RootSlot />
+      {signedInExtras.wanted && (
+        <Suspense fallback={null}>
+          <SignedInExtras openPalette={signedInExtras.openPalette} />
         </Suspense>
-      ))}
+      )}
     </>
   );
 }

@@ -21,10 +21,9 @@ import { ShareDialog } from "../features/sharing";
 import { DueDatePicker, useTaskStore } from "../features/tasks";
 import { MeetingTourAutoStart } from "../features/tours";
 import { RecordedByBadge } from "../features/workspaces";
-import { onNativeEvent, openWebLink } from "../native";
 import { useAuthStore } from "../stores/authStore";
 import { liveDocumentsPanel, MeetingDocumentsSlot } from "./documentSlots";
-import type { StartupWork, UserScopedWork } from "./lifecycle";
+import type { UserScopedWork } from "./lifecycle";
 
 export function MeetingRoute() {
   const quickStart = useNewRecordingStore((state) => state.quickStart);
@@ -175,18 +174,4 @@ export const meetingLifecycle: UserScopedWork = {
     resetTranscriptRecorder();
   },
   start: () => void useMeetingStore.getState().loadMeetings(),
-};
-
-/**
- * "meeting_action" from the meeting banner, which the native side hands to the main
- * window: open the meeting's link and/or start recording it.
- */
-export const meetingActionWork: StartupWork = {
-  start: () =>
-    onNativeEvent("meeting_action", ({ action, title, meetingUrl }) => {
-      if ((action === "join" || action === "join_record") && meetingUrl) {
-        openWebLink(meetingUrl).catch((error: unknown) => console.warn("meeting link not opened", error));
-      }
-      if (action === "record" || action === "join_record") useNewRecordingStore.getState().quickStart(title || null);
-    }),
 };

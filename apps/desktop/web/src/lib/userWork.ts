@@ -10,7 +10,7 @@ export interface StartupContext {
 
 /** Work for one signed-in user: ends (cleanup) when the user changes or signs out. */
 export interface UserScopedWork {
-  /** Forgets what the store holds. Runs before every start and when no one is signed in. */
+  /** Forgets what the store holds. Runs before every start and when the user signs out. */
   clear?: () => void;
   /** Loads, subscribes and starts timers for the user; answers what ends them. */
   start?: (userId: string, context: StartupContext) => void | Cleanup | Promise<void | Cleanup>;

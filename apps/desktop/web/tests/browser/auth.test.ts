@@ -49,6 +49,20 @@ describe("signing in and out", () => {
   });
 });
 
+describe("signed out", () => {
+  it("opens the command palette with its shortcut on the sign-in page, and closes it the same way", async () => {
+    const { page } = await openPage("/sign-in");
+    await page.getByLabel("Email").waitFor();
+    const palette = page.getByRole("dialog", { name: "Command palette" });
+    await page.keyboard.press("Control+k");
+    await palette.waitFor();
+    await page.keyboard.press("Control+k");
+    await palette.waitFor({ state: "detached" });
+    await page.keyboard.press("Control+k");
+    await palette.waitFor();
+  });
+});
+
 describe("sign-up", () => {
   it("creates the account, asks to verify the address, and the mailed link signs the user in", async () => {
     const { page } = await openPage("/sign-up");

@@ -140,7 +140,7 @@ describe("the layout's slots", () => {
 });
 
 describe("the per-user lifecycle", () => {
-  it("clears every store and starts afresh for each user, ending the previous user's work", async () => {
+  it("clears every store and starts afresh for each user, ending the previous user's work, from the first sign-in on", async () => {
     vi.resetModules();
     const { userScopedWork } = await import("../../src/app/lifecycle");
     const { useUserLifecycle } = await import("../../src/app/startup/useUserLifecycle");
@@ -177,7 +177,9 @@ describe("the per-user lifecycle", () => {
       await settle();
       return [...log];
     };
-    expect(await step({ isInitialized: true, user: { id: "ada" } as never })).toEqual([
+    // Signed out since the page loaded: every store holds its empty start; no area loads.
+    expect(await step({ isInitialized: true })).toEqual([]);
+    expect(await step({ user: { id: "ada" } as never })).toEqual([
       "tasks:clear",
       "tasks:start:ada",
       "probe:ada",

@@ -4,10 +4,15 @@ import { useAuthStore } from "../../stores/authStore";
 import { userScopedWork } from "../lifecycle";
 import { runWork } from "./runWork";
 
+/** Whether a user has been signed in since the page loaded (a remount must still clear). */
+let userSeenOnThisPage = false;
+
 /**
  * The stores of the signed-in user, keyed by the user id: on every change the previous
  * user's subscriptions and timers end and every store is cleared, then, with a user, each
  * store loads and subscribes for them. Nothing of one account shows in another's session.
+ * Until a first user signs in on this page every store still holds its empty start, so a
+ * signed-out window loads none of the areas just to clear them.
  */
 export function useUserLifecycle(): void {
   // The router's navigate changes with every location: kept aside, so that moving between
@@ -20,6 +25,8 @@ export function useUserLifecycle(): void {
 
   useEffect(() => {
     if (!isInitialized) return;
+    if (userId) userSeenOnThisPage = true;
+    if (!userSeenOnThisPage) return;
     return runWork("user start-up", userScopedWork, async (work) => {
       work.clear?.();
       const stableNavigate = ((...args: unknown[]) =>

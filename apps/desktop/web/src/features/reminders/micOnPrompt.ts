@@ -2,7 +2,6 @@
 // page load to record the conversation.
 import { isDesktopShell, isNotificationPermissionGranted, NativeBridge, onNativeEvent, requestNotificationPermission, sendNotification } from "../../native";
 import { useToastStore } from "../../stores/toastStore";
-import { useNewRecordingStore } from "../recording";
 
 export const MIC_ON_PROMPT_VALID_MS = 2 * 60_000;
 
@@ -57,7 +56,10 @@ export async function showMicOnPrompt(): Promise<void> {
       label: "Start recording",
       onClick: () => {
         useToastStore.getState().dismiss(id);
-        useNewRecordingStore.getState().quickStart();
+        // The recording area loads when asked for: the watch runs signed out too, from the start.
+        import("../recording")
+          .then(({ useNewRecordingStore }) => useNewRecordingStore.getState().quickStart())
+          .catch((error: unknown) => console.error("recording not started from the mic-on prompt", error));
       },
     },
   });

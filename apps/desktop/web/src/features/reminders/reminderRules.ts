@@ -1,6 +1,5 @@
 // Which upcoming meetings and calendar events raise a reminder banner, and when.
 import { MS_PER_MINUTE } from "../../lib/dates";
-import { safeMeetingUrl } from "../calendar";
 
 export const SCAN_INTERVAL_MS = 60_000;
 export const LOOK_AHEAD_MIN = 10;
@@ -70,7 +69,13 @@ export function meetingCandidates(rows: ScheduledMeetingRow[]): ReminderCandidat
     }));
 }
 
-export function eventCandidates(rows: UpcomingEventRow[]): ReminderCandidate[] {
+/**
+ * The calendar's `safeMeetingUrl`: an event's safe meeting link, or null. Handed in by the
+ * scan, which loads the calendar area only once a user is signed in.
+ */
+export type MeetingLinkOf = (metadata: unknown) => string | null;
+
+export function eventCandidates(rows: UpcomingEventRow[], safeMeetingUrl: MeetingLinkOf): ReminderCandidate[] {
   const candidates: ReminderCandidate[] = [];
   for (const row of rows) {
     const meetingUrl = safeMeetingUrl(row.metadata);

@@ -35,7 +35,8 @@ export async function scanUpcomingMeetings(now: Date = new Date()): Promise<void
     const userId = await signedInUserId();
     if (!userId) return;
     const { from, to } = scanRange(now);
-    const [meetings, events] = await Promise.all([
+    const [{ safeMeetingUrl }, meetings, events] = await Promise.all([
+      import("../calendar"),
       BackendClient.from("meetings")
         .select("id, title, starts_at")
         .eq("owner_id", userId)
@@ -55,7 +56,7 @@ export async function scanUpcomingMeetings(now: Date = new Date()): Promise<void
     if (events.error) throw events.error;
     const candidates = [
       ...meetingCandidates(meetings.data as ScheduledMeetingRow[]),
-      ...eventCandidates(events.data as UpcomingEventRow[]),
+      ...eventCandidates(events.data as UpcomingEventRow[], safeMeetingUrl),
     ];
     for (const candidate of candidates) {
       const minutes = reminderDue(candidate, now);

@@ -2,6 +2,7 @@
 import { describe, expect, it } from "vitest";
 import { dueBucket, groupByDueBucket, taskCounters } from "../../../src/features/tasks/dueBucket";
 import type { ActionItem } from "../../../src/features/tasks/types";
+import { safeMeetingUrl } from "../../../src/features/calendar";
 import {
   eventCandidates,
   isProbeFresh,
@@ -87,7 +88,7 @@ describe("reminder windows", () => {
       { id: "words", title: "Weekly sync", notes: null, starts_at: inMinutes(9), metadata: {} },
       { id: "plain", title: "Dentist", notes: null, starts_at: inMinutes(9), metadata: null },
       { id: "unsafe", title: "Lunch", notes: null, starts_at: inMinutes(9), metadata: { meeting_url: "http://localhost/x" } },
-    ]);
+    ], safeMeetingUrl);
     expect(candidates.map((c) => [c.id, c.variant, c.leadMin, c.meetingUrl])).toEqual([
       ["video", "video", 10, "https://zoom.us/j/1"],
       ["words", "plain", 5, null],
