@@ -2,6 +2,9 @@
 // the interface itself is a chunk fetched after that.
 import "./styles.css";
 import { splashPainted } from "./app/startup/bootSplash";
+import { installImmediateTasks } from "./lib/immediateTasks";
+
+installImmediateTasks();
 
 void splashPainted()
   .then(() => import("./app/start"))

@@ -129,10 +129,23 @@ describe("while a recording runs", () => {
 
   it("the pill follows the level without animating at the display's rate", async () => {
     const { page } = await openPage("/floating-pill", { label: "pill", answers: shellAnswers });
+    // WebKit carries message-port messages through another process: React's updates must
+    // not be scheduled through them.
+    await page.addInitScript(() => {
+      const post = MessagePort.prototype.postMessage;
+      const counted = window as unknown as { __portMessages: number };
+      counted.__portMessages = 0;
+      MessagePort.prototype.postMessage = function (this: MessagePort, ...args: Parameters<MessagePort["postMessage"]>) {
+        counted.__portMessages += 1;
+        return post.apply(this, args);
+      } as MessagePort["postMessage"];
+    });
+    await page.reload();
     await page.getByTestId("floating-pill").waitFor();
     await emitLevels(page);
     await page.waitForFunction(() => document.querySelectorAll("[role=meter] [data-lit]").length > 0);
     expect(atDisplayRate(await animationsAfterLevel(page, 0.9))).toEqual([]);
     expect(await meterBoxes(page)).toEqual([{ label: "Recording level", contain: "strict", holdsBars: true }]);
+    expect(await page.evaluate(() => (window as unknown as { __portMessages: number }).__portMessages)).toBe(0);
   });
 });
