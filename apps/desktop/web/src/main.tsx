@@ -6,6 +6,10 @@ import { installImmediateTasks } from "./lib/immediateTasks";
 
 installImmediateTasks();
 
+// The text faces of the first page (the sign-in form: regular, medium and semibold) are
+// fetched while the interface's script loads, rather than once the page has rendered.
+for (const weight of [400, 500, 600]) document.fonts.load(`${weight} 1em Inter`).catch(() => {});
+
 void splashPainted()
   .then(() => import("./app/start"))
   .then((start) => start.startInterface());

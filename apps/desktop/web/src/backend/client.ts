@@ -1,4 +1,5 @@
 import { createClient } from "@supabase/supabase-js";
+import { BACKEND_SESSION_KEY, backendClientLoaded } from "./lazyClient";
 import { backendAnonKey, backendUrl } from "./settings";
 
 // A build without backend settings must still start (it shows the sign-in page and every
@@ -10,8 +11,7 @@ if (!backendUrl() || !backendAnonKey()) {
   console.warn("backend: no backend URL or public key configured; sign-in will not work");
 }
 
-/** Where the backend client keeps the sign-in session in local storage. */
-export const BACKEND_SESSION_KEY = "velmor-backend-session";
+export { BACKEND_SESSION_KEY };
 
 /**
  * The one configured client of the backend: the session persists in local storage and
@@ -31,3 +31,7 @@ export const BackendClient = createClient(url, anonKey, {
 
 export const BACKEND_URL = url;
 export const BACKEND_ANON_KEY = anonKey;
+
+// Whoever waits for the client (the sign-in state follows it from its first load on) hears
+// of it now, however the module was loaded.
+backendClientLoaded(BackendClient);

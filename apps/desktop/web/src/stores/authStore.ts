@@ -1,6 +1,13 @@
 import type { Session, Subscription, User } from "@supabase/supabase-js";
 import { create } from "zustand";
-import { BACKEND_SESSION_KEY, BackendClient } from "../backend/client";
+import {
+  BACKEND_CODE_VERIFIER_KEY,
+  BACKEND_SESSION_KEY,
+  loadBackendClient,
+  mayStartSignedIn,
+  onBackendClientLoaded,
+  type BackendClientType,
+} from "../backend/lazyClient";
 import { errorMessage } from "../backend/errors";
 import { mapUserProfile, type AccountType, type UserProfile } from "../features/auth/userProfile";
 import { safeNextPath } from "../lib/safeNextPath";
@@ -63,6 +70,13 @@ function failure(set: (state: Partial<AuthState>) => void, error: unknown): Auth
 }
 
 export const useAuthStore = create<AuthState>((set, get) => {
+  /** Follows the client's sign-in state from here on; once per page. */
+  function follow(client: BackendClientType): void {
+    if (authSubscription) return;
+    const { data } = client.auth.onAuthStateChange((_event, session) => onAuthStateChange(session));
+    authSubscription = data.subscription;
+  }
+
   function onAuthStateChange(session: Session | null): void {
     const user = session?.user ?? null;
     set({ session, user });
@@ -81,7 +95,7 @@ export const useAuthStore = create<AuthState>((set, get) => {
   async function updateOwnProfile(columns: Record<string, unknown>): Promise<void> {
     const user = get().user;
     if (!user) return;
-    const { error } = await BackendClient.from("profiles").update(columns).eq("id", user.id);
+    const { error } = await (await loadBackendClient()).from("profiles").update(columns).eq("id", user.id);
     if (error) {
       set({ lastError: error.message });
       return;
@@ -100,17 +114,27 @@ export const useAuthStore = create<AuthState>((set, get) => {
       // Claimed before the first await, so that a concurrent second call returns at once.
       if (initStarted || authSubscription) return;
       initStarted = true;
+      // Signed out for certain: the sign-in form shows at once, and the state follows the
+      // client from when a sign-in (or anything else) loads it.
+      if (!mayStartSignedIn()) {
+        set({ isInitialized: true });
+        onBackendClientLoaded(follow);
+        return;
+      }
+      let client: BackendClientType;
       try {
-        const { data, error } = await BackendClient.auth.getSession();
+        client = await loadBackendClient();
+        const { data, error } = await client.auth.getSession();
         if (error) set({ lastError: error.message, isInitialized: true });
         else set({ session: data.session, user: data.session?.user ?? null, isInitialized: true });
       } catch (error) {
         set({ lastError: errorMessage(error), isInitialized: true });
+        onBackendClientLoaded(follow);
+        return;
       }
       const startUser = get().user;
       if (startUser) profileReadFor = startUser.id;
-      const { data } = BackendClient.auth.onAuthStateChange((_event, session) => onAuthStateChange(session));
-      authSubscription = data.subscription;
+      follow(client);
       if (startUser) await get().refreshProfile();
     },
 
@@ -120,7 +144,8 @@ export const useAuthStore = create<AuthState>((set, get) => {
         set({ profile: null });
         return;
       }
-      const { data, error } = await BackendClient.from("profiles").select("*").eq("id", user.id).maybeSingle();
+      const client = await loadBackendClient();
+      const { data, error } = await client.from("profiles").select("*").eq("id", user.id).maybeSingle();
       // A profile read for a user who has since signed out or changed is stale.
       if (get().user?.id !== user.id) return;
       if (error || !data) set({ profile: null, lastError: error?.message ?? null });
@@ -136,7 +161,7 @@ export const useAuthStore = create<AuthState>((set, get) => {
 
     signUp: async ({ email, password, fullName }) => {
       set({ lastError: null });
-      const { data, error } = await BackendClient.auth.signUp({
+      const { data, error } = await (await loadBackendClient()).auth.signUp({
         email,
         password,
         options: {
@@ -150,7 +175,7 @@ export const useAuthStore = create<AuthState>((set, get) => {
 
     signIn: async ({ email, password }) => {
       set({ lastError: null });
-      const { error } = await BackendClient.auth.signInWithPassword({ email, password });
+      const { error } = await (await loadBackendClient()).auth.signInWithPassword({ email, password });
       if (error) return failure(set, error);
       return { ok: true };
     },
@@ -160,14 +185,14 @@ export const useAuthStore = create<AuthState>((set, get) => {
       const next = safeNextPath(nextPath ?? "/");
       const scopes = provider === "azure" ? "openid email profile" : undefined;
       if (!isDesktopShell()) {
-        const { error } = await BackendClient.auth.signInWithOAuth({
+        const { error } = await (await loadBackendClient()).auth.signInWithOAuth({
           provider,
           options: { redirectTo: `${window.location.origin}${next}`, scopes },
         });
         return error ? failure(set, error) : { ok: true };
       }
       writeStored(OAUTH_NEXT_KEY, next);
-      const { data, error } = await BackendClient.auth.signInWithOAuth({
+      const { data, error } = await (await loadBackendClient()).auth.signInWithOAuth({
         provider,
         options: { redirectTo: OAUTH_DESKTOP_REDIRECT, skipBrowserRedirect: true, scopes },
       });
@@ -184,11 +209,11 @@ export const useAuthStore = create<AuthState>((set, get) => {
     },
 
     signOut: async () => {
-      const { error } = await BackendClient.auth.signOut();
+      const { error } = await (await loadBackendClient()).auth.signOut();
       if (error) {
         // The backend could not be told (offline, say), and then the client keeps the
         // session; forget it here all the same, or it would come back on the next start.
-        removeStored(BACKEND_SESSION_KEY, `${BACKEND_SESSION_KEY}-code-verifier`);
+        removeStored(BACKEND_SESSION_KEY, BACKEND_CODE_VERIFIER_KEY);
       }
       removeStored(...SIGN_OUT_CLEARED_KEYS);
       profileReadFor = null;
@@ -197,7 +222,7 @@ export const useAuthStore = create<AuthState>((set, get) => {
 
     resetPassword: async (email) => {
       set({ lastError: null });
-      const { error } = await BackendClient.auth.resetPasswordForEmail(email, {
+      const { error } = await (await loadBackendClient()).auth.resetPasswordForEmail(email, {
         redirectTo: mailRedirect("/reset-password"),
       });
       return error ? failure(set, error) : { ok: true };
@@ -205,7 +230,7 @@ export const useAuthStore = create<AuthState>((set, get) => {
 
     resendVerification: async (email) => {
       set({ lastError: null });
-      const { error } = await BackendClient.auth.resend({
+      const { error } = await (await loadBackendClient()).auth.resend({
         type: "signup",
         email,
         options: { emailRedirectTo: mailRedirect("/sign-in") },

@@ -1,10 +1,12 @@
 // The per-user stores of the signed-in user: `liveRows` scoped by whoever is signed in, with
 // the rows kept as the backend has them and a mapped list beside them for the pages.
-import { BackendClient } from "../backend/client";
+import { backendClientIfSignedIn } from "../backend/lazyClient";
 import type { LiveRows } from "./liveRows";
 
 export async function signedInUserId(): Promise<string | null> {
-  const { data } = await BackendClient.auth.getSession();
+  const backend = await backendClientIfSignedIn();
+  if (!backend) return null;
+  const { data } = await backend.auth.getSession();
   return data.session?.user.id ?? null;
 }
 

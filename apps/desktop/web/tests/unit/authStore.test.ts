@@ -163,11 +163,62 @@ describe("AuthStore", () => {
     await fresh.useAuthStore.getState().signOut();
   });
 
+  // A signed-out page starts without the backend client; whoever loads it first (the user's
+  // own sign-in, or a deep link's code exchange) signs the user in, and the store follows.
+  it.each([
+    ["the user's sign-in", async (fresh: AuthModule) => expect(await fresh.useAuthStore.getState().signIn(ADA)).toEqual({ ok: true })],
+    [
+      "a sign-in elsewhere in the page",
+      async () => {
+        const { loadBackendClient } = await import("../../src/backend/lazyClient");
+        await (await loadBackendClient()).auth.signInWithPassword(ADA);
+      },
+    ],
+  ])("starts a signed-out page without the backend client and follows %s", async (_name, signIn) => {
+    vi.resetModules();
+    const fresh: AuthModule = await import("../../src/stores/authStore");
+    const lazy = await import("../../src/backend/lazyClient");
+    await fresh.useAuthStore.getState().init();
+    expect(fresh.useAuthStore.getState()).toMatchObject({ isInitialized: true, user: null });
+    let loaded = false;
+    lazy.onBackendClientLoaded(() => (loaded = true));
+    expect(loaded).toBe(false);
+
+    await signIn(fresh);
+    expect(loaded).toBe(true);
+    await until(() => fresh.useAuthStore.getState().profile?.id === ADA.id);
+    await fresh.useAuthStore.getState().signOut();
+  });
+
   it("leaves the profile null when the row cannot be read", async () => {
     standIn.db.delete("profiles", { kind: "service" }, () => true);
     await auth.useAuthStore.getState().signIn({ email: ADA.email, password: ADA.password });
     await until(() => auth.useAuthStore.getState().user !== null);
     await auth.useAuthStore.getState().refreshProfile();
     expect(auth.useAuthStore.getState().profile).toBeNull();
+  });
+});
+
+describe("whether a page may start signed in", () => {
+  it.each([
+    ["nothing stored, a plain address", {}, "/sign-in", false],
+    ["a companion window's address", {}, "/meeting-banner?id=m1&title=Weekly%20sync&code%3D1", false],
+    ["a stored session", { "velmor-backend-session": "{}" }, "/sign-in", true],
+    ["a sign-in under way in the system browser", { "velmor-backend-session-code-verifier": "v" }, "/", true],
+    ["a returned code in the address", {}, "/sign-in?code=abc", true],
+    ["a returned token in the fragment", {}, "/#access_token=t&refresh_token=r", true],
+    ["a returned error", {}, "/sign-in?error=access_denied", true],
+  ])("%s", async (_name, stored: Record<string, string>, address, expected) => {
+    const { mayStartSignedIn } = await import("../../src/backend/lazyClient");
+    const before = location.pathname + location.search + location.hash;
+    localStorage.clear();
+    for (const [key, value] of Object.entries(stored)) localStorage.setItem(key, value);
+    history.replaceState(null, "", address);
+    try {
+      expect(mayStartSignedIn()).toBe(expected);
+    } finally {
+      history.replaceState(null, "", before);
+      localStorage.clear();
+    }
   });
 });

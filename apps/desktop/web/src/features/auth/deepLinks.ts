@@ -1,4 +1,4 @@
-import { BackendClient } from "../../backend/client";
+import { loadBackendClient } from "../../backend/lazyClient";
 import { errorMessage } from "../../backend/errors";
 import { safeNextPath } from "../../lib/safeNextPath";
 import { readStored, removeStored } from "../../lib/storage";
@@ -12,7 +12,7 @@ const consumedCodes = new Set<string>();
 
 async function hasSession(): Promise<boolean> {
   try {
-    const { data } = await BackendClient.auth.getSession();
+    const { data } = await (await loadBackendClient()).auth.getSession();
     return data.session != null;
   } catch {
     return false;
@@ -53,7 +53,7 @@ async function routeAuthCallback(url: URL, navigate: Navigate): Promise<void> {
   let exchangeError: unknown = null;
   let session: unknown = null;
   try {
-    const { data, error: failed } = await BackendClient.auth.exchangeCodeForSession(code);
+    const { data, error: failed } = await (await loadBackendClient()).auth.exchangeCodeForSession(code);
     exchangeError = failed;
     session = data?.session ?? null;
   } catch (thrown) {

@@ -1,4 +1,4 @@
-import { BackendClient } from "../../backend/client";
+import { loadBackendClient } from "../../backend/lazyClient";
 import { setCrashReporter } from "../../lib/crashReporting";
 import { appVersion, isDesktopShell, onNativeEvent, osPlatform, osVersion } from "../../native";
 import { createCrashReporter, listenForCrashes, type CrashEnvironment, type CrashReport } from "./crashReports";
@@ -14,7 +14,7 @@ async function readEnvironment(): Promise<CrashEnvironment> {
 }
 
 async function sendToBackend(report: CrashReport): Promise<void> {
-  const { error } = await BackendClient.functions.invoke("report-crash", { body: report });
+  const { error } = await (await loadBackendClient()).functions.invoke("report-crash", { body: report });
   if (error) throw error;
 }
 

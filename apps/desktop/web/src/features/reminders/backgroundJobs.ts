@@ -1,5 +1,5 @@
 // One-off background jobs after sign-in: the hardware probe and the embeddings backfill.
-import { BackendClient } from "../../backend/client";
+import { loadBackendClient } from "../../backend/lazyClient";
 import { isDesktopShell, NativeBridge } from "../../native";
 import { isProbeFresh } from "./reminderRules";
 
@@ -7,7 +7,8 @@ import { isProbeFresh } from "./reminderRules";
 export async function probeHardwareOnce(userId: string): Promise<void> {
   if (!isDesktopShell()) return;
   try {
-    const { data, error } = await BackendClient.from("profiles").select("metadata").eq("id", userId).maybeSingle();
+    const backend = await loadBackendClient();
+    const { data, error } = await backend.from("profiles").select("metadata").eq("id", userId).maybeSingle();
     if (error) return;
     const metadata = ((data as { metadata?: unknown } | null)?.metadata ?? {}) as Record<string, unknown>;
     if (isProbeFresh(metadata.hw_score, Date.now())) return;
@@ -19,7 +20,8 @@ export async function probeHardwareOnce(userId: string): Promise<void> {
       return;
     }
     if (!probe) return;
-    const { error: writeError } = await BackendClient.from("profiles")
+    const { error: writeError } = await backend
+      .from("profiles")
       .update({ metadata: { ...metadata, hw_score: probe } })
       .eq("id", userId);
     if (writeError) throw writeError;
@@ -37,7 +39,7 @@ export async function backfillEmbeddingsOnce(): Promise<void> {
   backfillStarted = true;
   for (let call = 0; call < MAX_BACKFILL_CALLS; call++) {
     try {
-      const { data, error } = await BackendClient.functions.invoke("backfill-meeting-embeddings", { body: {} });
+      const { data, error } = await (await loadBackendClient()).functions.invoke("backfill-meeting-embeddings", { body: {} });
       if (error || !data || (data as { has_more?: unknown }).has_more !== true) return;
     } catch {
       return;

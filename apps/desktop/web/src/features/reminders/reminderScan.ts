@@ -1,6 +1,6 @@
 // The reminder scan: every minute, find scheduled meetings and calendar events that start
 // soon and raise the meeting banner for each, once.
-import { BackendClient } from "../../backend/client";
+import { loadBackendClient } from "../../backend/lazyClient";
 import { readStored, removeStored, writeStored } from "../../lib/storage";
 import { isDesktopShell, NativeBridge } from "../../native";
 import { signedInUserId } from "../../stores/signedInRows";
@@ -35,16 +35,17 @@ export async function scanUpcomingMeetings(now: Date = new Date()): Promise<void
     const userId = await signedInUserId();
     if (!userId) return;
     const { from, to } = scanRange(now);
+    const backend = await loadBackendClient();
     const [{ safeMeetingUrl }, meetings, events] = await Promise.all([
       import("../calendar"),
-      BackendClient.from("meetings")
+      backend.from("meetings")
         .select("id, title, starts_at")
         .eq("owner_id", userId)
         .eq("status", "scheduled")
         .gte("starts_at", from.toISOString())
         .lte("starts_at", to.toISOString())
         .limit(MAX_MEETINGS),
-      BackendClient.from("calendar_events")
+      backend.from("calendar_events")
         .select("id, title, notes, starts_at, metadata")
         .eq("owner_id", userId)
         .is("deleted_at", null)
