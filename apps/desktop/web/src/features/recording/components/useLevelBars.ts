@@ -1,20 +1,28 @@
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState, type RefObject } from "react";
 import { onNativeEvent } from "../../../native";
 import { sameBars, type MeterBar } from "../levelMeters";
+import { redrawLevelBars } from "./LevelBars";
 
 /**
- * The bars of a meter fed by the native "audio_level" events (10 a second). The state
- * changes only when the bars would look different, so a steady level renders nothing.
+ * A meter fed by the native "audio_level" events (10 a second): React draws its bars once
+ * (`bars`, on the element given `ref`), and each event that changes them moves the changed
+ * bars in place. In the main window a React update per event cost more than the meter's
+ * repaint, its path running through the whole page's tree; a steady level writes nothing.
  */
-export function useLevelEventBars(toBars: (level: number) => MeterBar[]): MeterBar[] {
-  const [bars, setBars] = useState(() => toBars(0));
-  useEffect(
-    () =>
-      onNativeEvent("audio_level", (level) => {
-        const next = toBars(level);
-        setBars((shown) => (sameBars(shown, next) ? shown : next));
-      }),
-    [toBars],
-  );
-  return bars;
+export function useLevelEventMeter(toBars: (level: number) => MeterBar[]): {
+  ref: RefObject<HTMLDivElement | null>;
+  bars: MeterBar[];
+} {
+  const [bars] = useState(() => toBars(0));
+  const ref = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    let shown = bars;
+    return onNativeEvent("audio_level", (level) => {
+      const next = toBars(level);
+      if (!ref.current || sameBars(shown, next)) return;
+      redrawLevelBars(ref.current, shown, next);
+      shown = next;
+    });
+  }, [toBars, bars]);
+  return { ref, bars };
 }
