@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,36 @@
 namespace velmor::bench {
 namespace {
 
-testing::ChildProcess record_stream(const testing::PulseHarness& pulse, const std::string& device) {
-  return testing::spawn_process({"pacat", "-r", "--latency-msec=10", "--device=" + device, "--raw", "/dev/null"},
+// A source's sample spec as pactl lists it ("s16le 2ch 48000Hz"), as pacat options.
+struct SampleSpec {
+  std::string format = "s16le";
+  std::string channels = "2";
+  std::string rate = "48000";
+};
+
+SampleSpec spec_of(const testing::PulseHarness& pulse, const std::string& source) {
+  SampleSpec spec;
+  std::istringstream lines(pulse.pactl({"list", "short", "sources"}).value_or(""));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string index, name, driver, format, channels, rate;
+    if (!(fields >> index >> name >> driver >> format >> channels >> rate) || name != source) continue;
+    spec.format = format;
+    spec.channels = channels.substr(0, channels.find("ch"));
+    spec.rate = rate.substr(0, rate.find("Hz"));
+  }
+  return spec;
+}
+
+// A plain record stream with the recording's own settings: 10 ms fragments, the source's
+// rate and channels, and the sample format the recording asks for (`format`, or the
+// source's own when empty), so the yardstick moves as many bytes as the recording does.
+testing::ChildProcess record_stream(const testing::PulseHarness& pulse, const std::string& device,
+                                    const std::string& format = "") {
+  const SampleSpec spec = spec_of(pulse, device);
+  return testing::spawn_process({"pacat", "-r", "--latency-msec=10", "--device=" + device, "--raw",
+                                 "--format=" + (format.empty() ? spec.format : format), "--rate=" + spec.rate,
+                                 "--channels=" + spec.channels, "/dev/null"},
                                 {"PULSE_SERVER=" + pulse.server()});
 }
 
@@ -26,7 +55,8 @@ double thread_cpu_seconds() {
 
 FloorStreams::FloorStreams(const testing::PulseHarness& pulse)
     : mic_(record_stream(pulse, testing::PulseHarness::kMic)),
-      speakers_(record_stream(pulse, std::string(testing::PulseHarness::kSpeakers) + ".monitor")) {}
+      // The recording taps what the speakers play as 32-bit floats.
+      speakers_(record_stream(pulse, std::string(testing::PulseHarness::kSpeakers) + ".monitor", "float32le")) {}
 
 double FloorStreams::cpu_seconds() const { return process_cpu_seconds(mic_.pid()) + process_cpu_seconds(speakers_.pid()); }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The floor of a recording's processor cost, measured in the same run as the recording it
 // is compared with: what any program pays to capture the same two sources (two plain
-// `pacat` record streams at the recording's 10 ms fragments) plus the echo canceller alone
-// on the same amount of audio. The machine's system calls and caches may be dear; only the
-// ratio to this floor says something.
+// `pacat` record streams with the recording's settings: 10 ms fragments, each source's rate
+// and channels, the microphone in its own format and the speakers as 32-bit floats) plus
+// the echo canceller alone on the same amount of audio. The machine's system calls and
+// caches may be dear; only the ratio to this floor says something.
 #include <sys/types.h>
 
 #include <cstdint>
