@@ -5,12 +5,13 @@ import { ToastViewport } from "../features/layout/ToastViewport";
 import { isMainWindow } from "../native";
 import { useAuthStore } from "../stores/authStore";
 import { appRoutes } from "./routes";
+import { useFirstPageShown } from "./startup/useFirstPageShown";
 import { useSignedInExtrasWanted } from "./startup/useSignedInExtrasWanted";
 
 /** Fixed for the life of the page: the shell gives each window its label once. */
 const inMainWindow = isMainWindow();
 
-// Not on the way to the first page: loaded beside it.
+// Not on the way to the first page: loaded once it has been painted.
 const MainWindowExtras = lazy(async () => ({ default: (await import("./mainWindowExtras")).MainWindowExtras }));
 
 export function AppRoot() {
@@ -18,13 +19,17 @@ export function AppRoot() {
   const init = useAuthStore((state) => state.init);
   // Every window reads the shared sign-in session; the work beyond that is the main window's.
   useEffect(() => void init(), [init]);
+  // The work beside the pages waits for the first page to be painted.
+  const firstPageShown = useFirstPageShown();
   // Every window reports its own crashes.
-  useEffect(() => void import("../features/crashReports").then((crashes) => crashes.installCrashReporting()), []);
+  useEffect(() => {
+    if (firstPageShown) void import("../features/crashReports").then((crashes) => crashes.installCrashReporting());
+  }, [firstPageShown]);
 
   return (
     <>
       <Routes>{appRoutes}</Routes>
-      {inMainWindow && (
+      {inMainWindow && firstPageShown && (
         <Suspense fallback={null}>
           <MainWindowExtras signedInExtras={signedInExtras} />
         </Suspense>

@@ -15,7 +15,7 @@ function imageSettled(image: HTMLImageElement | null): Promise<void> {
 }
 
 /** After the next frame has been painted: a frame callback runs just before the paint. */
-function nextFramePainted(): Promise<void> {
+export function nextFramePainted(): Promise<void> {
   return new Promise((painted) => requestAnimationFrame(() => setTimeout(painted, 0)));
 }
 
