@@ -70,10 +70,17 @@ function failure(set: (state: Partial<AuthState>) => void, error: unknown): Auth
 }
 
 export const useAuthStore = create<AuthState>((set, get) => {
-  /** Follows the client's sign-in state from here on; once per page. */
-  function follow(client: BackendClientType): void {
+  /**
+   * Follows the client's sign-in state from here on; once per page. A store that began
+   * signed out without the client skips the client's first report of its session: that
+   * report can arrive after the sign-in that loaded the client, and would undo it.
+   */
+  function follow(client: BackendClientType, { startedSignedOut = false } = {}): void {
     if (authSubscription) return;
-    const { data } = client.auth.onAuthStateChange((_event, session) => onAuthStateChange(session));
+    const { data } = client.auth.onAuthStateChange((event, session) => {
+      if (startedSignedOut && event === "INITIAL_SESSION") return;
+      onAuthStateChange(session);
+    });
     authSubscription = data.subscription;
   }
 
@@ -118,7 +125,7 @@ export const useAuthStore = create<AuthState>((set, get) => {
       // client from when a sign-in (or anything else) loads it.
       if (!mayStartSignedIn()) {
         set({ isInitialized: true });
-        onBackendClientLoaded(follow);
+        onBackendClientLoaded((client) => follow(client, { startedSignedOut: true }));
         return;
       }
       let client: BackendClientType;
