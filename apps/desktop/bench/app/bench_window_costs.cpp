@@ -16,7 +16,9 @@
 // fresh launch without automation: the signed-out main window against the bare window,
 // target ≤ 1.25 ×. Then the main window and the recording pill while recording (the
 // application driven through the recording road) against that main window alone, target
-// ≤ 1.15 ×. Last, with all four windows open, how many web processes serve them (one).
+// ≤ 1.15 ×; the lighter the signed-out window, the larger this ratio, so what the pill
+// itself adds (main window recording, then with the pill) is printed beside it. Last, with
+// all four windows open, how many web processes serve them (one).
 #include <signal.h>
 #include <unistd.h>
 
@@ -285,6 +287,8 @@ int main() {
     fmt::print("memory: the recording did not start ({})\n", road.state());
     return 1;
   }
+  std::this_thread::sleep_for(kSettle);
+  const bench::TreeMemory recording = bench::tree_memory(app);
   if (auto shown = road.app().invoke("show_recording_pill"); !shown) {
     fmt::print("memory: the pill did not show: {}\n", shown.error());
     return 1;
@@ -302,6 +306,8 @@ int main() {
   const double pill_ratio = ratio(with_pill.pss_mib, main_alone);
   fmt::print("  main + pill while recording {:.0f} MiB [{:.0f}], ratio to main alone {:.2f} (target ≤ {:.2f}) {}\n",
              with_pill.pss_mib, with_pill.private_mib, pill_ratio, kPillMemoryTarget, verdict(pill_ratio <= kPillMemoryTarget));
+  fmt::print("    what the pill adds: main window recording {:.0f} MiB [{:.0f}], with the pill {:.0f} MiB, ratio {:.2f}\n",
+             recording.pss_mib, recording.private_mib, with_pill.pss_mib, ratio(with_pill.pss_mib, recording.pss_mib));
   fmt::print("  all four windows {:.0f} MiB [{:.0f}] in {} web process{} (target 1) {}\n", four_windows.pss_mib,
              four_windows.private_mib, web_processes, web_processes == 1 ? "" : "es", verdict(web_processes == 1));
   return 0;
