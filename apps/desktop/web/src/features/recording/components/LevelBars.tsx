@@ -63,10 +63,10 @@ const barHeight = (bar: MeterBar) => `${bar.height}%`;
  */
 export function redrawLevelBars(meter: HTMLElement, shown: readonly MeterBar[], next: readonly MeterBar[]): void {
   next.forEach((bar, index) => {
-    const element = meter.children[index] as HTMLElement | undefined;
+    const element = meter.children[index] as HTMLElement;
     const before = shown[index];
-    if (!element || (before && before.lit === bar.lit && before.height === bar.height)) return;
-    if (!before || before.lit !== bar.lit) {
+    if (before.lit === bar.lit && before.height === bar.height) return;
+    if (before.lit !== bar.lit) {
       element.className = bar.lit ? LIT_BAR : UNLIT_BAR;
       if (bar.lit) element.setAttribute("data-lit", "true");
       else element.removeAttribute("data-lit");

@@ -69,7 +69,7 @@ export function ActiveRecordingChip() {
       <span className={`h-2 w-2 rounded-full ${recording ? "animate-pulse bg-danger" : "bg-warning"}`} aria-hidden />
       <span className="font-medium">{recording ? "Recording" : "Paused"}</span>
       <span className="max-w-48 truncate text-muted">{title}</span>
-      {recording && nativeId !== null && <PolledLevelBars />}
+      {recording && <PolledLevelBars />}
     </button>
   );
 }
