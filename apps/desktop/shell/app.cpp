@@ -298,8 +298,8 @@ Result<std::shared_ptr<Window>> App::create_window(const WindowSpec& spec) {
 
 std::shared_ptr<Window> App::get_window(std::string_view label) { return web_window(label); }
 
-void App::hold_events(std::string label, std::set<std::string, std::less<>> events, std::size_t limit) {
-  held_events_[std::move(label)] = HeldEvents(std::move(events), limit);
+void App::hold_events(std::string label, EventNames events, std::size_t limit, ResentEvents resent) {
+  held_events_[std::move(label)] = HeldEvents(std::move(events), limit, std::move(resent));
 }
 
 Status App::set_listening(std::string_view label, const std::string& event, bool listening) {

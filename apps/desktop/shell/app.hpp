@@ -114,8 +114,9 @@ class App final : public AppBackend, public WebWindowHost, public std::enable_sh
   Status emit(std::string_view event, const Json& payload) override;
   Status emit_to(std::string_view label, std::string_view event, const Json& payload);
   // The window labelled `label`, once created, keeps up to `limit` of each of `events` while
-  // its page does not listen to them, and hands them over when it does. Before `run`.
-  void hold_events(std::string label, std::set<std::string, std::less<>> events, std::size_t limit);
+  // its page does not listen to them, and hands them over when it does; of `resent`, what a
+  // document that goes was handed last is handed to the next one too. Before `run`.
+  void hold_events(std::string label, EventNames events, std::size_t limit, ResentEvents resent = {});
   // The window's page starts or stops listening to `event` (its bridge says so).
   Status set_listening(std::string_view label, const std::string& event, bool listening);
   Result<std::shared_ptr<Window>> create_window(const WindowSpec& spec) override;

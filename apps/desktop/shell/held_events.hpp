@@ -4,6 +4,12 @@
 // interface has started again, and what the native side emits meanwhile would be lost.
 // Only the events named when holding is set up are kept, at most `limit` of each (the
 // oldest go first); the page gets them, in order, when it starts listening.
+//
+// A delivery can also be lost to a document that goes: one handed over just before a
+// reload reaches a page whose work on it (saving it, say) dies with it, or reaches the new
+// document before its interface listens. Of the events named `resent`, the newest
+// `resend_limit` deliveries a document was handed are therefore held again when it goes,
+// ahead of what came meanwhile; the page takes each such event once, whichever way it came.
 #include <cstddef>
 #include <deque>
 #include <iterator>
@@ -15,10 +21,19 @@
 
 namespace velmor::shell {
 
+using EventNames = std::set<std::string, std::less<>>;
+
+// The held events that a document which goes hands on to the next one.
+struct ResentEvents {
+  EventNames events;
+  std::size_t limit = 0;
+};
+
 class HeldEvents {
  public:
   HeldEvents() = default;
-  HeldEvents(std::set<std::string, std::less<>> events, std::size_t limit) : events_(std::move(events)), limit_(limit) {}
+  HeldEvents(EventNames events, std::size_t limit, ResentEvents resent = {})
+      : events_(std::move(events)), limit_(limit), resent_(std::move(resent)) {}
 
   bool holds(std::string_view event) const { return events_.contains(event); }
 
@@ -28,6 +43,25 @@ class HeldEvents {
     auto& queue = held_[std::string(event)];
     queue.push_back(std::move(delivery));
     while (queue.size() > limit_) queue.pop_front();
+  }
+
+  // Notes a delivery of `event` handed to the page's current document.
+  void delivered(std::string_view event, std::string delivery) {
+    if (!holds(event) || !resent_.events.contains(event) || resent_.limit == 0) return;
+    auto& recent = handed_[std::string(event)];
+    recent.push_back(std::move(delivery));
+    while (recent.size() > resent_.limit) recent.pop_front();
+  }
+
+  // The current document goes: what it was handed of the resent events is held again,
+  // before what is held already.
+  void document_gone() {
+    for (auto& [event, recent] : handed_) {
+      auto& queue = held_[event];
+      queue.insert(queue.begin(), std::make_move_iterator(recent.begin()), std::make_move_iterator(recent.end()));
+      while (queue.size() > limit_) queue.pop_front();
+    }
+    handed_.clear();
   }
 
   // The deliveries of `event` kept so far, oldest first; they are no longer held.
@@ -45,9 +79,12 @@ class HeldEvents {
   }
 
  private:
-  std::set<std::string, std::less<>> events_;
+  EventNames events_;
   std::size_t limit_ = 0;
+  ResentEvents resent_;
   std::map<std::string, std::deque<std::string>, std::less<>> held_;
+  // Per resent event, the newest deliveries handed to the current document.
+  std::map<std::string, std::deque<std::string>, std::less<>> handed_;
 };
 
 }  // namespace velmor::shell

@@ -152,7 +152,7 @@ struct WebWindowSignals {
     auto* self = static_cast<WebWindow*>(data);
     log::warn(kTarget, "window {} · web process ended ({}); reloading", self->label_, static_cast<int>(reason));
     // Nobody listens until the reloaded page says so: what is emitted meanwhile is held.
-    self->listened_.clear();
+    self->document_gone();
     webkit_web_view_reload(view);
     return FALSE;
   }
@@ -163,7 +163,7 @@ struct WebWindowSignals {
   // load the old document is on its way out, and what it would still be handed may never
   // be acted on.
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_COMMITTED) static_cast<WebWindow*>(data)->listened_.clear();
+    if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_COMMITTED) static_cast<WebWindow*>(data)->document_gone();
   }
 };
 
@@ -299,9 +299,15 @@ void WebWindow::set_listening(const std::string& event, bool listening) {
 void WebWindow::deliver(const std::string& event, const std::string& script) {
   if (listens_to(event)) {
     (void)eval(script);
+    held_.delivered(event, script);
   } else {
     held_.hold(event, script);
   }
+}
+
+void WebWindow::document_gone() {
+  listened_.clear();
+  held_.document_gone();
 }
 
 bool WebWindow::listens_to(std::string_view event) const { return listened_.contains(event); }

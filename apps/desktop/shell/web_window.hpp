@@ -107,6 +107,9 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   template <class T>
   Result<T> query(std::function<Result<T>(WebWindow&)> question);
   Status closed() const;
+  // The page's document is replaced (a load starts or commits, or its web process ended):
+  // it listens to nothing, and what it was handed of the resent events is held again.
+  void document_gone();
 
   friend struct WebWindowSignals;
 

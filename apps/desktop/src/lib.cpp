@@ -298,6 +298,9 @@ namespace {
 
 // Enough for hours of speech: a page that never listens again cannot grow it without end.
 constexpr std::size_t kHeldTranscriptEvents = 20'000;
+// The finals a reloading page may have been handed and not yet stored: far more than
+// arrive while one insert is in flight. The page takes again only those not stored.
+constexpr std::size_t kResentTranscriptFinals = 200;
 
 void run_app() {
   if (sodium_init() < 0) fatal("error while building velmor: libsodium failed to initialise");
@@ -337,8 +340,10 @@ void run_app() {
   if (!built) fatal(fmt::format("error while building velmor: {}", built.error()));
   app = built.value();
   // Only the main window saves a recording's transcript: a final emitted while its page
-  // reloads (or recovers from an ended web process) waits for the page to listen again.
-  app->hold_events("main", {"transcript_final", "transcript_metadata", "transcript_error"}, kHeldTranscriptEvents);
+  // reloads (or recovers from an ended web process) waits for the page to listen again,
+  // and the finals the old page was handed last come again, for it may not have stored them.
+  app->hold_events("main", {"transcript_final", "transcript_metadata", "transcript_error"}, kHeldTranscriptEvents,
+                   shell::ResentEvents{{"transcript_final"}, kResentTranscriptFinals});
   log::info(kLibTarget, "velmor {} started", c.identity.version);
 
   int status = app->run(handle_run_event);

@@ -54,12 +54,6 @@ std::string two_page_pdf() {
   return pdf;
 }
 
-std::string type_into(const std::string& label, const std::string& value) {
-  return "{ const input = [...document.querySelectorAll('label')].find(l => l.textContent === " + Json(label).dump() +
-         ").control; Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, " +
-         Json(value).dump() + "); input.dispatchEvent(new Event('input', {bubbles: true})); }";
-}
-
 std::string shows(const std::string& text) { return "document.body.innerText.includes(" + Json(text).dump() + ")"; }
 
 std::string page_shows(const std::string& text) { return "return " + shows(text) + ";"; }
@@ -147,10 +141,8 @@ TEST(FillViewerE2e, ViewerDrawsPagesInItsWorkerSavesAndFallsBack) {
   auto stored = backend.control("POST", "/storage/documents",
                                 {{"path", user + "/f-good.pdf"}, {"text", pdf}, {"contentType", "application/pdf"}});
   ASSERT_TRUE(stored) << stored.error();
-  ASSERT_TRUE(app->run(type_into("Email", "ada@example.com") + type_into("Password", "correct horse battery") +
-                       " document.querySelector('form button[type=submit]').click(); return true;")
-                  .ok());
-  ASSERT_TRUE(app->wait_until("return location.pathname === '/';")) << app->run("return location.href;").value();
+  ASSERT_TRUE(testing::BackendStandIn::sign_in(*app, "ada@example.com", "correct horse battery"))
+      << app->run("return location.href;").value();
 
   const std::string open_template = std::string("history.pushState({}, '', '/documents/") + kTemplateId +
                                     "'); dispatchEvent(new PopStateEvent('popstate')); return true;";

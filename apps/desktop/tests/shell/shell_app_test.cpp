@@ -129,6 +129,37 @@ TEST(ShellEvents, AWindowKeepsItsHeldEventsUntilItsPageListensAgain) {
   EXPECT_TRUE(got(Json::parse("[6, 7, 8, 9]")));
 }
 
+TEST(ShellEvents, WhatAGoneDocumentWasHandedLastComesAgainToTheNextOne) {
+  ShellHarness shell;
+  shell.app().hold_events("pill", {"transcript_final", "transcript_error"}, 10, shell::ResentEvents{{"transcript_final"}, 2});
+  ASSERT_TRUE(shell.handle().create_window(ShellHarness::companion_spec("pill", {40, 40})).ok());
+  ASSERT_TRUE(shell.wait_for_page("pill"));
+  const std::string listen =
+      "window.got = []; for (const e of ['transcript_final', 'transcript_error'])"
+      " window.__VELMOR_INTERNALS__.listen(e, p => window.got.push(e.slice(11) + p.n)); return true;";
+  auto got = [&](Json expected) {
+    return shell.pump_until([&] {
+      auto value = shell.run("pill", "return window.got;");
+      return value.ok() && value.value() == expected;
+    });
+  };
+  ASSERT_TRUE(shell.run("pill", listen).ok());
+  for (int n = 1; n <= 3; ++n) (void)shell.handle().emit("transcript_final", Json{{"n", n}});
+  (void)shell.handle().emit("transcript_error", Json{{"n", 1}});
+  ASSERT_TRUE(got(Json::parse(R"(["final1", "final2", "final3", "error1"])")));
+
+  // The page reloads: of what it was handed, the newest two finals come again (the error
+  // does not), before what was emitted meanwhile.
+  ASSERT_TRUE(shell.run("pill", "setTimeout(() => location.reload(), 0); return true;").ok());
+  shell.pump_for(300ms);
+  ASSERT_TRUE(shell.wait_for_page("pill"));
+  ASSERT_TRUE(shell.pump_until([&] { return shell.run("pill", "return window.got === undefined;").value() == true; }));
+  (void)shell.handle().emit("transcript_final", Json{{"n", 4}});
+  shell.pump_for(200ms);
+  ASSERT_TRUE(shell.run("pill", listen).ok());
+  EXPECT_TRUE(got(Json::parse(R"(["final2", "final3", "final4"])")));
+}
+
 TEST(ShellPages, RunAsOneSecureOriginUnderThePolicy) {
   testing::LoopbackHttp loopback("loop-ok");
   ShellHarness shell;

@@ -153,13 +153,8 @@ bool RecordingRoad::page_until(const std::string& body, std::chrono::millisecond
 }
 
 bool RecordingRoad::sign_in() {
-  auto typed = page(fmt::format(
-      "type(document.querySelector('input[type=email]'), {});"
-      "type(document.querySelector('input[type=password]'), {});"
-      "return click('Sign in');",
-      Json(kEmail).dump(), Json(kPassword).dump()));
-  if (!typed) return false;
-  return page_until("return location.pathname === '/' && !!document.querySelector('[data-tour=topbar-record]');");
+  if (!BackendStandIn::sign_in(*app_, kEmail, kPassword)) return false;
+  return page_until("return !!document.querySelector('[data-tour=topbar-record]');");
 }
 
 std::optional<std::string> RecordingRoad::start_recording() {

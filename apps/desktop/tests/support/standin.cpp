@@ -171,16 +171,10 @@ bool BackendStandIn::point_page_at(WebDriverSession& app) const {
 }
 
 bool BackendStandIn::sign_in(WebDriverSession& app, const std::string& email, const std::string& password) {
-  std::string script = R"JS(
-    const fill = (label, value) => {
-      const input = [...document.querySelectorAll('input')].find(i => i.labels && [...i.labels].some(l => l.textContent.trim() === label));
-      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, value);
-      input.dispatchEvent(new Event('input', {bubbles: true}));
-    };
-  )JS";
-  script += "fill('Email', " + Json(email).dump() + "); fill('Password', " + Json(password).dump() + ");" +
-            " [...document.querySelectorAll('button')].find(b => b.textContent.trim() === 'Sign in').click(); return true;";
-  return app.run(script).ok() && app.wait_until("return location.pathname === '/';");
+  // The driver's own keystrokes and click, as a user's: a script's synthetic input events
+  // right after the page loaded could be lost to the page's first renders.
+  return app.type_into("form input[type=email]", email).ok() && app.type_into("form input[type=password]", password).ok() &&
+         app.click("form button[type=submit]").ok() && app.wait_until("return location.pathname === '/';");
 }
 
 Result<std::unique_ptr<AppOnStandIn>> AppOnStandIn::start(const Json& seed) {

@@ -140,6 +140,27 @@ Result<Json> WebDriverSession::switch_to_window(const std::string& handle) {
   return request("POST", "/session/" + session_ + "/window", Json{{"handle", handle}});
 }
 
+Result<std::string> WebDriverSession::element(const std::string& css) {
+  auto found = request("POST", "/session/" + session_ + "/element", Json{{"using", "css selector"}, {"value", css}});
+  if (!found) return Err{found.error()};
+  // The element reference's key is fixed by the WebDriver standard.
+  auto id = found.value().find("element-6066-11e4-a52e-4f735466cecf");
+  if (!found.value().is_object() || id == found.value().end()) return Err{"no element " + css};
+  return "/session/" + session_ + "/element/" + id->get<std::string>();
+}
+
+Result<Json> WebDriverSession::type_into(const std::string& css, const std::string& text) {
+  auto path = element(css);
+  if (!path) return Err{path.error()};
+  return request("POST", path.value() + "/value", Json{{"text", text}});
+}
+
+Result<Json> WebDriverSession::click(const std::string& css) {
+  auto path = element(css);
+  if (!path) return Err{path.error()};
+  return request("POST", path.value() + "/click", Json::object());
+}
+
 namespace {
 
 std::string decode_base64(const std::string& text) {

@@ -44,6 +44,11 @@ class WebDriverSession {
   // window the next scripts run in.
   Result<Json> window_handles();
   Result<Json> switch_to_window(const std::string& handle);
+  // Types `text` into the first element `css` selects, with the driver's key events: each
+  // key reaches the page as a user's keystroke does, in a task of its own.
+  Result<Json> type_into(const std::string& css, const std::string& text);
+  // Clicks the first element `css` selects with the driver's pointer, as a user does.
+  Result<Json> click(const std::string& css);
   // A PNG of the current window's page, written to `path`.
   Result<Json> save_screenshot(const std::string& path);
   // The driver's process; the application it started is its child.
@@ -53,6 +58,8 @@ class WebDriverSession {
   WebDriverSession(pid_t driver, std::uint16_t port) : driver_(driver), port_(port) {}
   Result<Json> request(const std::string& method, const std::string& path, const Json& body,
                        std::chrono::seconds timeout = std::chrono::seconds(60));
+  // The path of the first element `css` selects ("/session/…/element/<id>").
+  Result<std::string> element(const std::string& css);
 
   pid_t driver_;
   std::uint16_t port_;

@@ -13,7 +13,7 @@ export const userScopedWork: Load<UserScopedWork>[] = [
   () => import("./workspaceScope").then((scope) => scope.workspaceScopeWork),
 
   // Meetings: loadMeetings
-  () => import("./meetingRoutes").then((meetings) => meetings.meetingLifecycle),
+  () => import("./meetingLifecycle").then((meetings) => meetings.meetingLifecycle),
 
   // Sharing: loadShares
   () => import("../features/sharing").then((sharing) => sharing.sharingLifecycle),

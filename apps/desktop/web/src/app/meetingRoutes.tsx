@@ -13,7 +13,6 @@ import { MeetingPage, MeetingsPage, MeetingVisibilityToggle, useMeetingStore, ty
 import {
   LiveMeetingPage,
   NewRecordingLauncher,
-  resetTranscriptRecorder,
   useNewRecordingStore,
   type LiveMeetingSlots,
 } from "../features/recording";
@@ -23,7 +22,6 @@ import { MeetingTourAutoStart } from "../features/tours";
 import { RecordedByBadge } from "../features/workspaces";
 import { useAuthStore } from "../stores/authStore";
 import { liveDocumentsPanel, MeetingDocumentsSlot } from "./documentSlots";
-import type { UserScopedWork } from "./lifecycle";
 
 export function MeetingRoute() {
   const quickStart = useNewRecordingStore((state) => state.quickStart);
@@ -165,13 +163,4 @@ const liveSlots: LiveMeetingSlots = {
     <LiveAssistant meetingId={meeting.id} recording={recording} finalCount={finalCount} host="main" />
   ),
   tour: <MeetingTourAutoStart />,
-};
-
-/** The user's meetings are loaded at sign-in and forgotten at sign-out. */
-export const meetingLifecycle: UserScopedWork = {
-  clear: () => {
-    useMeetingStore.getState().clear();
-    resetTranscriptRecorder();
-  },
-  start: () => void useMeetingStore.getState().loadMeetings(),
 };

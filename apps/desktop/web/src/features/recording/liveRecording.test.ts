@@ -194,8 +194,8 @@ describe("live recording", () => {
     // The review page replaces the live page's entry, so "Back" there leaves the meeting.
     expect(departures[0].replace).toBe(true);
     const saved = toasts.useToastStore.getState().toasts.find((toast) => toast.title === "Meeting saved");
-    // The row loaded from before is not in this page's list (it never hydrated); three rows were stored here.
-    expect(saved?.description).toBe("0:42 captured · 3 transcript chunks");
+    // The row stored before counts: saving began after loading it.
+    expect(saved?.description).toBe("0:42 captured · 4 transcript chunks");
   });
 
   it("never stops another meeting's recording: pause treats it as nothing captured", async () => {
@@ -346,6 +346,22 @@ describe("live recording", () => {
     expect(phase()).toMatchObject({ kind: "error" });
     expect(toastTitles()).toContain("error:Couldn't finalize meeting");
     expect(await storedMeeting()).toMatchObject({ status: "failed" });
+  });
+
+  it("a live page started again over a running recording stores a final handed over again once", async () => {
+    const stored = (chunk: number, text: string, start: number) => ({ meeting_id: MEETING_ID, chunk_index: chunk, start_ms: start, end_ms: start + 400, text, source: "mic", speaker_label: "You" });
+    await prepare({ transcripts: [stored(0, "stored before the reload", 100)] });
+    nativeMeeting = MEETING_ID;
+    const { context } = page();
+    expect(await live.runStartSequence(context, await loadMeeting())).toBe(true);
+    speak("stored before the reload", 100, 0); // the old page was handed it last: handed over again
+    speak("new", 900, 0);
+    await until(() => standIn.db.rows("transcripts").length >= 2);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    expect(storedTranscripts()).toEqual([
+      [0, "stored before the reload", "mic", "You"],
+      [1, "new", "mic", "You"],
+    ]);
   });
 
   it("after a reload of the page, saving resumes for the running recording and stores each final once, in order", async () => {

@@ -16,12 +16,11 @@ import {
   finalizeRecording,
   logDiscardAudit,
   meetingHasTranscriptRows,
-  nextChunkIndex,
   readPrivacyMode,
   signedInUserId,
   updateMeetingRow,
 } from "./recordingBackend";
-import { beginSaving, endSaving, endSavingAfterDrain, isSaving, recordedTranscript, settleInserts, storedRowCount } from "./transcriptRecorder";
+import { beginSavingAfterStoredRows, endSaving, endSavingAfterDrain, isSaving, recordedTranscript, settleInserts, storedRowCount } from "./transcriptRecorder";
 
 export const AEC_ENABLED_KEY = "velmor.aec_enabled";
 export const NO_RECORDING_IN_PROGRESS = "no recording in progress";
@@ -67,7 +66,6 @@ export async function runStartSequence(context: LiveRecordingContext, meeting: M
     context.setStartedMeeting(null);
     return false;
   };
-  const firstChunk = await nextChunkIndex(meeting.id);
   const baselineMs = durationOf(meeting) * 1000;
 
   try {
@@ -100,9 +98,10 @@ export async function runStartSequence(context: LiveRecordingContext, meeting: M
   const aecEnabled = readStored(AEC_ENABLED_KEY) !== "false";
   if (abandoned()) return false;
 
-  // Listening starts before the capture, so that no early final goes unsaved.
+  // Listening starts before the capture, so that no early final goes unsaved; after the
+  // rows stored already, so that a final the shell hands over again is stored once.
   const alreadySaving = isSaving(meeting.id);
-  beginSaving(meeting.id, firstChunk);
+  await beginSavingAfterStoredRows(meeting.id);
   try {
     const started = await NativeBridge.startRecording(meeting.id, key, keywords, privacyMode, aecEnabled);
     if (abandoned()) {

@@ -134,11 +134,11 @@ export function beginSaving(meetingId: string, firstChunkIndex: number): void {
 }
 
 /**
- * Saving picks up again when the main window's page starts while the native side records
- * (the window was reloaded, or its ended web process recovered): the rows the backend has
- * are loaded first, so that the finals the shell kept for the page follow them, each once.
+ * Begins saving after the rows the backend has, loaded first: a final that is stored
+ * already (the shell hands a reloaded page again what the page before it was handed last)
+ * is stored once, and new ones follow the stored chunks.
  */
-export async function resumeSaving(meetingId: string): Promise<void> {
+export async function beginSavingAfterStoredRows(meetingId: string): Promise<void> {
   if (savers.has(meetingId)) return;
   let firstChunk: number;
   try {
@@ -153,7 +153,10 @@ export async function resumeSaving(meetingId: string): Promise<void> {
   beginSaving(meetingId, firstChunk);
 }
 
-/** Resumes saving for the recording the native side runs, if any (the main window's start). */
+/**
+ * Saving picks up again when the main window's page starts while the native side records
+ * (the window was reloaded, or its ended web process recovered), whichever page it shows.
+ */
 export async function resumeSavingTheRunningRecording(): Promise<void> {
   if (!isDesktopShell()) return;
   let meetingId: string | null = null;
@@ -162,7 +165,7 @@ export async function resumeSavingTheRunningRecording(): Promise<void> {
   } catch {
     return;
   }
-  if (meetingId) await resumeSaving(meetingId);
+  if (meetingId) await beginSavingAfterStoredRows(meetingId);
 }
 
 export function isSaving(meetingId: string): boolean {
