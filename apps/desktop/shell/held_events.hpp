@@ -7,8 +7,8 @@
 //
 // A delivery can also be lost to a document that goes: one handed over just before a
 // reload reaches a page whose work on it (saving it, say) dies with it, or reaches the new
-// document before its interface listens. Of the events named `resent`, the newest
-// `resend_limit` deliveries a document was handed are therefore held again when it goes,
+// document before its interface listens. Of the events `resent` names, the newest
+// `resent.limit` deliveries a document was handed are therefore held again when it goes,
 // ahead of what came meanwhile; the page takes each such event once, whichever way it came.
 #include <cstddef>
 #include <deque>

@@ -10,15 +10,11 @@
 namespace velmor::testing {
 namespace {
 
-// Small helpers the test scripts use in the page: find by text, type into a React input.
+// Small helpers the test scripts use in the page: find by text, click a button.
 constexpr const char* kPageHelpers = R"JS(
 const byText = (selector, text) => [...document.querySelectorAll(selector)].find(e => e.textContent.trim() === text);
 const buttonStarting = text => [...document.querySelectorAll('button')].find(b => b.textContent.trim().startsWith(text));
 const click = text => { const b = byText('button', text); if (!b) throw new Error('no button ' + text); b.click(); return true; };
-const type = (input, value) => {
-  Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, value);
-  input.dispatchEvent(new Event('input', {bubbles: true}));
-};
 const live = () => document.querySelector('[data-testid=live-meeting]');
 const phase = () => live()?.dataset.phase ?? null;
 const toasts = () => window.__velmorToasts ?? [];

@@ -144,9 +144,9 @@ Result<std::string> WebDriverSession::element(const std::string& css) {
   auto found = request("POST", "/session/" + session_ + "/element", Json{{"using", "css selector"}, {"value", css}});
   if (!found) return Err{found.error()};
   // The element reference's key is fixed by the WebDriver standard.
-  auto id = found.value().find("element-6066-11e4-a52e-4f735466cecf");
-  if (!found.value().is_object() || id == found.value().end()) return Err{"no element " + css};
-  return "/session/" + session_ + "/element/" + id->get<std::string>();
+  const std::string id = found.value().is_object() ? found.value().value("element-6066-11e4-a52e-4f735466cecf", "") : "";
+  if (id.empty()) return Err{"no element " + css};
+  return "/session/" + session_ + "/element/" + id;
 }
 
 Result<Json> WebDriverSession::type_into(const std::string& css, const std::string& text) {
