@@ -51,6 +51,9 @@ describe("OAuth sign-in in the desktop app", () => {
 
     const callback = await visitInSystemBrowser(authorizeUrl);
     expect(callback).toMatch(/^velmor:\/\/auth\/callback\?code=/);
+    // The main window listens for links once its first page has been painted; the test's
+    // round trip through the "system browser" can be quicker than that.
+    await page.waitForFunction(() => (window.__fakeShell?.listeners["deep-link://new-url"] ?? []).length > 0);
     await emitToPage(page, "deep-link://new-url", [callback]);
     await waitForPath(page, "/insights");
     expect(await page.evaluate(() => localStorage.getItem("velmor.oauth_next"))).toBeNull();
