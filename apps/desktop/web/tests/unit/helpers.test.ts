@@ -97,6 +97,7 @@ describe("classifyAuthError", () => {
     ["Invalid email", "invalid_email"],
     ["Signups not allowed for this instance", "signup_disabled"],
     ["TypeError: Failed to fetch", "network"],
+    ["Load failed", "network"],
     ["request timeout", "network"],
   ])("%j is %s", (text, kind) => expect(classifyAuthError(text).kind).toBe(kind));
 

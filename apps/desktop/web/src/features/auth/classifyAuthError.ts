@@ -52,7 +52,9 @@ const RULES: { kind: AuthErrorKind; needles: string[]; message: string }[] = [
   },
   {
     kind: "network",
-    needles: ["failed to fetch", "network", "timeout"],
+    // "Load failed" is how WebKit, the engine of the desktop windows, words a fetch that
+    // got no answer; "Failed to fetch" is Chromium's.
+    needles: ["failed to fetch", "load failed", "network", "timeout"],
     message: "Couldn't reach Velmor. Check your internet connection.",
   },
 ];
