@@ -19,3 +19,10 @@ it("listens for the running recording's finals from the user's start on", async 
   expect(shell.listenerCount("transcript_final")).toBe(1);
   resetTranscriptRecorder();
 }, 30_000);
+
+it("is part of the work the main window does for each user", async () => {
+  const { userScopedWork } = await import("./lifecycle");
+  const { meetingLifecycle } = await import("./meetingLifecycle");
+  const loaded = await Promise.all(userScopedWork.map((load) => load()));
+  expect(loaded).toContain(meetingLifecycle);
+}, 30_000);
