@@ -342,8 +342,12 @@ void run_app() {
   // Only the main window saves a recording's transcript: a final emitted while its page
   // reloads (or recovers from an ended web process) waits for the page to listen again,
   // and the finals the old page was handed last come again, for it may not have stored them.
-  app->hold_events("main", {"transcript_final", "transcript_metadata", "transcript_error"}, kHeldTranscriptEvents,
-                   shell::ResentEvents{{"transcript_final"}, kResentTranscriptFinals});
+  // Only the main window acts on deep links, and a link that comes while its interface is
+  // still starting or reloading waits for it the same way. A link is not handed again: the
+  // page may already have acted on it.
+  app->hold_events("main",
+                   {"transcript_final", "transcript_metadata", "transcript_error", std::string(shell::kNewUrlEvent)},
+                   kHeldTranscriptEvents, shell::ResentEvents{{"transcript_final"}, kResentTranscriptFinals});
   log::info(kLibTarget, "velmor {} started", c.identity.version);
 
   int status = app->run(handle_run_event);

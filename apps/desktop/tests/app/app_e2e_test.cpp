@@ -162,5 +162,23 @@ TEST_F(RealApp, ASecondLaunchRaisesMainAndHandsOverItsLink) {
   EXPECT_EQ(app->invoke("plugin:deep-link|get_current").value(), Json::parse(R"(["velmor://auth?code=first"])"));
 }
 
+// A link that comes while the main window's page does not listen (it is reloading, or its
+// interface has not started yet) waits for the interface, which then acts on it. Started
+// without a link: every new page routes the launch links again.
+TEST_F(RealApp, ALinkThatComesWhileMainsPageIsAwayIsActedOnWhenItIsBack) {
+  auto app = start();
+  ASSERT_TRUE(app);
+  // Hidden, so that showing it again tells the second launch was handled; the page away on
+  // a document without the interface, so nothing listens.
+  ASSERT_TRUE(app->invoke("plugin:window|hide").ok());
+  ASSERT_TRUE(app->run("location.href = 'about:blank'; return true;").ok());
+  ASSERT_TRUE(app->wait_until("return location.href === 'about:blank' && document.visibilityState === 'hidden';"));
+  EXPECT_EQ(launch_again({"velmor://invite/held"}), 0);
+  // Shown again: the second launch, link and all, has been handled.
+  ASSERT_TRUE(app->wait_until("return document.visibilityState === 'visible';"));
+  ASSERT_TRUE(app->navigate("velmor-app://localhost/").ok());
+  EXPECT_TRUE(app->wait_until("return location.pathname === '/invite/held';"));
+}
+
 }  // namespace
 }  // namespace velmor

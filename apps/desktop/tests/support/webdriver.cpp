@@ -132,6 +132,10 @@ Result<std::string> WebDriverSession::url() {
   return answer.value().get<std::string>();
 }
 
+Result<Json> WebDriverSession::navigate(const std::string& url) {
+  return request("POST", "/session/" + session_ + "/url", Json{{"url", url}});
+}
+
 Result<Json> WebDriverSession::window_handles() {
   return request("GET", "/session/" + session_ + "/window/handles", nullptr);
 }

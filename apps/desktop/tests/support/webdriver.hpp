@@ -40,6 +40,8 @@ class WebDriverSession {
   // Repeats `body` until it answers true; false after `timeout`.
   bool wait_until(const std::string& body, std::chrono::milliseconds timeout = std::chrono::seconds(30));
   Result<std::string> url();
+  // Loads `url` in the current window, as typing it into an address bar does.
+  Result<Json> navigate(const std::string& url);
   // The handles of the application's windows that the driver sees, and switching the
   // window the next scripts run in.
   Result<Json> window_handles();
