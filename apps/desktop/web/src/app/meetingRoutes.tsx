@@ -1,8 +1,8 @@
 // The meeting routes and the main window's meeting work, composed from the meetings,
 // recording and companion areas: the pages of one area fill the slots another offers.
-import { useMemo, useState } from "react";
+import { lazy, useMemo, useState, type ComponentType } from "react";
 import { canWriteCalendar, createExternalEvent, listCalendarConnections, openMeetingLink, safeMeetingUrl, useCalendarStore } from "../features/calendar";
-import { CopilotPopoutPage } from "../features/companion";
+import type { CopilotPopoutSlots } from "../features/companion";
 import { LiveAssistant, MeetingAskBox, MeetingAskDrawer, releaseCopilotOwnership } from "../features/copilot";
 import { CrmPanel } from "../features/crm";
 import { EdgeNotConnectedError, EmailComposer, GlobalEmailComposer } from "../features/email";
@@ -136,6 +136,12 @@ export function MeetingsRoute() {
     />
   );
 }
+
+// The companion area hands out each window's page on its own; the pop-out route renders
+// inside its page's suspense boundary, which covers this load too.
+const CopilotPopoutPage = lazy<ComponentType<CopilotPopoutSlots>>(async () => ({
+  default: (await (await import("../features/companion")).loadCopilotPopoutPage()).CopilotPopoutPage,
+}));
 
 export function CopilotPopoutRoute() {
   return (

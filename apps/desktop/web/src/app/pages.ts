@@ -6,8 +6,8 @@ import { lazyPage, type GateSlot, type PageSlot } from "./lazyPage";
 
 export const pages = {
   // Meetings, live recording and the companion windows
-  floatingPill: lazyPage(() => import("../features/companion"), "FloatingPillPage"),
-  meetingBanner: lazyPage(() => import("../features/companion"), "MeetingBannerPage"),
+  floatingPill: lazyPage(() => import("../features/companion").then((c) => c.loadPillPage()), "FloatingPillPage"),
+  meetingBanner: lazyPage(() => import("../features/companion").then((c) => c.loadMeetingBannerPage()), "MeetingBannerPage"),
   copilotPopout: lazyPage(() => import("./meetingRoutes"), "CopilotPopoutRoute"),
   meetings: lazyPage(() => import("./meetingRoutes"), "MeetingsRoute"),
   /** meeting/:id, the dispatcher that picks the live, processing, detail or missing page. */

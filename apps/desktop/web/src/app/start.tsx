@@ -4,6 +4,7 @@ import { BrowserRouter } from "react-router";
 import { useAuthStore } from "../stores/authStore";
 import { AppErrorBoundary } from "./AppErrorBoundary";
 import { AppRoot } from "./AppRoot";
+import { windowReadsSession } from "./startup/sessionWindows";
 
 /**
  * The shell opens the main window on its entry file, which the route table sends on to
@@ -20,9 +21,11 @@ function skipSignedOutStartRedirects(): void {
 export function startInterface(): void {
   // Begun before the first render: a window known to be signed out (no stored session) is
   // initialised at once, and its first render is the sign-in form rather than a splash.
-  void useAuthStore.getState().init();
-  const { isInitialized, user } = useAuthStore.getState();
-  if (isInitialized && !user) skipSignedOutStartRedirects();
+  if (windowReadsSession()) {
+    void useAuthStore.getState().init();
+    const { isInitialized, user } = useAuthStore.getState();
+    if (isInitialized && !user) skipSignedOutStartRedirects();
+  }
   createRoot(document.getElementById("root")!).render(
     <StrictMode>
       <AppErrorBoundary>

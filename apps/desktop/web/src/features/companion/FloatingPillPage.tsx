@@ -4,8 +4,8 @@ import { useEffect, useRef, useState, type MouseEvent } from "react";
 import { reportError } from "../../lib/crashReporting";
 import { currentWindow, NativeBridge, onNativeEvent } from "../../native";
 import { BrandMark, Tooltip } from "../../ui";
-import { PillLevelMeter } from "../recording";
 import { startsDrag, type Press } from "./pillGesture";
+import { PillLevelMeter } from "./PillLevelMeter";
 import { useTransparentWindow } from "./useTransparentWindow";
 
 async function openCopilot(): Promise<void> {

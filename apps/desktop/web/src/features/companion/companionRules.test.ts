@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { bannerKind, readBannerParams, startLine } from "./bannerParams";
 import { startsDrag } from "./pillGesture";
+import { pillMeterBars } from "./PillLevelMeter";
 
 describe("meeting banner parameters", () => {
   it("reads defaults for what is missing", () => {
@@ -51,5 +52,23 @@ describe("pill press", () => {
 
   it("starts a drag only once", () => {
     expect(startsDrag({ x: 0, y: 0, dragging: true }, 50, 50)).toBe(false);
+  });
+});
+
+describe("the pill's level meter", () => {
+  const lit = (level: number) => pillMeterBars(level).filter((bar) => bar.lit).length;
+
+  it.each([
+    [0, 0],
+    [0.01, 1],
+    [0.25, 4],
+    [0.55, 6],
+    [1, 6],
+  ])("level %s lights %i of its six bars", (level, bars) => {
+    expect(lit(level)).toBe(bars);
+  });
+
+  it("gives unlit bars a floor", () => {
+    expect(pillMeterBars(0).map((bar) => bar.height)).toEqual(Array(6).fill(20));
   });
 });

@@ -7,7 +7,6 @@ export { NewRecordingLauncher } from "./launcher/NewRecordingLauncher";
 export { AttachDocumentsDialog } from "./launcher/AttachDocumentsDialog";
 export { VoiceMemoCard } from "./launcher/VoiceMemoCard";
 export { ActiveRecordingChip } from "./launcher/ActiveRecordingChip";
-export { PillLevelMeter } from "./components/PillLevelMeter";
 export { finalizeRecording, type FinalizeRequest, type FinalizeResult } from "./recordingBackend";
 export {
   useRecordedTranscript,

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { capitalizedTerms, collectKeyTerms } from "./keyTerms";
-import { chipMeterBars, liveMeterBars, pillMeterBars } from "./levelMeters";
+import { chipMeterBars, liveMeterBars } from "./levelMeters";
 import { elapsedMs, INITIAL_PHASE, livePhaseReducer, type LivePhase, type LivePhaseEvent } from "./livePhase";
 import { withDeepgramSegment, withSystemAudioSilent } from "./metadataStamps";
 import {
@@ -97,21 +97,19 @@ describe("level meters", () => {
   const lit = (bars: { lit: boolean }[]) => bars.filter((bar) => bar.lit).length;
 
   it.each([
-    // level, live bars lit (10), pill bars lit (6), chip bars lit (5)
-    [0, 0, 0, 0],
-    [0.01, 1, 1, 0],
-    [0.25, 7, 4, 1],
-    [0.55, 10, 6, 3],
-    [1, 10, 6, 5],
-  ])("level %s lights %i live, %i pill and %i chip bars", (level, live, pill, chip) => {
+    // level, live bars lit (10), chip bars lit (5)
+    [0, 0, 0],
+    [0.01, 1, 0],
+    [0.25, 7, 1],
+    [0.55, 10, 3],
+    [1, 10, 5],
+  ])("level %s lights %i live and %i chip bars", (level, live, chip) => {
     expect(lit(liveMeterBars(level))).toBe(live);
-    expect(lit(pillMeterBars(level))).toBe(pill);
     expect(lit(chipMeterBars(level))).toBe(chip);
   });
 
   it("gives unlit bars a floor and a ceiling", () => {
     expect(liveMeterBars(0).map((bar) => bar.height)).toEqual(Array(10).fill(15));
-    expect(pillMeterBars(0)[5].height).toBe(20);
     expect(chipMeterBars(0.7)[4]).toEqual({ lit: false, height: 66.5 });
     expect(liveMeterBars(0.25)[9]).toEqual({ lit: false, height: 48.75 });
   });

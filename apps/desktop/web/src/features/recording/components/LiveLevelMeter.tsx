@@ -1,5 +1,5 @@
+import { LevelBars } from "../../../ui";
 import { liveMeterBars } from "../levelMeters";
-import { LevelBars } from "./LevelBars";
 import { useLevelEventMeter } from "./useLevelBars";
 
 /** The live page's input level: it follows the level events itself, so the page does not re-render with each. */

@@ -1,7 +1,6 @@
 import { useEffect, useRef, useState, type RefObject } from "react";
 import { onNativeEvent } from "../../../native";
-import { sameBars, type MeterBar } from "../levelMeters";
-import { redrawLevelBars } from "./LevelBars";
+import { redrawLevelBars, sameBars, type MeterBar } from "../../../ui";
 
 /**
  * A meter fed by the native "audio_level" events (10 a second): React draws its bars once

@@ -3,8 +3,8 @@ import { useEffect, useState } from "react";
 import { matchPath, useLocation, useNavigate } from "react-router";
 import { isDesktopShell, NativeBridge, onNativeEvent } from "../../../native";
 import { useMeetingStore } from "../../meetings";
-import { LevelBars } from "../components/LevelBars";
-import { chipMeterBars, sameBars, type MeterBar } from "../levelMeters";
+import { LevelBars, sameBars, type MeterBar } from "../../../ui";
+import { chipMeterBars } from "../levelMeters";
 import { chipTarget } from "./launcherRules";
 
 export const CHIP_LEVEL_POLL_MS = 250;

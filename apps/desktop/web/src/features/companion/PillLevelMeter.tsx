@@ -1,6 +1,10 @@
 import { memo } from "react";
-import { pillMeterBars, sameBars } from "../levelMeters";
-import { LevelBars } from "./LevelBars";
+import { LevelBars, meterBars, sameBars, shapeLevel, type MeterBar } from "../../ui";
+
+/** 6 bars of the shaped level. */
+export function pillMeterBars(level: number): MeterBar[] {
+  return meterBars(shapeLevel(level), { bars: 6, slack: 0.06, minHeight: 20, maxHeight: 85, scale: 80 });
+}
 
 interface PillLevelMeterProps {
   level: number;

@@ -1,5 +1,5 @@
 import { memo, type CSSProperties, type Ref } from "react";
-import { sameBars, type MeterBar } from "../levelMeters";
+import { sameBars, type MeterBar } from "./meterBars";
 
 interface LevelBarsProps {
   bars: MeterBar[];

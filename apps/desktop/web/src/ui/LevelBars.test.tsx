@@ -2,12 +2,18 @@
 // the new level: same classes, heights, lit marks and accessible value.
 import { cleanup, render } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
-import { liveMeterBars, pillMeterBars } from "../levelMeters";
 import { LevelBars, redrawLevelBars } from "./LevelBars";
+import { meterBars, shapeLevel, type MeterBar } from "./meterBars";
 
 afterEach(cleanup);
 
-function drawn(bars: ReturnType<typeof liveMeterBars>): string {
+// The live page's ten bars and the pill's six.
+const tenBars = (level: number) =>
+  meterBars(shapeLevel(level), { bars: 10, slack: 0.06, minHeight: 15, maxHeight: 85, scale: 75 });
+const sixBars = (level: number) =>
+  meterBars(shapeLevel(level), { bars: 6, slack: 0.06, minHeight: 20, maxHeight: 85, scale: 80 });
+
+function drawn(bars: MeterBar[]): string {
   const { container, unmount } = render(<LevelBars bars={bars} label="Input level" className="h-6" />);
   const html = container.innerHTML;
   unmount();
@@ -16,10 +22,10 @@ function drawn(bars: ReturnType<typeof liveMeterBars>): string {
 
 describe("redrawLevelBars", () => {
   it.each([
-    ["quiet to loud", liveMeterBars, [0, 0.9]],
-    ["loud to quiet", liveMeterBars, [0.9, 0.01]],
-    ["through several levels", liveMeterBars, [0.05, 0.3, 0.8, 0.2, 0.2, 0.6]],
-    ["the pill's six bars", pillMeterBars, [0.4, 0, 1]],
+    ["quiet to loud", tenBars, [0, 0.9]],
+    ["loud to quiet", tenBars, [0.9, 0.01]],
+    ["through several levels", tenBars, [0.05, 0.3, 0.8, 0.2, 0.2, 0.6]],
+    ["six bars", sixBars, [0.4, 0, 1]],
   ] as const)("%s looks as React draws the last level", (_name, toBars, levels) => {
     const first = toBars(levels[0]);
     const { container } = render(<LevelBars bars={first} label="Input level" className="h-6" />);
