@@ -17,8 +17,12 @@
 // target ≤ 1.25 ×. Then the main window and the recording pill while recording (the
 // application driven through the recording road) against that main window alone, target
 // ≤ 1.15 ×; the lighter the signed-out window, the larger this ratio, so what the pill
-// itself adds (main window recording, then with the pill) is printed beside it. Last, with
-// all four windows open, how many web processes serve them (one).
+// itself adds (main window recording, then with the pill) is printed beside it. The
+// recording is measured as a user who signed in earlier starts the application: a fresh
+// launch on the stored session, like the signed-out figure. Signing in within the same
+// process leaves the sign-in pages' code and garbage behind; the home page's memory both
+// ways is printed beside. Last, with all four windows open, how many web processes serve
+// them (one).
 #include <signal.h>
 #include <unistd.h>
 
@@ -281,7 +285,15 @@ int main() {
     fmt::print("memory: the application did not get to its home page ({})\n", road.ready() ? road.state() : road.error());
     return 1;
   }
+  std::this_thread::sleep_for(kSettle);
+  const bench::TreeMemory home_after_sign_in = bench::tree_memory(application_pid(road.app()));
+  if (!road.relaunch()) {
+    fmt::print("memory: the application did not start again signed in ({})\n", road.error());
+    return 1;
+  }
   const pid_t app = application_pid(road.app());
+  std::this_thread::sleep_for(kSettle);
+  const bench::TreeMemory home_fresh = bench::tree_memory(app);
   auto meeting = road.start_recording();
   if (!meeting) {
     fmt::print("memory: the recording did not start ({})\n", road.state());
@@ -303,8 +315,11 @@ int main() {
   const bench::TreeMemory four_windows = bench::tree_memory(app);
   const int web_processes = bench::count_named(app, "WebKitWebProcess");
 
+  fmt::print("  main window signed in, home page: fresh launch {:.0f} MiB [{:.0f}]; right after signing in {:.0f} MiB "
+             "[{:.0f}]\n",
+             home_fresh.pss_mib, home_fresh.private_mib, home_after_sign_in.pss_mib, home_after_sign_in.private_mib);
   const double pill_ratio = ratio(with_pill.pss_mib, main_alone);
-  fmt::print("  main + pill while recording {:.0f} MiB [{:.0f}], ratio to main alone {:.2f} (target ≤ {:.2f}) {}\n",
+  fmt::print("  main + pill while recording (fresh signed-in launch) {:.0f} MiB [{:.0f}], ratio to main alone {:.2f} (target ≤ {:.2f}) {}\n",
              with_pill.pss_mib, with_pill.private_mib, pill_ratio, kPillMemoryTarget, verdict(pill_ratio <= kPillMemoryTarget));
   fmt::print("    what the pill adds: main window recording {:.0f} MiB [{:.0f}], with the pill {:.0f} MiB, ratio {:.2f}\n",
              recording.pss_mib, recording.private_mib, with_pill.pss_mib, ratio(with_pill.pss_mib, recording.pss_mib));

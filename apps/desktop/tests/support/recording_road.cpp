@@ -2,8 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <signal.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "support/private_desktop.hpp"
 
@@ -62,6 +66,25 @@ Json seed() {
   };
 }
 
+// The application's process: the driver's child of that name, or -1.
+pid_t application_below(pid_t driver) {
+  std::ifstream children(fmt::format("/proc/{}/task/{}/children", driver, driver));
+  for (pid_t child; children >> child;) {
+    std::ifstream comm(fmt::format("/proc/{}/comm", child));
+    std::string name;
+    if (std::getline(comm, name) && name == "velmor") return child;
+  }
+  return -1;
+}
+
+bool exits_within(pid_t pid, std::chrono::milliseconds timeout) {
+  for (auto deadline = std::chrono::steady_clock::now() + timeout; std::filesystem::exists(fmt::format("/proc/{}", pid));) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string stt_result(const std::string& transcript, double start_seconds, bool is_final) {
@@ -107,6 +130,7 @@ RecordingRoad::RecordingRoad(const std::string& binary, std::vector<SttScript> s
   }
   backend_ = std::move(backend.value());
 
+  binary_ = binary;
   auto session = WebDriverSession::start({binary, {}});
   if (!session) {
     error_ = "webdriver: " + session.error();
@@ -151,6 +175,24 @@ bool RecordingRoad::page_until(const std::string& body, std::chrono::millisecond
 bool RecordingRoad::sign_in() {
   if (!BackendStandIn::sign_in(*app_, kEmail, kPassword)) return false;
   return page_until("return !!document.querySelector('[data-tour=topbar-record]');");
+}
+
+bool RecordingRoad::relaunch() {
+  const pid_t old = application_below(app_->driver_pid());
+  app_.reset();
+  // A second launch while the first still runs would only hand over to it.
+  if (old > 0 && !exits_within(old, std::chrono::seconds(10))) kill(old, SIGKILL);
+  auto session = WebDriverSession::start({binary_, {}});
+  if (!session) {
+    error_ = "webdriver: " + session.error();
+    return false;
+  }
+  app_ = std::move(session.value());
+  if (!page_until("return location.pathname === '/' && !!document.querySelector('[data-tour=topbar-record]');")) {
+    error_ = "the relaunched application did not show the home page: " + state();
+    return false;
+  }
+  return true;
 }
 
 std::optional<std::string> RecordingRoad::start_recording() {

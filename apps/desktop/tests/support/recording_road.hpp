@@ -51,6 +51,10 @@ class RecordingRoad {
 
   // Signs in through the sign-in page and waits for the signed-in home page.
   bool sign_in();
+  // Ends the application and starts it again, as a user who signed in earlier starts it:
+  // on the stored session, straight to the home page. False (and `error()` says why) when
+  // that page does not show.
+  bool relaunch();
   // Opens the new-recording launcher, starts without documents and waits for the live page
   // to record; the microphone starts speaking just before. The new meeting's id, or none.
   std::optional<std::string> start_recording();
@@ -64,6 +68,7 @@ class RecordingRoad {
 
  private:
   TempDir dir_;
+  std::string binary_;
   std::string error_;
   std::unique_ptr<PulseHarness> pulse_;
   std::filesystem::path speech_;

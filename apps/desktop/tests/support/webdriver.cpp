@@ -79,17 +79,26 @@ Result<Json> WebDriverSession::request(const std::string& method, const std::str
   try {
     asio::io_context io;
     beast::tcp_stream stream(io);
-    stream.expires_after(timeout);
-    stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port_));
     http::request<http::string_body> req(http::string_to_verb(method), path, 11);
     req.set(http::field::host, fmt::format("127.0.0.1:{}", port_));
     req.set(http::field::content_type, "application/json");
     if (!body.is_null()) req.body() = body.dump();
     req.prepare_payload();
-    http::write(stream, req);
     beast::flat_buffer buffer;
     http::response<http::string_body> res;
-    http::read(stream, buffer, res);
+    // Asynchronous steps: the stream's time-out applies to those alone, and a driver that
+    // never answers (an application that never connects) must fail the call, not hang it.
+    beast::error_code failed;
+    stream.expires_after(timeout);
+    stream.async_connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port_), [&](beast::error_code ec) {
+      if (ec) return void(failed = ec);
+      http::async_write(stream, req, [&](beast::error_code ec, std::size_t) {
+        if (ec) return void(failed = ec);
+        http::async_read(stream, buffer, res, [&](beast::error_code ec, std::size_t) { failed = ec; });
+      });
+    });
+    io.run();
+    if (failed) return Err{fmt::format("{} {}: {}", method, path, failed.message())};
     Json answer = Json::parse(res.body(), nullptr, false);
     if (answer.is_discarded()) return Err{fmt::format("{} {}: HTTP {} {}", method, path, res.result_int(), res.body())};
     Json value = answer.contains("value") ? answer["value"] : answer;
