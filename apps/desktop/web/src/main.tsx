@@ -1,15 +1,15 @@
-// The entry script stays small: the stylesheet, and the wait for the splash to be painted;
-// the interface itself is a chunk fetched after that.
-import "./styles.css";
+// The entry script stays small: the wait for the splash to be painted; the interface
+// itself, with its stylesheet, is a chunk fetched after that. The first frame needs only
+// the splash's own few rules, which index.html carries.
 import { splashPainted } from "./app/startup/bootSplash";
+import { preloadFirstPageFaces } from "./app/startup/firstPageFaces";
 import { installImmediateTasks } from "./lib/immediateTasks";
 
 installImmediateTasks();
 
-// The text faces of the first page (the sign-in form: regular, medium and semibold) are
-// fetched while the interface's script loads, rather than once the page has rendered.
-for (const weight of [400, 500, 600]) document.fonts.load(`${weight} 1em Inter`).catch(() => {});
-
 void splashPainted()
-  .then(() => import("./app/start"))
+  .then(() => {
+    preloadFirstPageFaces();
+    return import("./app/start");
+  })
   .then((start) => start.startInterface());
