@@ -5,13 +5,11 @@ import { ToastViewport } from "../features/layout/ToastViewport";
 import { isMainWindow } from "../native";
 import { useAuthStore } from "../stores/authStore";
 import { appRoutes } from "./routes";
-import { windowReadsSession } from "./startup/sessionWindows";
 import { useFirstPageShown } from "./startup/useFirstPageShown";
 import { useSignedInExtrasWanted } from "./startup/useSignedInExtrasWanted";
 
 /** Fixed for the life of the page: the shell gives each window its label once. */
 const inMainWindow = isMainWindow();
-const readsSession = windowReadsSession();
 
 // Not on the way to the first page: loaded once it has been painted.
 const MainWindowExtras = lazy(async () => ({ default: (await import("./mainWindowExtras")).MainWindowExtras }));
@@ -19,11 +17,8 @@ const MainWindowExtras = lazy(async () => ({ default: (await import("./mainWindo
 export function AppRoot() {
   const signedInExtras = useSignedInExtrasWanted(inMainWindow);
   const init = useAuthStore((state) => state.init);
-  // The windows that show the user's data read the shared sign-in session; the work beyond
-  // that is the main window's.
-  useEffect(() => {
-    if (readsSession) void init();
-  }, [init]);
+  // Every window reads the shared sign-in session; the work beyond that is the main window's.
+  useEffect(() => void init(), [init]);
   // The work beside the pages waits for the first page to be painted.
   const firstPageShown = useFirstPageShown();
   // Every window reports its own crashes.

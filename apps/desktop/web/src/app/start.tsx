@@ -5,7 +5,6 @@ import { BrowserRouter } from "react-router";
 import { useAuthStore } from "../stores/authStore";
 import { AppErrorBoundary } from "./AppErrorBoundary";
 import { AppRoot } from "./AppRoot";
-import { windowReadsSession } from "./startup/sessionWindows";
 
 /**
  * The shell opens the main window on its entry file, which the route table sends on to
@@ -22,11 +21,9 @@ function skipSignedOutStartRedirects(): void {
 export function startInterface(): void {
   // Begun before the first render: a window known to be signed out (no stored session) is
   // initialised at once, and its first render is the sign-in form rather than a splash.
-  if (windowReadsSession()) {
-    void useAuthStore.getState().init();
-    const { isInitialized, user } = useAuthStore.getState();
-    if (isInitialized && !user) skipSignedOutStartRedirects();
-  }
+  void useAuthStore.getState().init();
+  const { isInitialized, user } = useAuthStore.getState();
+  if (isInitialized && !user) skipSignedOutStartRedirects();
   createRoot(document.getElementById("root")!).render(
     <StrictMode>
       <AppErrorBoundary>

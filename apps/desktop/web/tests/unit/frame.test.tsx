@@ -6,7 +6,6 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AppLayout } from "../../src/features/layout";
 import { useAuthStore } from "../../src/stores/authStore";
 import { CommandList } from "../../src/ui";
-import { installFakeShell, removeFakeShell } from "./fakeShell";
 
 afterEach(() => {
   cleanup();
@@ -97,31 +96,6 @@ describe("the route table", { timeout: 30_000 }, () => {
     await app.render("/sign-in");
     act(() => void app.Toasts.error("Couldn't finish sign-in", "expired"));
     expect(screen.getAllByRole("alert").map((alert) => alert.textContent)).toEqual(["Couldn't finish sign-inexpired"]);
-  });
-});
-
-describe("the sign-in session in each window", { timeout: 30_000 }, () => {
-  afterEach(removeFakeShell);
-
-  // The pill and the banner show none of the user's data: reading the session would load
-  // the backend client into them and ask the backend for the profile, for as long as they show.
-  it.each([
-    ["main", "/", true],
-    ["copilot-popout", "/copilot-popout?meeting_id=m1", true],
-    ["pill", "/floating-pill", false],
-    ["meeting-banner", "/meeting-banner?id=e1", false],
-  ])("the window %s at %s reads it: %s", async (label, path, reads) => {
-    installFakeShell(() => null, label);
-    const app = await freshApp();
-    const init = vi.fn(async () => {});
-    app.useAuthStore.setState({ init });
-    const companionPage = () => <p>companion page</p>;
-    app.pages.floatingPill = companionPage;
-    app.pages.meetingBanner = companionPage;
-    app.pages.copilotPopout = companionPage;
-    await app.render(path);
-    if (label !== "main") expect(await screen.findByText("companion page")).toBeTruthy();
-    expect(init).toHaveBeenCalledTimes(reads ? 1 : 0);
   });
 });
 
