@@ -85,7 +85,7 @@ int main() {
     return 1;
   }
   const auto pill_shown = std::chrono::steady_clock::now();
-  const pid_t app = bench::child_named(road.app().driver_pid(), "velmor");
+  const pid_t app = road.app().application_pid();
   if (app <= 0) {
     fmt::print("application recording CPU: no application process\n");
     return 1;

@@ -101,22 +101,13 @@ std::filesystem::path beside_this_program(const std::string& name) {
   return std::filesystem::read_symlink("/proc/self/exe").parent_path() / name;
 }
 
-bool wait_for_exit(pid_t pid, std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::filesystem::exists(fmt::format("/proc/{}", pid))) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
-
 // Ends a process tree: the root first (the application ends its WebKit processes), then
 // whatever is left of it.
 void end_tree(testing::ChildProcess& root) {
   const auto tree = bench::process_tree(root.pid());
   root.stop();
   for (pid_t pid : tree) {
-    if (!wait_for_exit(pid, 5s)) kill(pid, SIGKILL);
+    if (!testing::wait_for_exit(pid, 5s)) kill(pid, SIGKILL);
   }
 }
 
@@ -154,11 +145,6 @@ std::optional<std::pair<FirstPaint, bench::TreeMemory>> bare_window_run(const st
   return std::make_pair(*paint, memory);
 }
 
-// The application's process below the driver that started it.
-pid_t application_pid(testing::WebDriverSession& session) {
-  return bench::child_named(session.driver_pid(), "velmor");
-}
-
 // Starts the application through the driver, answers its first paints and ends it.
 std::optional<FirstPaint> application_first_paint() {
   auto session = testing::WebDriverSession::start({beside_this_program("velmor").string(), {}, true});
@@ -168,7 +154,7 @@ std::optional<FirstPaint> application_first_paint() {
   }
   auto& page = *session.value();
   (void)page.run(kWatchSignInScript);
-  const pid_t pid = application_pid(page);
+  const pid_t pid = page.application_pid();
   const double started = bench::process_start_epoch_ms(pid);
   std::optional<FirstPaint> first_paint;
   for (auto deadline = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < deadline;) {
@@ -184,7 +170,7 @@ std::optional<FirstPaint> application_first_paint() {
     std::this_thread::sleep_for(50ms);
   }
   session.value().reset();
-  if (pid > 0 && !wait_for_exit(pid, 10s)) kill(pid, SIGKILL);
+  if (pid > 0 && !testing::wait_for_exit(pid, 10s)) kill(pid, SIGKILL);
   return first_paint;
 }
 
@@ -286,12 +272,12 @@ int main() {
     return 1;
   }
   std::this_thread::sleep_for(kSettle);
-  const bench::TreeMemory home_after_sign_in = bench::tree_memory(application_pid(road.app()));
+  const bench::TreeMemory home_after_sign_in = bench::tree_memory(road.app().application_pid());
   if (!road.relaunch()) {
     fmt::print("memory: the application did not start again signed in ({})\n", road.error());
     return 1;
   }
-  const pid_t app = application_pid(road.app());
+  const pid_t app = road.app().application_pid();
   std::this_thread::sleep_for(kSettle);
   const bench::TreeMemory home_fresh = bench::tree_memory(app);
   auto meeting = road.start_recording();

@@ -117,15 +117,6 @@ int count_named(pid_t root, const std::string& name) {
   return count;
 }
 
-pid_t child_named(pid_t parent, const std::string& name) {
-  std::vector<pid_t> pids;
-  auto stats = all_processes(pids);
-  for (std::size_t i = 0; i < stats.size(); ++i) {
-    if (stats[i].parent == parent && process_name(pids[i]) == name) return pids[i];
-  }
-  return -1;
-}
-
 double median(std::vector<double> samples) {
   if (samples.empty()) return 0;
   std::sort(samples.begin(), samples.end());

@@ -33,9 +33,6 @@ TreeMemory tree_memory(pid_t root);
 // How many processes of the tree carry `name`.
 int count_named(pid_t root, const std::string& name);
 
-// The first direct child of `parent` named `name`, or -1.
-pid_t child_named(pid_t parent, const std::string& name);
-
 // The median of a set of samples (0 when there are none).
 double median(std::vector<double> samples);
 

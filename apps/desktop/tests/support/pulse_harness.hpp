@@ -46,6 +46,10 @@ class ChildProcess {
   pid_t pid_ = -1;
 };
 
+// Waits for a process that is not this one's child (it cannot be reaped here) to end;
+// false when it still runs after `timeout`.
+bool wait_for_exit(pid_t pid, std::chrono::milliseconds timeout);
+
 // Starts `argv` with changes to this process's environment ("NAME=value" sets, a bare
 // "NAME" removes); its output goes to `output` (or nowhere).
 ChildProcess spawn_process(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env = {},

@@ -5,9 +5,7 @@
 #include <signal.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "support/private_desktop.hpp"
 
@@ -64,25 +62,6 @@ Json seed() {
       {"functions", {{"deepgram-token", {{"json", {{"key", "test-key"}}}}}, {"meeting-finalize", {{"json", Json::object()}}}}},
       {"rpc", {{"reap_stale_recordings", {{"json", nullptr}}}, {"log_audit", {{"json", nullptr}}}}},
   };
-}
-
-// The application's process: the driver's child of that name, or -1.
-pid_t application_below(pid_t driver) {
-  std::ifstream children(fmt::format("/proc/{}/task/{}/children", driver, driver));
-  for (pid_t child; children >> child;) {
-    std::ifstream comm(fmt::format("/proc/{}/comm", child));
-    std::string name;
-    if (std::getline(comm, name) && name == "velmor") return child;
-  }
-  return -1;
-}
-
-bool exits_within(pid_t pid, std::chrono::milliseconds timeout) {
-  for (auto deadline = std::chrono::steady_clock::now() + timeout; std::filesystem::exists(fmt::format("/proc/{}", pid));) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
 }
 
 }  // namespace
@@ -178,10 +157,10 @@ bool RecordingRoad::sign_in() {
 }
 
 bool RecordingRoad::relaunch() {
-  const pid_t old = application_below(app_->driver_pid());
+  const pid_t old = app_->application_pid();
   app_.reset();
   // A second launch while the first still runs would only hand over to it.
-  if (old > 0 && !exits_within(old, std::chrono::seconds(10))) kill(old, SIGKILL);
+  if (old > 0 && !wait_for_exit(old, std::chrono::seconds(10))) kill(old, SIGKILL);
   auto session = WebDriverSession::start({binary_, {}});
   if (!session) {
     error_ = "webdriver: " + session.error();

@@ -8,6 +8,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <filesystem>
 #include <fmt/format.h>
 #include <fstream>
 #include <thread>
@@ -45,7 +46,8 @@ Result<std::unique_ptr<WebDriverSession>> WebDriverSession::start(Options option
   // The application inherits the driver's output, so its log shows in the test's.
   pid_t driver = spawn_helper({"WebKitWebDriver", "--port=" + std::to_string(port), "--host=local"}, options.quiet);
   if (driver < 0) return Err{"cannot start WebKitWebDriver"};
-  std::unique_ptr<WebDriverSession> session(new WebDriverSession(driver, port));
+  std::unique_ptr<WebDriverSession> session(
+      new WebDriverSession(driver, port, std::filesystem::path(options.binary).filename().string().substr(0, 15)));
 
   bool listening = false;
   for (int attempt = 0; attempt < 100 && !listening; ++attempt) {
@@ -139,6 +141,16 @@ Result<std::string> WebDriverSession::url() {
   auto answer = request("GET", "/session/" + session_ + "/url", nullptr);
   if (!answer) return Err{answer.error()};
   return answer.value().get<std::string>();
+}
+
+pid_t WebDriverSession::application_pid() const {
+  std::ifstream children(fmt::format("/proc/{}/task/{}/children", driver_, driver_));
+  for (pid_t child; children >> child;) {
+    std::ifstream comm(fmt::format("/proc/{}/comm", child));
+    std::string name;
+    if (std::getline(comm, name) && name == application_) return child;
+  }
+  return -1;
 }
 
 Result<Json> WebDriverSession::navigate(const std::string& url) {

@@ -55,9 +55,12 @@ class WebDriverSession {
   Result<Json> save_screenshot(const std::string& path);
   // The driver's process; the application it started is its child.
   pid_t driver_pid() const { return driver_; }
+  // The application's process (the driver's child running the binary), or -1.
+  pid_t application_pid() const;
 
  private:
-  WebDriverSession(pid_t driver, std::uint16_t port) : driver_(driver), port_(port) {}
+  WebDriverSession(pid_t driver, std::uint16_t port, std::string application)
+      : driver_(driver), port_(port), application_(std::move(application)) {}
   Result<Json> request(const std::string& method, const std::string& path, const Json& body,
                        std::chrono::seconds timeout = std::chrono::seconds(60));
   // The path of the first element `css` selects ("/session/…/element/<id>").
@@ -65,6 +68,8 @@ class WebDriverSession {
 
   pid_t driver_;
   std::uint16_t port_;
+  // The process name the kernel gives the application: its file name, cut to 15 bytes.
+  std::string application_;
   std::string session_;
 };
 
