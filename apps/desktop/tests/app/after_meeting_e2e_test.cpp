@@ -23,12 +23,6 @@ using testing::WebDriverSession;
 
 constexpr const char* kMeetingId = "5e0c1a52-1b8c-4a57-9a39-7b0d3a2d00aa";
 
-std::string fill(const std::string& label, const std::string& value) {
-  return "{ const input = [...document.querySelectorAll('label')].find(l => l.textContent === " + Json(label).dump() +
-         ").control; Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, " +
-         Json(value).dump() + "); input.dispatchEvent(new Event('input', {bubbles: true})); }";
-}
-
 std::string page_shows(const std::string& text) {
   return "return document.body.innerText.includes(" + Json(text).dump() + ");";
 }
@@ -92,10 +86,8 @@ TEST(AfterMeetingE2e, ReviewPageControlsWorkAndTheListSharesAMeeting) {
   ASSERT_TRUE(session) << session.error();
   auto& app = session.value();
   ASSERT_TRUE(backend.value()->point_page_at(*app));
-  ASSERT_TRUE(app->run(fill("Email", "ada@example.com") + fill("Password", "correct horse battery") +
-                       " document.querySelector('form button[type=submit]').click(); return true;")
-                  .ok());
-  ASSERT_TRUE(app->wait_until("return location.pathname === '/';")) << app->run("return location.href;").value();
+  ASSERT_TRUE(BackendStandIn::sign_in(*app, "ada@example.com", "correct horse battery"))
+      << app->run("return location.href + ' ' + document.body.innerText;").value();
 
   ASSERT_TRUE(app->run(std::string("history.pushState({}, '', '/meeting/") + kMeetingId +
                        "'); dispatchEvent(new PopStateEvent('popstate')); return true;")

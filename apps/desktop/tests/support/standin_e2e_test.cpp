@@ -31,13 +31,6 @@ std::optional<int> open_link(const std::string& link) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Types `value` into the field labelled `label` as a user would (React sees the input).
-std::string fill(const std::string& label, const std::string& value) {
-  return "{ const input = [...document.querySelectorAll('label')].find(l => l.textContent === " + Json(label).dump() +
-         ").control; Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, " +
-         Json(value).dump() + "); input.dispatchEvent(new Event('input', {bubbles: true})); }";
-}
-
 TEST(StandInE2e, MailedSignUpLinkComesBackIntoTheRunningApplication) {
   auto started = testing::AppOnStandIn::start(Json::parse(R"({
     "tables": {"profiles": []},
@@ -51,10 +44,13 @@ TEST(StandInE2e, MailedSignUpLinkComesBackIntoTheRunningApplication) {
 
   ASSERT_TRUE(app->run("location.href = '/sign-up'; return true;").ok());
   ASSERT_TRUE(app->wait_until("return !!document.querySelector('form') && location.pathname === '/sign-up';"));
-  ASSERT_TRUE(app->run(fill("Full name", "Nia Newcomer") + fill("Email", "nia@example.com") +
-                       fill("Password", "a long enough password") + fill("Confirm password", "a long enough password") +
-                       " document.querySelector('form button[type=submit]').click(); return true;")
-                  .ok());
+  // The driver's own keystrokes and click, as a user's: a script's synthetic input right
+  // after the page appeared could be lost to its first renders.
+  ASSERT_TRUE(app->type_into("form input[autocomplete=name]", "Nia Newcomer").ok());
+  ASSERT_TRUE(app->type_into("form input[type=email]", "nia@example.com").ok());
+  ASSERT_TRUE(app->type_into("form input[placeholder='At least 12 characters']", "a long enough password").ok());
+  ASSERT_TRUE(app->type_into("form input[placeholder='Re-enter password']", "a long enough password").ok());
+  ASSERT_TRUE(app->click("form button[type=submit]").ok());
   ASSERT_TRUE(app->wait_until("return location.pathname === '/verify-email';"))
       << app->run("return location.href + ' ' + document.body.innerText;").value();
 
