@@ -22,6 +22,10 @@ const phase = () => live()?.dataset.phase ?? null;
 const toasts = () => window.__velmorToasts ?? [];
 )JS";
 
+// The signed-in home page, with its record button.
+constexpr const char* kHomePageShown =
+    "return location.pathname === '/' && !!document.querySelector('[data-tour=topbar-record]');";
+
 // Records every toast title and every transcript-status value the page shows, so a test
 // can ask afterwards what passed by.
 constexpr const char* kPageWatch = R"JS(
@@ -153,7 +157,7 @@ bool RecordingRoad::page_until(const std::string& body, std::chrono::millisecond
 
 bool RecordingRoad::sign_in() {
   if (!BackendStandIn::sign_in(*app_, kEmail, kPassword)) return false;
-  return page_until("return !!document.querySelector('[data-tour=topbar-record]');");
+  return page_until(kHomePageShown);
 }
 
 bool RecordingRoad::relaunch() {
@@ -167,7 +171,7 @@ bool RecordingRoad::relaunch() {
     return false;
   }
   app_ = std::move(session.value());
-  if (!page_until("return location.pathname === '/' && !!document.querySelector('[data-tour=topbar-record]');")) {
+  if (!page_until(kHomePageShown)) {
     error_ = "the relaunched application did not show the home page: " + state();
     return false;
   }

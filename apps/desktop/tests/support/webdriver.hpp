@@ -53,8 +53,6 @@ class WebDriverSession {
   Result<Json> click(const std::string& css);
   // A PNG of the current window's page, written to `path`.
   Result<Json> save_screenshot(const std::string& path);
-  // The driver's process; the application it started is its child.
-  pid_t driver_pid() const { return driver_; }
   // The application's process (the driver's child running the binary), or -1.
   pid_t application_pid() const;
 
