@@ -19,6 +19,10 @@ export default defineConfig({
       // component of the kit's index does not load the others (menus, selects, dialogs)
       // with it: the sign-in form's way stays short.
       treeshake: { moduleSideEffects: [{ test: /\/src\/(ui|native)\//, sideEffects: false }] },
+      // WebKit keeps a script that holds one character beyond Latin-1 in two bytes a
+      // character, and scans it slower: written in ASCII every script stays one byte a
+      // character (the escapes read back as the same text).
+      output: { charset: "ascii" },
     },
   },
 });

@@ -3,6 +3,7 @@
 #include <brotli/encode.h>
 #include <sodium.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -108,6 +109,23 @@ TEST(EmbeddedInterface, HasEntryPageAndScriptHashesMatchScripts) {
   ASSERT_FALSE(computed.empty());
   auto listed = resolver.script_hashes();
   EXPECT_EQ(std::vector<std::string>(listed.begin(), listed.end()), computed);
+}
+
+// The interface's own scripts are written in ASCII: WebKit keeps and scans a script with a
+// single character beyond Latin-1 as two bytes a character.
+TEST(EmbeddedInterface, InterfaceScriptsAreAscii) {
+  config::AssetResolver resolver(config::embedded_asset_table());
+  int scripts = 0;
+  for (auto path : resolver.paths()) {
+    if (!path.ends_with(".js")) continue;
+    auto script = resolver.lookup(path);
+    ASSERT_TRUE(script);
+    ++scripts;
+    const std::string& bytes = script->bytes;
+    auto wide = std::find_if(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) > 0x7f; });
+    EXPECT_EQ(wide, bytes.end()) << path << " holds a byte beyond ASCII at " << (wide - bytes.begin());
+  }
+  EXPECT_GT(scripts, 0);
 }
 
 TEST(SecurityPolicy, ProductionPolicyInOrderWithHashesAndNonce) {
