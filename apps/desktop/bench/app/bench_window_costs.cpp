@@ -252,6 +252,18 @@ int main() {
              early > 0 ? fmt::format(" ({} starts showed the form before it was watched: their time is late)", early) : "");
   fmt::print("  navigation starts at: application {:.0f} ms, bare window {:.0f} ms\n",
              median_of(app_paints, &FirstPaint::navigation_ms), median_of(bare_paints, &FirstPaint::navigation_ms));
+  // The time from process start to navigation is mostly the platform's own (loading
+  // libraries, launching WebKit's processes) and swings with the machine's load; from the
+  // navigation on it is the page's.
+  const auto after_navigation = [](const std::vector<FirstPaint>& runs, double FirstPaint::*field) {
+    std::vector<double> samples;
+    for (const auto& run : runs) samples.push_back(run.*field - run.navigation_ms);
+    return bench::median(samples);
+  };
+  fmt::print("  from the navigation's start: first content: application {:.0f} ms, bare window {:.0f} ms; sign-in "
+             "form fully painted {:.0f} ms\n",
+             after_navigation(app_paints, &FirstPaint::content_ms), after_navigation(bare_paints, &FirstPaint::content_ms),
+             after_navigation(app_paints, &FirstPaint::sign_in_ms));
   fmt::print("  each start: application [{:.0f}] ms, sign-in [{:.0f}] ms, bare window [{:.0f}] ms\n", fmt::join(app_each, ", "),
              fmt::join(sign_in_each, ", "), fmt::join(bare_each, ", "));
 
