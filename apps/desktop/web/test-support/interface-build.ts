@@ -19,6 +19,9 @@ export async function buildInterface(outDir: string, settings: InterfaceSettings
       cwd: WEB_ROOT,
       env: {
         ...process.env,
+        // The test runner sets its own mode ("test"), which would make the build take
+        // React's development code: the application embeds the production build.
+        NODE_ENV: "production",
         VITE_BACKEND_URL: settings.backendUrl,
         VITE_BACKEND_ANON_KEY: settings.backendAnonKey,
         VITE_PUBLIC_WEB_ORIGIN: settings.publicWebOrigin,
