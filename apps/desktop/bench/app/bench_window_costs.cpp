@@ -15,14 +15,16 @@
 // (WebKit's web and network processes), so shared pages count once, a few seconds after a
 // fresh launch without automation: the signed-out main window against the bare window,
 // target ≤ 1.25 ×. Then the main window and the recording pill while recording (the
-// application driven through the recording road) against that main window alone, target
-// ≤ 1.15 ×; the lighter the signed-out window, the larger this ratio, so what the pill
-// itself adds (main window recording, then with the pill) is printed beside it. The
-// recording is measured as a user who signed in earlier starts the application: a fresh
-// launch on the stored session, like the signed-out figure. Signing in within the same
-// process leaves the sign-in pages' code and garbage behind; the home page's memory both
-// ways is printed beside. Last, with all four windows open, how many web processes serve
-// them (one).
+// application driven through the recording road) against the main window alone with the
+// interface the recording runs in: signed in, on its home page. Target ≤ 1.1 ×: recording
+// and the pill add little to the window a user records from. The signed-out window is no
+// such yardstick: it loads only the sign-in pages, so the lighter it gets, the larger a
+// ratio to it; that ratio is printed beside, as is what the pill itself adds (main window
+// recording, then with the pill). Both sides are measured as a user who signed in earlier
+// starts the application: a fresh launch on the stored session, like the signed-out
+// figure. Signing in within the same process leaves the sign-in pages' code and garbage
+// behind; the home page's memory that way is printed beside. Last, with all four windows
+// open, how many web processes serve them (one).
 #include <signal.h>
 #include <unistd.h>
 
@@ -54,7 +56,7 @@ constexpr int kRuns = 7;
 constexpr double kFirstContentTarget = 1.1;
 constexpr double kSignInTarget = 1.5;
 constexpr double kMainMemoryTarget = 1.25;
-constexpr double kPillMemoryTarget = 1.15;
+constexpr double kPillMemoryTarget = 1.1;
 // From a fresh launch to the memory reading: the page's start-up work and its first
 // collections have settled by then.
 constexpr auto kMemoryAfterStart = 8s;
@@ -316,9 +318,11 @@ int main() {
   fmt::print("  main window signed in, home page: fresh launch {:.0f} MiB [{:.0f}]; right after signing in {:.0f} MiB "
              "[{:.0f}]\n",
              home_fresh.pss_mib, home_fresh.private_mib, home_after_sign_in.pss_mib, home_after_sign_in.private_mib);
-  const double pill_ratio = ratio(with_pill.pss_mib, main_alone);
-  fmt::print("  main + pill while recording (fresh signed-in launch) {:.0f} MiB [{:.0f}], ratio to main alone {:.2f} (target ≤ {:.2f}) {}\n",
-             with_pill.pss_mib, with_pill.private_mib, pill_ratio, kPillMemoryTarget, verdict(pill_ratio <= kPillMemoryTarget));
+  const double pill_ratio = ratio(with_pill.pss_mib, home_fresh.pss_mib);
+  fmt::print("  main + pill while recording (fresh signed-in launch) {:.0f} MiB [{:.0f}], ratio to the main window alone "
+             "signed in {:.2f} (target ≤ {:.2f}) {}; to the signed-out main window {:.2f}\n",
+             with_pill.pss_mib, with_pill.private_mib, pill_ratio, kPillMemoryTarget, verdict(pill_ratio <= kPillMemoryTarget),
+             ratio(with_pill.pss_mib, main_alone));
   fmt::print("    what the pill adds: main window recording {:.0f} MiB [{:.0f}], with the pill {:.0f} MiB, ratio {:.2f}\n",
              recording.pss_mib, recording.private_mib, with_pill.pss_mib, ratio(with_pill.pss_mib, recording.pss_mib));
   fmt::print("  all four windows {:.0f} MiB [{:.0f}] in {} web process{} (target 1) {}\n", four_windows.pss_mib,
