@@ -103,17 +103,20 @@ std::vector<std::string> DeepLinkPlugin::urls_in(const std::vector<std::string>&
 
 Status DeepLinkPlugin::on_build(App& app) {
   launch_urls_ = urls_in(app.settings().arguments);
+  return ok_status();
+}
+
+void DeepLinkPlugin::on_ready(App& app) {
   std::error_code error;
   auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) {
     log::warn(kTarget, "deep links · cannot find the executable: {}", error.message());
-    return ok_status();
+    return;
   }
   // A desktop without our handler only loses the links; the program still runs.
   auto registered =
       register_url_schemes(app.settings().identity.identifier, app.settings().identity.product_name, executable, schemes_);
   if (!registered) log::warn(kTarget, "deep links · {}", registered.error());
-  return ok_status();
 }
 
 bool DeepLinkPlugin::handle(PluginCall& call) {

@@ -19,7 +19,11 @@ class DeepLinkPlugin final : public Plugin {
   explicit DeepLinkPlugin(std::vector<std::string> schemes) : schemes_(std::move(schemes)) {}
 
   std::string_view name() const override { return "deep-link"; }
+  // Takes the launch's URLs.
   Status on_build(App& app) override;
+  // Registers the schemes once the windows are loading: the desktop's handler lookup reads
+  // every desktop entry of the system, which would otherwise hold up the first window.
+  void on_ready(App& app) override;
   // get_current -> the launch's URLs, or null when there were none.
   bool handle(PluginCall& call) override;
 

@@ -6,6 +6,7 @@
 #undef Status  // Xlib's macro would hide velmor::Status
 
 #include <cmath>
+#include <utility>
 #include <fmt/format.h>
 
 #include "shell/bridge.hpp"
@@ -163,7 +164,9 @@ struct WebWindowSignals {
   // load the old document is on its way out, and what it would still be handed may never
   // be acted on.
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_COMMITTED) static_cast<WebWindow*>(data)->document_gone();
+    auto* self = static_cast<WebWindow*>(data);
+    if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_COMMITTED) self->document_gone();
+    if (event == WEBKIT_LOAD_COMMITTED) self->show_if_pending();
   }
 };
 
@@ -200,9 +203,6 @@ Status WebWindow::build(const WindowSpec& spec) {
   gtk_window_set_keep_above(window, spec.always_on_top);
   gtk_window_set_focus_on_map(window, spec.focused);
   if (GdkPixbuf* icon = host_.window_icon()) gtk_window_set_icon(window, icon);
-  if (spec.theme) {
-    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", *spec.theme == Theme::Dark, nullptr);
-  }
   if (spec.transparent) {
     if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window_))) {
       gtk_widget_set_visual(window_, visual);
@@ -275,15 +275,34 @@ Status WebWindow::build(const WindowSpec& spec) {
   alive_ = true;
 
   webkit_web_view_load_uri(view_, host_.page_url(spec.page).c_str());
+  // Switching GTK's theme variant reparses its whole stylesheet; made once the load has
+  // started, it runs while the web process starts instead of before.
+  if (spec.theme) prefer_dark_theme(*spec.theme == Theme::Dark);
   gtk_widget_show(view);
-  if (spec.visible) {
-    if (spec.focused) {
-      gtk_window_present(window);
-    } else {
-      gtk_widget_show(window_);
-    }
-  }
+  // Realized now, a window that waits for its page already has its place on a monitor.
+  gtk_widget_realize(window_);
+  if (spec.visible) pending_show_ = spec.focused ? PendingShow::Present : PendingShow::Show;
   return ok_status();
+}
+
+void WebWindow::prefer_dark_theme(bool dark) {
+  GtkSettings* settings = gtk_settings_get_default();
+  gboolean current = FALSE;
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &current, nullptr);
+  if ((current != FALSE) != dark) g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
+}
+
+void WebWindow::show_if_pending() {
+  switch (std::exchange(pending_show_, PendingShow::Nothing)) {
+    case PendingShow::Present:
+      gtk_window_present(GTK_WINDOW(window_));
+      break;
+    case PendingShow::Show:
+      gtk_widget_show(window_);
+      break;
+    case PendingShow::Nothing:
+      break;
+  }
 }
 
 void WebWindow::set_listening(const std::string& event, bool listening) {
@@ -334,6 +353,7 @@ Result<T> WebWindow::query(std::function<Result<T>(WebWindow&)> question) {
 
 Status WebWindow::show() {
   return on_main([](WebWindow& w) {
+    w.pending_show_ = PendingShow::Nothing;
     gtk_widget_show(w.window_);
     return ok_status();
   });
@@ -341,6 +361,7 @@ Status WebWindow::show() {
 
 Status WebWindow::hide() {
   return on_main([](WebWindow& w) {
+    w.pending_show_ = PendingShow::Nothing;
     gtk_widget_hide(w.window_);
     return ok_status();
   });
@@ -364,6 +385,7 @@ void WebWindow::destroy() {
 
 Status WebWindow::set_focus() {
   return on_main([](WebWindow& w) {
+    w.pending_show_ = PendingShow::Nothing;
     GdkWindow* gdk = gtk_widget_get_window(w.window_);
     if (gdk && GDK_IS_X11_WINDOW(gdk)) {
       gtk_window_present_with_time(GTK_WINDOW(w.window_), gdk_x11_get_server_time(gdk));
@@ -473,7 +495,9 @@ Result<bool> WebWindow::is_minimized() {
 }
 
 Result<bool> WebWindow::is_visible() {
-  return query<bool>([](WebWindow& w) -> Result<bool> { return gtk_widget_get_visible(w.window_) != FALSE; });
+  return query<bool>([](WebWindow& w) -> Result<bool> {
+    return gtk_widget_get_visible(w.window_) != FALSE || w.pending_show_ != PendingShow::Nothing;
+  });
 }
 
 Result<bool> WebWindow::is_focused() {

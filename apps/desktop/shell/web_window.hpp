@@ -47,7 +47,8 @@ class WebWindowHost {
 
 class WebWindow final : public Window, public std::enable_shared_from_this<WebWindow> {
  public:
-  // Builds, loads and (when `visible` is set) shows the window. Main thread only.
+  // Builds and loads the window; when `visible` is set, it shows with its first page
+  // (counted visible from the start). Main thread only.
   static Result<std::shared_ptr<WebWindow>> create(WebWindowHost& host, const WindowSpec& spec);
   ~WebWindow() override;
 
@@ -110,6 +111,9 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   // The page's document is replaced (a load starts or commits, or its web process ended):
   // it listens to nothing, and what it was handed of the resent events is held again.
   void document_gone();
+  // Shows the window when it waits to be shown with its page.
+  void show_if_pending();
+  static void prefer_dark_theme(bool dark);
 
   friend struct WebWindowSignals;
 
@@ -120,6 +124,12 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   WebKitWebView* view_ = nullptr;
   std::atomic<bool> alive_{false};
   bool iconified_ = false;
+  // A window shown before its page commits paints an empty frame first, here and in the
+  // web process, and that work holds up the page's own first content: a window to be
+  // shown waits for its first commit (a page that fails to load commits WebKit's error
+  // page). Showing, hiding or focusing it meanwhile takes over.
+  enum class PendingShow { Nothing, Show, Present };
+  PendingShow pending_show_ = PendingShow::Nothing;
   std::set<std::string, std::less<>> listened_;
   HeldEvents held_;
   // The last button press in the page, from which a drag starts.

@@ -286,6 +286,40 @@ TEST(ShellWindows, CompanionWindowPropertiesOperationsAndQueries) {
   EXPECT_EQ(rejection(pill->is_visible()), "window `pill` is closed");
 }
 
+// Shown before its page commits, a window would paint an empty frame first and hold up the
+// page's own first content: it appears with its page, and counts as visible meanwhile.
+TEST(ShellWindows, AWindowAppearsWithItsPage) {
+  ShellHarness shell;
+  auto main = shell.app().web_window("main");
+  GtkWidget* main_gtk = GTK_WIDGET(main->gtk_window());
+  EXPECT_FALSE(gtk_widget_get_visible(main_gtk));
+  EXPECT_TRUE(main->is_visible().value());
+  ASSERT_TRUE(shell.wait_for_page("main"));
+  EXPECT_TRUE(gtk_widget_get_visible(main_gtk));
+  EXPECT_TRUE(shell.pump_until([&] { return gtk_widget_get_mapped(main_gtk) != FALSE; }));
+
+  // Hidden before its page came, a window stays hidden; shown, it appears at once.
+  ASSERT_TRUE(shell.handle().create_window(ShellHarness::companion_spec("pill", {40, 40})).ok());
+  auto pill = shell.app().web_window("pill");
+  ASSERT_TRUE(pill->hide().ok());
+  ASSERT_TRUE(shell.wait_for_page("pill"));
+  EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(pill->gtk_window())));
+  EXPECT_FALSE(pill->is_visible().value());
+  ASSERT_TRUE(shell.handle().create_window(ShellHarness::companion_spec("banner", {80, 80})).ok());
+  auto banner = shell.app().web_window("banner");
+  ASSERT_TRUE(banner->show().ok());
+  EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(banner->gtk_window())));
+}
+
+// A page that cannot load still gets its window, with WebKit's error page in it.
+TEST(ShellWindows, AWindowWhosePageFailsToLoadStillAppears) {
+  ShellHarness::Options options;
+  options.files = {{"/elsewhere.html", "<p>not the entry page</p>"}};
+  ShellHarness shell(options);
+  GtkWidget* main = GTK_WIDGET(shell.app().web_window("main")->gtk_window());
+  EXPECT_TRUE(shell.pump_until([&] { return gtk_widget_get_visible(main) != FALSE; }));
+}
+
 TEST(ShellWindows, CloseRequestsGoThroughTheWindowHook) {
   ShellHarness::Options options;
   std::vector<std::string> seen;
