@@ -73,6 +73,15 @@ Responder make_responder(WebKitScriptMessageReply* reply, JSCValue* message) {
   };
 }
 
+// GTK's theme variant is one setting for the whole process; set again to the same value,
+// it would still reparse the stylesheet.
+void prefer_dark_theme(bool dark) {
+  GtkSettings* settings = gtk_settings_get_default();
+  gboolean current = FALSE;
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &current, nullptr);
+  if ((current != FALSE) != dark) g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
+}
+
 }  // namespace
 
 // GTK and WebKit signal handlers; `data` is the WebWindow, which outlives its widgets'
@@ -283,13 +292,6 @@ Status WebWindow::build(const WindowSpec& spec) {
   gtk_widget_realize(window_);
   if (spec.visible) pending_show_ = spec.focused ? PendingShow::Present : PendingShow::Show;
   return ok_status();
-}
-
-void WebWindow::prefer_dark_theme(bool dark) {
-  GtkSettings* settings = gtk_settings_get_default();
-  gboolean current = FALSE;
-  g_object_get(settings, "gtk-application-prefer-dark-theme", &current, nullptr);
-  if ((current != FALSE) != dark) g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
 }
 
 void WebWindow::show_if_pending() {

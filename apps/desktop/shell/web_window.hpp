@@ -113,7 +113,6 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   void document_gone();
   // Shows the window when it waits to be shown with its page.
   void show_if_pending();
-  static void prefer_dark_theme(bool dark);
 
   friend struct WebWindowSignals;
 
