@@ -3,8 +3,11 @@ import { mergeClasses } from "../lib/mergeClasses";
 
 type DivProps = HTMLAttributes<HTMLDivElement>;
 
+// No drop shadow: the windows paint in software, where a blurred shadow costs tens of
+// milliseconds a layer each time its box is repainted (the sign-in form's card alone held
+// its first paint back by some 60 ms), and on the dark surfaces it hardly shows.
 export function Card({ className, ...props }: DivProps) {
-  return <div className={mergeClasses("rounded-xl border border-border bg-surface shadow-sm", className)} {...props} />;
+  return <div className={mergeClasses("rounded-xl border border-border bg-surface", className)} {...props} />;
 }
 
 export function CardHeader({ className, ...props }: DivProps) {

@@ -23,3 +23,23 @@ describe("the interface under test", () => {
     expect(development).toEqual([]);
   });
 });
+
+describe("the first page a signed-out user sees", () => {
+  // The windows paint in software (no GPU compositing), where each blurred shadow layer
+  // costs tens of milliseconds whenever its box is repainted: the sign-in form's first
+  // paint would wait for them.
+  it("paints the sign-in page without blurred shadows", async () => {
+    const { page } = await openPage("/sign-in");
+    await page.getByLabel("Email").waitFor();
+    const blurred = await page.evaluate(() =>
+      [...document.querySelectorAll("*")].flatMap((element) => {
+        const shadow = getComputedStyle(element).boxShadow;
+        const layers = shadow === "none" ? [] : shadow.split(/,(?![^(]*\))/);
+        const blurs = layers.map((layer) => Number(/(-?[\d.]+)px\s+(-?[\d.]+)px\s+([\d.]+)px/.exec(layer)?.[3] ?? 0));
+        return blurs.some((blur) => blur > 0) ? [`${element.tagName.toLowerCase()}.${element.className}: ${shadow}`] : [];
+      }),
+    );
+    expect(blurred).toEqual([]);
+  });
+});
+
