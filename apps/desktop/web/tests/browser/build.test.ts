@@ -36,7 +36,8 @@ describe("the first page a signed-out user sees", () => {
         const shadow = getComputedStyle(element).boxShadow;
         const layers = shadow === "none" ? [] : shadow.split(/,(?![^(]*\))/);
         const blurs = layers.map((layer) => Number(/(-?[\d.]+)px\s+(-?[\d.]+)px\s+([\d.]+)px/.exec(layer)?.[3] ?? 0));
-        return blurs.some((blur) => blur > 0) ? [`${element.tagName.toLowerCase()}.${element.className}: ${shadow}`] : [];
+        const name = `${element.tagName.toLowerCase()}.${element.getAttribute("class")}`;
+        return blurs.some((blur) => blur > 0) ? [`${name}: ${shadow}`] : [];
       }),
     );
     expect(blurred).toEqual([]);
