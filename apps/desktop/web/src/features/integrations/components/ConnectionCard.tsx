@@ -49,7 +49,7 @@ export function ConnectionCard({
 }) {
   const { running, start } = useCardAction(card);
   return (
-    <Card className="border-none bg-transparent shadow-none">
+    <Card className="border-none bg-transparent">
       <CardHeader className="px-0 pt-2">
         <CardTitle>{title}</CardTitle>
         <CardDescription>{blurb}</CardDescription>
