@@ -10,6 +10,10 @@ describe("safeMeetingUrl", () => {
     "https://172.32.0.1/room", // just outside 172.16/12
     "https://[2001:db8::1]/room",
     "https://localhost.example.com/room",
+    "https://[::8.8.8.8]/room", // IPv4-compatible form of a public address
+    "https://[64:ff9b::8.8.8.8]/room", // NAT64 form of a public address
+    "https://100.128.0.1/room", // just outside 100.64/10
+    "https://[fe7f::1]/room", // just below fe80::/10
   ])("keeps %s unchanged", (url) => expect(safeMeetingUrl({ meeting_url: url })).toBe(url));
 
   it.each([
@@ -39,6 +43,20 @@ describe("safeMeetingUrl", () => {
     ["IPv4-mapped IPv6", "http://[::ffff:127.0.0.1]/x"],
     ["IPv4-mapped public IPv6", "http://[::ffff:8.8.8.8]/x"],
     ["an unparsable URL", "https://exa mple.com/x"],
+    // The parser drops tabs and line breaks, but the shell refuses to open such a link.
+    ["a line break", "https://zoom.us/j/1\n23"],
+    ["a tab", "https://zoom.us/j/\t123"],
+    ["a carriage return at the end", "https://zoom.us/j/123\r"],
+    ["a delete character", "https://zoom.us/j/1\u007f"],
+    // Special-purpose addresses, each refused like its plain form.
+    ["IPv4-compatible loopback", "http://[::127.0.0.1]/x"],
+    ["NAT64 loopback", "http://[64:ff9b::127.0.0.1]/x"],
+    ["NAT64 private address", "http://[64:ff9b::10.0.0.1]/x"],
+    ["IPv6 site-local", "http://[fec0::1]/x"],
+    ["IPv6 link-local at the top of its range", "http://[febf::1]/x"],
+    ["this network 0/8", "http://0.1.2.3/x"],
+    ["shared address space 100.64/10", "http://100.64.0.1/x"],
+    ["shared address space at its top", "http://100.127.255.255/x"],
   ])("refuses %s", (_name, url) => expect(safeMeetingUrl({ meeting_url: url })).toBeNull());
 
   it.each([null, undefined, "https://zoom.us/j/1", ["https://zoom.us"], { meeting_url: 42 }, {}])(

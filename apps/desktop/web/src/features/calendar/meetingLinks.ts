@@ -4,32 +4,72 @@
 
 const WEB_SCHEME = /^https?:\/\//i;
 
-function isPrivateIpv4(host: string): boolean {
+// Control characters: the URL parser drops tabs and line breaks silently, so such a link
+// would pass here and then be refused by the shell's open facility.
+const CONTROL_CHARACTER = /[\u0000-\u001f\u007f]/;
+
+function ipv4Octets(host: string): number[] | null {
   const match = /^(\d{1,3})\.(\d{1,3})\.(\d{1,3})\.(\d{1,3})$/.exec(host);
-  if (!match) return false;
-  const [a, b] = [Number(match[1]), Number(match[2])];
+  return match ? match.slice(1).map(Number) : null;
+}
+
+function isPrivateIpv4Octets([a, b]: number[]): boolean {
   return (
-    host === "0.0.0.0" ||
+    // "This network" (0/8), which includes the all-zero address.
+    a === 0 ||
     a === 127 ||
     a === 10 ||
     (a === 192 && b === 168) ||
     (a === 172 && b >= 16 && b <= 31) ||
-    (a === 169 && b === 254)
+    (a === 169 && b === 254) ||
+    // Shared address space of carrier-grade NAT (100.64/10).
+    (a === 100 && b >= 64 && b <= 127)
   );
+}
+
+function isPrivateIpv4(host: string): boolean {
+  const octets = ipv4Octets(host);
+  return octets !== null && isPrivateIpv4Octets(octets);
+}
+
+/** The eight 16-bit groups of an IPv6 address as the URL parser writes it, or null. */
+function ipv6Groups(address: string): number[] | null {
+  const halves = address.split("::");
+  if (halves.length > 2) return null;
+  const parse = (part: string) => (part ? part.split(":").map((group) => parseInt(group, 16)) : []);
+  const head = parse(halves[0]);
+  const tail = halves.length === 2 ? parse(halves[1]) : [];
+  const missing = 8 - head.length - tail.length;
+  if (missing < 0 || (halves.length === 1 && missing !== 0)) return null;
+  const groups = [...head, ...new Array<number>(missing).fill(0), ...tail];
+  return groups.some((group) => Number.isNaN(group) || group < 0 || group > 0xffff) ? null : groups;
+}
+
+function embeddedIpv4(groups: number[]): number[] {
+  return [groups[6] >> 8, groups[6] & 0xff, groups[7] >> 8, groups[7] & 0xff];
 }
 
 function isPrivateIpv6(host: string): boolean {
   const address = host.replace(/^\[|\]$/g, "").toLowerCase();
   if (!address.includes(":")) return false;
+  const groups = ipv6Groups(address);
+  // Not an address the parser would write: refuse rather than guess.
+  if (!groups) return true;
+  const [first] = groups;
+  const leadingZeros = (count: number) => groups.slice(0, count).every((group) => group === 0);
   return (
-    address === "::1" ||
-    // The unspecified address reaches this machine, as 0.0.0.0 does.
-    address === "::" ||
-    /^f[cd][0-9a-f]{2}:/.test(address) ||
-    address.startsWith("fe80:") ||
-    // IPv4-mapped addresses reach whatever IPv4 host they carry; the parser rewrites
-    // "::ffff:127.0.0.1" as "::ffff:7f00:1", so refuse the whole range.
-    address.startsWith("::ffff:")
+    // Loopback, unspecified and IPv4-compatible addresses (::/96) carry an IPv4 address
+    // in their last 32 bits: "::1" carries 0.0.0.1, "::127.0.0.1" is "::7f00:1".
+    (leadingZeros(6) && isPrivateIpv4Octets(embeddedIpv4(groups))) ||
+    // IPv4-mapped addresses reach whatever IPv4 host they carry; refuse the whole range.
+    (leadingZeros(5) && groups[5] === 0xffff) ||
+    // The NAT64 prefix (64:ff9b::/96) translates to the IPv4 address it carries.
+    (first === 0x64 && groups[1] === 0xff9b && groups.slice(2, 6).every((group) => group === 0) &&
+      isPrivateIpv4Octets(embeddedIpv4(groups))) ||
+    // Unique-local (fc00::/7), link-local (fe80::/10) and the old site-local (fec0::/10).
+    (first & 0xfe00) === 0xfc00 ||
+    (first & 0xffc0) === 0xfe80 ||
+    (first & 0xffc0) === 0xfec0
   );
 }
 
@@ -44,7 +84,7 @@ function isLocalHostName(host: string): boolean {
 export function safeMeetingUrl(metadata: unknown): string | null {
   if (!metadata || typeof metadata !== "object" || Array.isArray(metadata)) return null;
   const candidate = (metadata as { meeting_url?: unknown }).meeting_url;
-  if (typeof candidate !== "string" || !WEB_SCHEME.test(candidate)) return null;
+  if (typeof candidate !== "string" || !WEB_SCHEME.test(candidate) || CONTROL_CHARACTER.test(candidate)) return null;
   let url: URL;
   try {
     url = new URL(candidate);
