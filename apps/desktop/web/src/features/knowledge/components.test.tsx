@@ -155,9 +155,47 @@ describe("deleting people from the list", () => {
     const dialog = await selectAnnAndAskToDelete();
     expect(dialog.textContent).toContain("Delete 1 person?");
     await act(async () => void fireEvent.click(within(dialog).getByRole("button", { name: "Delete 1" })));
-    await vi.waitFor(() => expect(shownToasts()).toEqual([["success", "Deleted 2 entries", undefined]]));
+    // One entry chosen, one entry in the toast, however many stored members stood behind it.
+    await vi.waitFor(() => expect(shownToasts()).toEqual([["success", "Deleted 1 entry", undefined]]));
     const calls = standIn.procedures.calls.filter((call) => call.name === "brain_delete_entities");
     expect(calls.map((call) => call.body)).toEqual([{ p_entity_ids: ["p-ann", "p-ann-2"], p_block_emails: true }]);
+  });
+
+  it("lists the people left when a delete takes the list below the search box's threshold", async () => {
+    const names = ["Ann Lee", "Anna Bell", "Bob Ray", "Cy Dunn", "Dee Fox", "Eve Gill"];
+    seed({
+      tables: {
+        brain_entities: names.map((name, index) => ({
+          id: `p-${index}`,
+          canonical_name: name,
+          kind: "person",
+          aliases: [],
+          mention_count: 10 - index,
+        })),
+      },
+    });
+    standIn.scriptProcedure("brain_delete_entities", (call) => {
+      const ids = (call.body as { p_entity_ids: string[] }).p_entity_ids;
+      const removed = standIn.db.delete("brain_entities", { kind: "service" }, (row) => ids.includes(row.id as string));
+      return { json: { deleted: removed.length, blocked: 0 } };
+    });
+    render(
+      <MemoryRouter>
+        <EntityList kind="person" searchPlaceholder="Search people by name…" emptyTitle="No people yet" emptyHint="" />
+      </MemoryRouter>,
+    );
+    fireEvent.change(await screen.findByPlaceholderText("Search people by name…", undefined, { timeout: 10_000 }), {
+      target: { value: "ann" },
+    });
+    fireEvent.click(screen.getByRole("button", { name: /Select$/ }));
+    fireEvent.click(screen.getByRole("button", { name: "Select all" }));
+    fireEvent.click(screen.getByRole("button", { name: /Delete 2$/ }));
+    const dialog = await screen.findByRole("dialog");
+    await act(async () => void fireEvent.click(within(dialog).getByRole("button", { name: "Delete 2" })));
+    await screen.findByText("4 people", undefined, { timeout: 10_000 });
+    expect(screen.queryByPlaceholderText("Search people by name…")).toBeNull();
+    expect(screen.queryByText(/No matches/)).toBeNull();
+    for (const name of names.slice(2)) expect(screen.getByText(name)).toBeTruthy();
   });
 
   it("ticks the e-mail checkbox again each time the dialog opens", async () => {

@@ -44,7 +44,10 @@ export function EntityList({ kind, searchPlaceholder, emptyTitle, emptyHint }: E
 
   const entries = useMemo(() => groupEntities(graph.entities.filter((entity) => entity.kind === kind)), [graph, kind]);
   const clusters = useMemo(() => findDuplicateClusters(entries, suppressed), [entries, suppressed]);
-  const shown = searchEntries(entries, query);
+  // The search box shows only for longer lists; once it is gone (the list shrank), its text
+  // no longer filters, or the rows left would hide behind a search the user cannot see.
+  const searchable = entries.length > 5;
+  const shown = searchEntries(entries, searchable ? query : "");
 
   if (loading) return <Spinner className="m-6" />;
   if (entries.length === 0) {
@@ -112,7 +115,7 @@ export function EntityList({ kind, searchPlaceholder, emptyTitle, emptyHint }: E
           )}
         </span>
       </div>
-      {entries.length > 5 && (
+      {searchable && (
         <Input value={query} placeholder={searchPlaceholder} onChange={(event) => setQuery(event.target.value)} />
       )}
       {shown.length === 0 ? (
@@ -215,7 +218,10 @@ function DeleteEntitiesDialog({
     setDeleting(true);
     try {
       const { deleted, blocked } = await deleteEntities(ids, blockEmails);
-      const title = `Deleted ${deleted} ${deleted === 1 ? "entry" : "entries"}`;
+      // Count the entries the user chose, not the stored members behind them (one entry
+      // may stand for several); never more than the backend reports gone.
+      const entriesDeleted = Math.min(count, deleted);
+      const title = `Deleted ${entriesDeleted} ${entriesDeleted === 1 ? "entry" : "entries"}`;
       if (blockEmails && blocked > 0) {
         Toasts.success(title, `Velmor won't record from ${blocked} ${blocked === 1 ? "email" : "emails"} again.`);
       } else Toasts.success(title);
