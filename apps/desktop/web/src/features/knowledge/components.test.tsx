@@ -1,7 +1,7 @@
 // Knowledge components against the backend stand-in through the real client: a backend
 // without the digest tables, and what the account card tells the user when a save fails.
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
-import { MemoryRouter } from "react-router";
+import { MemoryRouter, Route, Routes } from "react-router";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { BackendStandIn, Seed } from "../../../../../local-backend/src";
 import { useStandIn } from "../../../tests/unit/standin";
@@ -12,6 +12,7 @@ let standIn: BackendStandIn;
 let DigestPrefsCard: typeof import("./components/DigestPrefsCard").DigestPrefsCard;
 let AccountDetail: typeof import("./components/AccountDetail").AccountDetail;
 let EntityList: typeof import("./components/EntityList").EntityList;
+let EntityPage: typeof import("./pages/EntityPage").EntityPage;
 let InsightsPage: typeof import("./pages/InsightsPage").InsightsPage;
 let ProfileContextView: typeof import("./components/ProfileContextView").ProfileContextView;
 let auth: typeof import("../../stores/authStore");
@@ -31,6 +32,7 @@ beforeAll(async () => {
   ({ DigestPrefsCard } = await import("./components/DigestPrefsCard"));
   ({ AccountDetail } = await import("./components/AccountDetail"));
   ({ EntityList } = await import("./components/EntityList"));
+  ({ EntityPage } = await import("./pages/EntityPage"));
   ({ InsightsPage } = await import("./pages/InsightsPage"));
   ({ ProfileContextView } = await import("./components/ProfileContextView"));
   auth = await import("../../stores/authStore");
@@ -209,6 +211,45 @@ describe("deleting people from the list", () => {
     fireEvent.click(screen.getByRole("button", { name: /Delete 1$/ }));
     dialog = await screen.findByRole("dialog");
     expect(checkbox().getAttribute("aria-checked")).toBe("true");
+  });
+});
+
+describe("renaming on the entity page", () => {
+  it("renames every member of a grouped entry, one at a time, so the entry stays one", async () => {
+    seed({
+      tables: {
+        brain_entities: [
+          { id: "p-ann", canonical_name: "Ann Lee", kind: "person", aliases: [], mention_count: 3 },
+          { id: "p-ann-2", canonical_name: "ann lee", kind: "person", aliases: [], mention_count: 1 },
+        ],
+      },
+    });
+    standIn.scriptProcedure("brain_update_entity", (call) => {
+      const { p_entity, p_name } = call.body as { p_entity: string; p_name: string };
+      standIn.db.update("brain_entities", { kind: "service" }, (row) => row.id === p_entity, { canonical_name: p_name });
+      return { json: null };
+    });
+    render(
+      <MemoryRouter initialEntries={["/entity/p-ann-2"]}>
+        <Routes>
+          <Route path="/entity/:id" element={<EntityPage />} />
+        </Routes>
+      </MemoryRouter>,
+    );
+    await screen.findByRole("heading", { name: /Ann Lee/ }, { timeout: 10_000 });
+    fireEvent.click(screen.getByRole("button", { name: /Edit/ }));
+    expect(screen.getByRole("button", { name: "Remove alias ann lee" })).toBeTruthy();
+    fireEvent.change(screen.getByLabelText("Name"), { target: { value: " Ann Lee-Smith " } });
+    await act(async () => void fireEvent.click(screen.getByRole("button", { name: "Save" })));
+    await vi.waitFor(() => expect(shownToasts()).toEqual([["success", "Renamed", undefined]]));
+    const calls = standIn.procedures.calls.filter((call) => call.name === "brain_update_entity");
+    expect(calls.map((call) => call.body)).toEqual([
+      { p_entity: "p-ann", p_name: "Ann Lee-Smith", p_remove_aliases: null },
+      { p_entity: "p-ann-2", p_name: "Ann Lee-Smith", p_remove_aliases: null },
+    ]);
+    // After the reload the entry is still one, under the new name, with no old name left as an alias.
+    await vi.waitFor(() => expect(screen.queryByRole("button", { name: "Remove alias ann lee" })).toBeNull());
+    expect(standIn.db.rows("brain_entities").map((row) => row.canonical_name)).toEqual(["Ann Lee-Smith", "Ann Lee-Smith"]);
   });
 });
 

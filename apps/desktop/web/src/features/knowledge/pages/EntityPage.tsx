@@ -93,7 +93,9 @@ function EntityDetail({
     const trimmed = name.trim();
     if (!trimmed || trimmed === entry.name) return;
     void act("Couldn't rename", async () => {
-      await updateEntity(entry.id, { name: trimmed });
+      // Every member takes the new name: renaming the shown one alone would split the
+      // entry in two, the others still grouping under the old name.
+      for (const memberId of entry.memberIds) await updateEntity(memberId, { name: trimmed });
       Toasts.success("Renamed");
     });
   };
