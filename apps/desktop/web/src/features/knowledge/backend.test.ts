@@ -1,6 +1,6 @@
 // The knowledge base's reads, procedures and functions, the account store, the digest tables
 // and the profile writes, against the backend stand-in through the real backend client.
-import { beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { BackendStandIn, Seed } from "../../../../../local-backend/src";
 import { useStandIn } from "../../../tests/unit/standin";
 
@@ -81,6 +81,62 @@ describe("readBrainGraph", () => {
     ]);
     expect(graph.relationships).toEqual([{ from: "Ann", to: "Harbor", kind: "works_at", from_id: "e1", to_id: "e2" }]);
     expect([graph.entityCount, graph.factCount]).toEqual([2, 2]);
+  });
+
+  it("reads 500 entities' meetings in requests of bounded length from a backend that refuses long URLs", async () => {
+    const uuid = (prefix: string, index: number) => `${prefix}${String(index).padStart(7, "0")}-0000-4000-8000-000000000000`;
+    const entityIds = Array.from({ length: 500 }, (_, index) => uuid("e", index));
+    const meetingIds = Array.from({ length: 300 }, (_, index) => uuid("m", index));
+    seed({
+      brain_entities: entityIds.map((id, index) => ({ id, canonical_name: `P${index}`, kind: "person", aliases: [], mention_count: 1 })),
+      brain_entity_mentions: entityIds.map((id, index) => ({
+        entity_id: id,
+        source_type: "meeting",
+        source_id: meetingIds[index % meetingIds.length],
+      })),
+      meetings: meetingIds.map((id, index) => ({ id, title: `Meeting ${index}`, owner_id: ME.id, created_at: "2026-01-01T10:00:00Z" })),
+    });
+    // A proxy in front of the backend that answers 414 to a long request line, as many do.
+    const realFetch = globalThis.fetch;
+    const lengths: number[] = [];
+    const spy = vi.spyOn(globalThis, "fetch").mockImplementation(async (input, init) => {
+      const url = typeof input === "string" ? input : input instanceof URL ? input.href : input.url;
+      lengths.push(url.length);
+      if (url.length > 4096) return new Response("URI Too Long", { status: 414 });
+      return realFetch(input, init);
+    });
+    try {
+      const graph = await brain.readBrainGraph();
+      expect(graph.entities).toHaveLength(500);
+      expect(graph.entities.every((entity) => entity.sources.length === 1)).toBe(true);
+      const last = graph.entities.find((entity) => entity.id === entityIds[499]);
+      expect(last?.sources.map((source) => source.title)).toEqual([`Meeting ${499 % 300}`]);
+      expect(Math.max(...lengths)).toBeLessThan(4096);
+    } finally {
+      spy.mockRestore();
+    }
+  });
+
+  it.each(["brain_facts", "brain_relationships", "brain_entity_mentions", "meetings"])(
+    "throws when the read of %s fails, rather than answering entities that know nothing",
+    async (table) => {
+      seed(
+        {
+          brain_entities: [{ id: "e1", canonical_name: "Ann", kind: "person", aliases: [], mention_count: 1 }],
+          brain_entity_mentions: [{ entity_id: "e1", source_type: "meeting", source_id: "m1" }],
+          meetings: [{ id: "m1", title: "Kickoff", owner_id: ME.id, created_at: "2026-01-01T10:00:00Z" }],
+        },
+        { tableFailures: { [table]: { code: "57014", message: "statement timeout" } } },
+      );
+      await expect(brain.readBrainGraph()).rejects.toThrow("statement timeout");
+    },
+  );
+
+  it("cuts ids into groups within the budget, never leaving one out", () => {
+    const ids = ["aaaa", "bbbb", "cccc", "d", "a b"];
+    expect(brain.idChunks(ids, 10)).toEqual([["aaaa", "bbbb"], ["cccc", "d"], ["a b"]]);
+    expect(brain.idChunks(["longer than the budget"], 5)).toEqual([["longer than the budget"]]);
+    expect(brain.idChunks([])).toEqual([]);
   });
 
   it("answers an empty graph without entities and throws a failed entity read", async () => {

@@ -32,6 +32,44 @@ async function rowsOrEmpty(query: PromiseLike<{ data: unknown; error: unknown }>
   }
 }
 
+/** A read whose failure is thrown with the backend's message. */
+async function rowsOrThrow(query: PromiseLike<{ data: unknown; error: unknown }>): Promise<Row[]> {
+  const { data, error } = await query;
+  if (error) throw new Error(errorMessage(error));
+  return Array.isArray(data) ? (data as Row[]) : [];
+}
+
+// A list of ids travels in the query string of a GET, and backends and proxies refuse long
+// URLs (500 UUIDs come to some 19,600 characters). Each request carries at most this many
+// characters of ids, which keeps the whole URL well under the common 4–8 KB limits.
+const ID_CHARACTERS_PER_REQUEST = 1800;
+
+/** The ids in consecutive groups, each within the request budget (one id at least). */
+export function idChunks(ids: string[], budget = ID_CHARACTERS_PER_REQUEST): string[][] {
+  const chunks: string[][] = [];
+  let current: string[] = [];
+  let length = 0;
+  for (const id of ids) {
+    // Each id costs its URL-encoded length and a separating comma.
+    const cost = encodeURIComponent(id).length + 1;
+    if (current.length > 0 && length + cost > budget) {
+      chunks.push(current);
+      current = [];
+      length = 0;
+    }
+    current.push(id);
+    length += cost;
+  }
+  if (current.length > 0) chunks.push(current);
+  return chunks;
+}
+
+/** The rows of one read per chunk of ids, in chunk order; any failed chunk fails the whole. */
+async function rowsForIds(ids: string[], read: (chunk: string[]) => PromiseLike<{ data: unknown; error: unknown }>): Promise<Row[]> {
+  const answers = await Promise.all(idChunks(ids).map((chunk) => rowsOrThrow(read(chunk))));
+  return answers.flat();
+}
+
 function relationshipsBetween(rows: Row[], names: Map<string, string>): EntityRelationship[] {
   return rows.flatMap((row) => {
     const fromId = text(row.from_entity_id);
@@ -54,31 +92,34 @@ export async function readBrainGraph(): Promise<BrainGraph> {
   if (entityRows.length === 0) return { entities: [], relationships: [], entityCount: 0, factCount: 0 };
   const ids = entityRows.map((row) => text(row.id));
 
+  // Every step fails the whole read: an answer with the facts or meetings missing would
+  // show each entity as knowing nothing, which the user cannot tell from the truth.
   const [factRows, relationshipRows, mentionRows] = await Promise.all([
-    rowsOrEmpty(
+    rowsOrThrow(
       BackendClient.from("brain_facts")
         .select("id, subject_entity_id, predicate, claim, confidence, source_type, source_id")
         .eq("status", "active")
         .order("confidence", { ascending: false })
         .limit(1000),
     ),
-    rowsOrEmpty(
+    rowsOrThrow(
       BackendClient.from("brain_relationships").select("from_entity_id, to_entity_id, kind").eq("status", "active").limit(200),
     ),
-    rowsOrEmpty(
-      BackendClient.from("brain_entity_mentions")
-        .select("entity_id, source_id")
-        .eq("source_type", "meeting")
-        .in("entity_id", ids)
-        .not("source_id", "is", null),
+    rowsForIds(
+      ids,
+      (chunk) =>
+        BackendClient.from("brain_entity_mentions")
+          .select("entity_id, source_id")
+          .eq("source_type", "meeting")
+          .in("entity_id", chunk)
+          .not("source_id", "is", null),
     ),
   ]);
   const meetingIds = [...new Set(mentionRows.map((row) => text(row.source_id)).filter(Boolean))];
-  const meetingRows = meetingIds.length
-    ? await rowsOrEmpty(
-        BackendClient.from("meetings").select("id, title, recording_started_at, starts_at, created_at").in("id", meetingIds),
-      )
-    : [];
+  const meetingRows = await rowsForIds(
+    meetingIds,
+    (chunk) => BackendClient.from("meetings").select("id, title, recording_started_at, starts_at, created_at").in("id", chunk),
+  );
   const meetings = new Map<string, EntitySource>();
   for (const row of meetingRows) {
     const id = text(row.id);
@@ -149,11 +190,10 @@ export async function listMeetingEntities(meetingId: string): Promise<MeetingEnt
   if (error) throw new Error(errorMessage(error));
   const ids = [...new Set(((data ?? []) as Row[]).map((row) => text(row.entity_id)).filter(Boolean))];
   if (ids.length === 0) return [];
-  const entities = await BackendClient.from("brain_entities")
-    .select("id, canonical_name, kind, aliases, mention_count")
-    .in("id", ids);
-  if (entities.error) throw new Error(errorMessage(entities.error));
-  const stored: BrainEntity[] = ((entities.data ?? []) as Row[]).map((row) => ({
+  const entityRows = await rowsForIds(ids, (chunk) =>
+    BackendClient.from("brain_entities").select("id, canonical_name, kind, aliases, mention_count").in("id", chunk),
+  );
+  const stored: BrainEntity[] = entityRows.map((row) => ({
     id: text(row.id),
     name: text(row.canonical_name),
     kind: text(row.kind),
@@ -193,9 +233,10 @@ export async function readAccountKnowledge(accountId: string): Promise<AccountKn
       ].filter(Boolean),
     ),
   ];
-  const entityRows = ids.length
-    ? await rowsOrEmpty(BackendClient.from("brain_entities").select("id, canonical_name, kind").in("id", ids))
-    : [];
+  // Names are a nicety here: a failed read leaves every subject unnamed rather than some.
+  const entityRows = await rowsForIds(ids, (chunk) =>
+    BackendClient.from("brain_entities").select("id, canonical_name, kind").in("id", chunk),
+  ).catch((): Row[] => []);
   const known = new Map(entityRows.map((row) => [text(row.id), { name: text(row.canonical_name), kind: text(row.kind) }]));
   return {
     facts: factRows.map((row) => {
