@@ -1,7 +1,9 @@
-import { act, render } from "@testing-library/react";
+import { act, cleanup, fireEvent, render } from "@testing-library/react";
 import { createMemoryRouter, RouterProvider } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { calendarShortcutOf } from "../../src/features/calendar/shortcuts";
+import { calendarShortcutOf, useCalendarShortcuts, type CalendarShortcut } from "../../src/features/calendar/shortcuts";
+import { TourOverlay } from "../../src/features/tours/TourOverlay";
+import { useTourStore } from "../../src/features/tours/tourStore";
 import { HIGHLIGHT_CLASS, useHighlightParam } from "../../src/features/tasks/useHighlightParam";
 
 describe("calendar shortcuts", () => {
@@ -24,6 +26,40 @@ describe("calendar shortcuts", () => {
     editable.contentEditable = "true";
     Object.defineProperty(editable, "isContentEditable", { value: true });
     expect(key("w", {}, editable)).toBeNull();
+  });
+});
+
+describe("calendar shortcuts under a running tour", () => {
+  afterEach(() => {
+    act(() => useTourStore.getState().end(false));
+    cleanup();
+    localStorage.clear();
+  });
+
+  function CalendarKeys({ seen }: { seen: CalendarShortcut[] }) {
+    useCalendarShortcuts(true, (shortcut) => seen.push(shortcut));
+    return null;
+  }
+
+  it("leaves the keys to the tour while it runs, and has them back once it ends", () => {
+    const seen: CalendarShortcut[] = [];
+    // The page's listener is added first, as on the calendar page the tour starts over.
+    render(<CalendarKeys seen={seen} />);
+    render(<TourOverlay />);
+    act(() => useTourStore.getState().start("main", "u1"));
+    const press = (key: string) => act(() => void fireEvent.keyDown(window, { key }));
+    press("ArrowRight");
+    press("ArrowRight");
+    press("ArrowLeft");
+    press("n");
+    press("j");
+    expect(useTourStore.getState().stepIndex).toBe(1);
+    expect(seen).toEqual([]);
+    press("Escape");
+    expect(useTourStore.getState().activeTour).toBeNull();
+    press("ArrowRight");
+    press("n");
+    expect(seen).toEqual(["next", "new"]);
   });
 });
 

@@ -29,12 +29,22 @@ export function calendarShortcutOf(event: Pick<KeyboardEvent, "key" | "ctrlKey" 
   return KEYS[event.key] ?? null;
 }
 
+/**
+ * True while a modal layer (a guided tour, a dialog) is over the page: the keyboard is that
+ * layer's then, and a shortcut would act on the page beneath it.
+ */
+function modalLayerIsOpen(): boolean {
+  return document.querySelector('[aria-modal="true"]') !== null;
+}
+
 export function useCalendarShortcuts(enabled: boolean, handle: (shortcut: CalendarShortcut) => void): void {
   const handler = useRef(handle);
   handler.current = handle;
   useEffect(() => {
     if (!enabled) return;
     const onKey = (event: KeyboardEvent) => {
+      // A key something else already took is not handled a second time.
+      if (event.defaultPrevented || modalLayerIsOpen()) return;
       const shortcut = calendarShortcutOf(event);
       if (!shortcut) return;
       event.preventDefault();

@@ -23,7 +23,11 @@ function useViewportSize() {
   return size;
 }
 
-/** Escape ends the tour, the arrows step through it (the right arrow ends it on the last step). */
+/**
+ * Escape ends the tour, the arrows step through it (the right arrow ends it on the last
+ * step). A key the tour takes is the tour's alone: it is caught before anything else in the
+ * window hears it, so a page's own shortcut for the same key does not act as well.
+ */
 function useTourKeys(isFirst: boolean, isLast: boolean) {
   const { next, back, end } = useTourStore.getState();
   useEffect(() => {
@@ -36,9 +40,10 @@ function useTourKeys(isFirst: boolean, isLast: boolean) {
         if (!isFirst) back();
       } else return;
       event.preventDefault();
+      event.stopImmediatePropagation();
     };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
+    window.addEventListener("keydown", onKey, { capture: true });
+    return () => window.removeEventListener("keydown", onKey, { capture: true });
   }, [isFirst, isLast, next, back, end]);
 }
 
