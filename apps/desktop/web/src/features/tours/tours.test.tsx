@@ -258,4 +258,26 @@ describe("automatic starts", () => {
     act(() => void vi.advanceTimersByTime(2000));
     expect(useTourStore.getState().activeTour).toBeNull();
   });
+
+  it("ends the live-room tour unmarked when the live page goes, and starts it again on the next one", () => {
+    const live = render(<MeetingTourAutoStart />);
+    act(() => void vi.advanceTimersByTime(1200));
+    act(() => useTourStore.getState().next());
+    expect(useTourStore.getState()).toMatchObject({ activeTour: "meeting", stepIndex: 1 });
+    live.unmount();
+    expect(useTourStore.getState()).toMatchObject({ activeTour: null, stepIndex: 0 });
+    expect(isTourSeen("meeting", ADA.id)).toBe(false);
+
+    render(<MeetingTourAutoStart />);
+    act(() => void vi.advanceTimersByTime(1200));
+    expect(useTourStore.getState()).toMatchObject({ activeTour: "meeting", stepIndex: 0 });
+  });
+
+  it("leaves a main tour running when a live page goes", () => {
+    const live = render(<MeetingTourAutoStart />);
+    act(() => useTourStore.getState().start("main", ADA.id));
+    act(() => void vi.advanceTimersByTime(1200));
+    live.unmount();
+    expect(useTourStore.getState().activeTour).toBe("main");
+  });
 });
