@@ -4,10 +4,7 @@ import { Suspense } from "react";
 import { DocumentPage, type DocumentFillSectionProps } from "../features/documents";
 import { lazySlot } from "./layoutSlots";
 
-const FillSection = lazySlot<typeof import("../features/document-fill"), "MeetingFillSection", DocumentFillSectionProps>(
-  () => import("../features/document-fill"),
-  "MeetingFillSection",
-);
+const FillSection = lazySlot(() => import("../features/document-fill"), "MeetingFillSection");
 
 function SuspendedFillSection(props: DocumentFillSectionProps) {
   return (

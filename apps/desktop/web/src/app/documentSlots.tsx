@@ -5,16 +5,8 @@ import { lazySlot } from "./layoutSlots";
 
 const loadDocumentFill = () => import("../features/document-fill");
 
-const LiveDocumentsPanel = lazySlot<
-  typeof import("../features/document-fill"),
-  "LiveDocumentsPanel",
-  { meetingId: string; conversationTail: string; channelPurpose: "docs" | "popout-docs" }
->(loadDocumentFill, "LiveDocumentsPanel");
-const MeetingDocumentsPanel = lazySlot<
-  typeof import("../features/document-fill"),
-  "MeetingDocumentsPanel",
-  { meetingId: string; summaryReady: boolean }
->(loadDocumentFill, "MeetingDocumentsPanel");
+const LiveDocumentsPanel = lazySlot(loadDocumentFill, "LiveDocumentsPanel");
+const MeetingDocumentsPanel = lazySlot(loadDocumentFill, "MeetingDocumentsPanel");
 
 /** The live page's and the pop-out's document variables, each on its own channel. */
 export function liveDocumentsPanel(channelPurpose: "docs" | "popout-docs") {

@@ -2,14 +2,19 @@
 // in with one line, loaded from its index on first use:
 //   AskDrawer: lazySlot(() => import("../features/assist"), "AskDrawer"),
 // Slots left out render nothing.
-import { lazy, type ComponentType } from "react";
+import { lazy, type ComponentType, type LazyExoticComponent } from "react";
 import { TopBar } from "../features/assist";
 import type { LayoutSlots } from "../features/layout";
 import { loadWorkspaceViews, workspaceLens } from "../features/workspaces";
 
-/** A slot component loaded from a feature's index the first time the frame shows it. */
-export function lazySlot<M, K extends keyof M, P = object>(load: () => Promise<M>, name: K): ComponentType<P> {
-  return lazy(async () => ({ default: (await load())[name] as ComponentType<P> }));
+/**
+ * A slot component loaded from a feature's index the first time the frame shows it. It keeps
+ * the props of the component it loads, so a slot whose props no longer fit its place fails
+ * the type check like an eagerly imported one (`any` only bounds the export: its own props
+ * are what the result carries).
+ */
+export function lazySlot<K extends PropertyKey, M extends { [key in K]: ComponentType<any> }>(load: () => Promise<M>, name: K): LazyExoticComponent<M[K]> {
+  return lazy(async () => ({ default: (await load())[name] }));
 }
 
 export const layoutSlots: LayoutSlots = {
