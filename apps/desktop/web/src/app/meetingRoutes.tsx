@@ -5,17 +5,12 @@ import { canWriteCalendar, createExternalEvent, listCalendarConnections, openMee
 import type { CopilotPopoutSlots } from "../features/companion";
 import { LiveAssistant, MeetingAskBox, MeetingAskDrawer, releaseCopilotOwnership } from "../features/copilot";
 import { CrmPanel } from "../features/crm";
-import { EdgeNotConnectedError, EmailComposer, GlobalEmailComposer } from "../features/email";
+import { EdgeNotConnectedError, EmailComposer } from "../features/email";
 import { MeetingSkillsSlot } from "../features/integrations";
 import { AccountTagPicker, PeopleAndCompaniesPanel } from "../features/knowledge";
 import { MeetingDetailPage, type DetailMeeting, type EmailComposerRequest, type MeetingDetailServices, type MeetingDetailSlots } from "../features/meeting-detail";
 import { MeetingPage, MeetingsPage, MeetingVisibilityToggle, useMeetingStore, type Meeting } from "../features/meetings";
-import {
-  LiveMeetingPage,
-  NewRecordingLauncher,
-  useNewRecordingStore,
-  type LiveMeetingSlots,
-} from "../features/recording";
+import { LiveMeetingPage, useNewRecordingStore, type LiveMeetingSlots } from "../features/recording";
 import { ShareDialog } from "../features/sharing";
 import { DueDatePicker, useTaskStore } from "../features/tasks";
 import { MeetingTourAutoStart } from "../features/tours";
@@ -25,19 +20,15 @@ import { liveDocumentsPanel, MeetingDocumentsSlot } from "./documentSlots";
 
 export function MeetingRoute() {
   const quickStart = useNewRecordingStore((state) => state.quickStart);
+  // The frame's overlays (composer, new-recording launcher, Ask drawer) come with the route
+  // group outside the frame (routes.tsx).
   return (
-    <>
-      <MeetingPage
-        live={() => <LiveMeetingPage slots={liveSlots} />}
-        detail={(meeting) => <MeetingDetailWithComposer meeting={meeting} />}
-        startRecording={quickStart}
-        joinMeeting={joinLinkOf}
-      />
-      {/* Meeting pages leave out the frame's overlays: drafts the assistant opens here need the composer too. */}
-      <GlobalEmailComposer />
-      {/* A quick start asked for here (a calendar event's "Start recording", the banner's record action) starts at once. */}
-      <NewRecordingLauncher />
-    </>
+    <MeetingPage
+      live={() => <LiveMeetingPage slots={liveSlots} />}
+      detail={(meeting) => <MeetingDetailWithComposer meeting={meeting} />}
+      startRecording={quickStart}
+      joinMeeting={joinLinkOf}
+    />
   );
 }
 

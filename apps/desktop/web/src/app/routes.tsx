@@ -11,6 +11,8 @@ const redirect = (to: string) => <Navigate to={to} replace />;
 
 // The signed-in frame is not on the way to the sign-in form: it loads when first shown.
 const SignedInFrame = lazyPage(() => import("./signedInFrame"), "SignedInFrame");
+// What the full-screen pages keep of the frame (its overlays), from the same chunk.
+const OutsideFrame = lazyPage(() => import("./signedInFrame"), "OutsideFrame");
 
 // The sign-in page is the first paint of a signed-out window; the other account pages load
 // when first visited.
@@ -50,7 +52,11 @@ export const appRoutes = (
 
       <Route element={gateElement(gates.twoStep)}>
         <Route element={gateElement(gates.legal)}>
-          <Route path="meeting/:id/transcript" element={pageElement(pages.meetingTranscript, "splash")} />
+          {/* Full-screen pages: outside the frame, with the overlays it would have given them. */}
+          <Route element={pageElement(OutsideFrame, "splash")}>
+            <Route path="meeting/:id/transcript" element={pageElement(pages.meetingTranscript, "splash")} />
+            <Route path="meeting/:id" element={pageElement(pages.meeting, "splash")} />
+          </Route>
 
           <Route element={pageElement(SignedInFrame, "splash")}>
             <Route index element={pageElement(pages.dashboard)} />
@@ -77,7 +83,6 @@ export const appRoutes = (
             <Route path="settings" element={pageElement(pages.settings)} />
             <Route path="shared" element={pageElement(pages.shared)} />
             <Route path="shared/:id" element={pageElement(pages.sharedMeeting)} />
-            <Route path="meeting/:id" element={pageElement(pages.meeting, "splash")} />
           </Route>
         </Route>
       </Route>

@@ -1,19 +1,14 @@
 // The sharing pages, composed: the transcript's "Ask about this" goes to the Ask drawer
-// (shown on the transcript page, which has no frame of its own), and the inbox names the
-// meetings the meetings store holds.
+// (which the routes outside the frame keep), and the inbox names the meetings the meetings
+// store holds.
 import { useCallback } from "react";
-import { AskDrawer, useAskDrawerStore } from "../features/assist";
+import { useAskDrawerStore } from "../features/assist";
 import { useMeetingStore } from "../features/meetings";
 import { SharedInboxPage, TranscriptPage } from "../features/sharing";
 
 export function TranscriptRoute() {
   const sendAndOpen = useAskDrawerStore((state) => state.sendAndOpen);
-  return (
-    <>
-      <TranscriptPage askAbout={sendAndOpen} />
-      <AskDrawer />
-    </>
-  );
+  return <TranscriptPage askAbout={sendAndOpen} />;
 }
 
 export function SharedInboxRoute() {

@@ -99,6 +99,30 @@ describe("the route table", { timeout: 30_000 }, () => {
   });
 });
 
+// The overlays the frame gives every page; the pages outside it keep them.
+const OVERLAYS = ["AskDrawer", "AgentCommandDialog", "EmailComposer", "NewRecordingLauncher", "ActiveRecordingChip"] as const;
+
+describe("the routes outside the frame", { timeout: 30_000 }, () => {
+  it.each([
+    ["/meeting/m1", "a meeting page", false],
+    ["/meeting/m1/transcript", "a transcript page", false],
+    ["/tasks", "the tasks page", true],
+  ])("%s shows %s with each overlay of the frame once (sidebar: %s)", async (path, page, framed) => {
+    const app = await freshApp();
+    const stub = (text: string) => app.lazyPage(async () => ({ Page: () => <h2>{text}</h2> }), "Page");
+    app.pages.meeting = stub("a meeting page");
+    app.pages.meetingTranscript = stub("a transcript page");
+    app.pages.tasks = stub("the tasks page");
+    const { layoutSlots } = await import("../../src/app/layoutSlots");
+    for (const name of OVERLAYS) layoutSlots[name] = () => <p>overlay {name}</p>;
+    layoutSlots.BetaWelcomeDialog = () => null;
+    await app.render(path);
+    expect(await screen.findByRole("heading", { name: page, hidden: true }, { timeout: 10_000 })).toBeTruthy();
+    for (const name of OVERLAYS) expect(await screen.findAllByText(`overlay ${name}`)).toHaveLength(1);
+    expect(screen.queryAllByRole("navigation", { hidden: true }).length > 0).toBe(framed);
+  });
+});
+
 describe("the layout's slots", () => {
   // The frame alone: the places a test leaves out stay empty.
   function renderLayout(path: string, slots: Partial<Parameters<typeof AppLayout>[0]["slots"]>) {
@@ -130,13 +154,6 @@ describe("the layout's slots", () => {
     expect(screen.getByText("page")).toBeTruthy();
   });
 
-  it("keeps meeting pages full-screen: only the page and the recording chip", () => {
-    renderLayout("/meeting/m1", { AskDrawer: () => <p>ask drawer</p>, ActiveRecordingChip: () => <p>chip</p> });
-    expect(screen.getByText("page")).toBeTruthy();
-    expect(screen.getByText("chip")).toBeTruthy();
-    expect(screen.queryByText("ask drawer")).toBeNull();
-    expect(screen.queryByRole("navigation")).toBeNull();
-  });
 });
 
 describe("the per-user lifecycle", () => {

@@ -12,6 +12,7 @@ const ME = { id: "6a1c0000-0000-4000-8000-0000000000d1", email: "dee@example.com
 
 let standIn: BackendStandIn;
 let routes: typeof import("../../src/app/meetingRoutes");
+let frame: typeof import("../../src/app/signedInFrame");
 let auth: typeof import("../../src/stores/authStore");
 let backend: typeof import("../../src/backend/client");
 
@@ -23,6 +24,7 @@ beforeAll(async () => {
     tables: { calendar_events: [{ id: "ev1", owner_id: ME.id, title: "Board sync", metadata: {} }] },
   });
   routes = await import("../../src/app/meetingRoutes");
+  frame = await import("../../src/app/signedInFrame");
   auth = await import("../../src/stores/authStore");
   backend = await import("../../src/backend/client");
 });
@@ -44,7 +46,10 @@ describe("meeting route", () => {
       <MemoryRouter initialEntries={["/meeting/ev1"]}>
         <Where />
         <Routes>
-          <Route path="meeting/:id" element={<routes.MeetingRoute />} />
+          {/* As the application routes it: outside the frame, which brings the launcher. */}
+          <Route element={<frame.OutsideFrame />}>
+            <Route path="meeting/:id" element={<routes.MeetingRoute />} />
+          </Route>
         </Routes>
       </MemoryRouter>,
     );

@@ -8,17 +8,24 @@ function Header({ path }: { path: string }) {
   return useHasSlot("TopBar") ? <Slot name="TopBar" path={path} /> : <TopBar path={path} />;
 }
 
+/**
+ * The overlays the frame gives every page: what the palette, an answer or a page asks for
+ * (the Ask drawer and its actions, a drafted e-mail, a new recording) and the recording chip.
+ */
+function FrameOverlays() {
+  return (
+    <>
+      <Slot name="AskDrawer" />
+      <Slot name="AgentCommandDialog" />
+      <Slot name="EmailComposer" />
+      <Slot name="NewRecordingLauncher" />
+      <Slot name="ActiveRecordingChip" />
+    </>
+  );
+}
+
 function Frame() {
   const { pathname, search } = useLocation();
-  // Meeting pages are full-screen: no sidebar, no header, no overlays but the recording chip.
-  if (pathname.startsWith("/meeting/")) {
-    return (
-      <>
-        <Outlet />
-        <Slot name="ActiveRecordingChip" />
-      </>
-    );
-  }
   return (
     <div className="flex h-screen w-full overflow-hidden bg-background text-foreground">
       <Sidebar />
@@ -29,11 +36,7 @@ function Frame() {
           <Outlet />
         </main>
       </div>
-      <Slot name="AskDrawer" />
-      <Slot name="AgentCommandDialog" />
-      <Slot name="EmailComposer" />
-      <Slot name="NewRecordingLauncher" />
-      <Slot name="ActiveRecordingChip" />
+      <FrameOverlays />
       <Slot name="FeedbackWidget" path={`${pathname}${search}`} title={pageHeaderFor(pathname).title} />
       <Slot name="BetaWelcomeDialog" />
     </div>
@@ -46,6 +49,20 @@ export function AppLayout({ slots }: { slots: LayoutSlots }) {
     <LayoutSlotsProvider value={slots}>
       <SlotEffects />
       <Frame />
+    </LayoutSlotsProvider>
+  );
+}
+
+/**
+ * The full-screen pages (the meeting pages): no sidebar, header or feedback button, but the
+ * frame's overlays, so that what is asked for there opens there and not on the next page.
+ */
+export function FullScreenLayout({ slots }: { slots: LayoutSlots }) {
+  return (
+    <LayoutSlotsProvider value={slots}>
+      <SlotEffects />
+      <Outlet />
+      <FrameOverlays />
     </LayoutSlotsProvider>
   );
 }

@@ -1,4 +1,4 @@
-export { AppLayout } from "./AppLayout";
+export { AppLayout, FullScreenLayout } from "./AppLayout";
 export { personalAdminNav, personalNav, teamNav, type NavItem } from "./navigation";
 export { pageHeaderFor, pageHeaders, type PageHeader } from "./pageHeaders";
 export { Slot, type FeedbackWidgetProps, type LayoutSlots } from "./slots";
