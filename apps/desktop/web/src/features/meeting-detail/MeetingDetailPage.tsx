@@ -48,7 +48,9 @@ export function MeetingDetailPage({ meeting: given, services, slots, userId = nu
   const navigate = useNavigate();
   const back = useBackNavigation("/meetings");
   const [meeting, setMeeting] = useState(given);
-  const [loading, setLoading] = useState(true);
+  // The spinner is for the first load of a meeting only: a reload after a change of its record
+  // (a rename, the visibility switch, a generated title) keeps the page and what is typed in it.
+  const [loadedFor, setLoadedFor] = useState<string | null>(null);
   const [summary, setSummary] = useState<SummaryRow | null>(null);
   const [drafts, setDrafts] = useState<ActionItemDraft[]>([]);
   const [chunks, setChunks] = useState<ChunkText[]>([]);
@@ -84,7 +86,6 @@ export function MeetingDetailPage({ meeting: given, services, slots, userId = nu
     setMeeting(given);
     if (shownId.current !== id) setGenerating(false);
     shownId.current = id;
-    setLoading(true);
     (async () => {
       try {
         const [summaryRow, items, chunkRows] = await Promise.all([loadSummary(id), loadActionItems(id), loadChunks(id)]);
@@ -92,7 +93,7 @@ export function MeetingDetailPage({ meeting: given, services, slots, userId = nu
         setSummary(summaryRow);
         setDrafts((previous) => syncDrafts(previous.filter((d) => d.item.meeting_id === id), items));
         setChunks(chunkRows);
-        setLoading(false);
+        setLoadedFor(id);
         const canGenerate = given.status === "completed" || given.status === "processing";
         if (summaryRow?.generated_at || chunkRows.length === 0 || !canGenerate || summaryAttemptFor.current === id) return;
         summaryAttemptFor.current = id;
@@ -118,7 +119,7 @@ export function MeetingDetailPage({ meeting: given, services, slots, userId = nu
       } catch (error) {
         if (mine !== run.current) return;
         Toasts.error("Couldn't load meeting", errorMessage(error));
-        setLoading(false);
+        setLoadedFor(id);
       }
     })();
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -216,7 +217,7 @@ export function MeetingDetailPage({ meeting: given, services, slots, userId = nu
     });
   }
 
-  if (loading && drafts.length === 0 && !summary) {
+  if (loadedFor !== given.id) {
     return (
       <div className="flex h-screen items-center justify-center">
         <Spinner />

@@ -2,6 +2,7 @@
 // untitled placeholder, a summary whose items cannot be read again, and a side panel that
 // throws.
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { useState } from "react";
 import { MemoryRouter } from "react-router";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { BackendStandIn } from "../../../../../local-backend/src";
@@ -145,6 +146,41 @@ describe("review page", () => {
     await screen.findByText("We agreed on pricing.", undefined, { timeout: 10_000 });
     await waitFor(() => expect(standIn.functions.calls.some((call) => call.name === "embed-meeting-transcripts")).toBe(true));
     expect(toastTitles()).not.toContain("error:Couldn't generate summary");
+  });
+
+  it("keeps the page and what is typed in it when the meeting's record changes", async () => {
+    standIn.reset({
+      anyTable: true,
+      users: [ADA],
+      ownerColumns: { meetings: "owner_id" },
+      tables: { meetings: [MEETING], transcripts: [{ id: "t1", meeting_id: MEETING.id, chunk_index: 0, start_ms: 0, text: "Hi.", source: "mic" }] },
+    });
+    await backend.BackendClient.auth.signInWithPassword({ email: ADA.email, password: ADA.password });
+    // Without a summary (a failed recording is never summarised) and without action items.
+    let changeRecord!: (change: Partial<typeof MEETING>) => void;
+    function Host() {
+      const [meeting, setMeeting] = useState({ ...MEETING, status: "failed" });
+      changeRecord = (change) => setMeeting((current) => ({ ...current, ...change }));
+      return (
+        <MemoryRouter>
+          <detail.MeetingDetailPage meeting={meeting} services={services(async () => {})} slots={{ ...EMPTY_SLOTS, AskBox: TypingBox }} userId={ADA.id} />
+        </MemoryRouter>
+      );
+    }
+    function TypingBox() {
+      const [text, setText] = useState("");
+      return <input aria-label="Ask about this meeting" value={text} onChange={(event) => setText(event.target.value)} />;
+    }
+    render(<Host />);
+    const box = () => screen.getByLabelText("Ask about this meeting") as HTMLInputElement;
+    fireEvent.change(await screen.findByLabelText("Ask about this meeting", undefined, { timeout: 10_000 }), { target: { value: "What did we agree?" } });
+    for (const change of [{ title: "Pricing sync v2" }, { metadata: { visibility: "workspace" } }]) {
+      act(() => changeRecord(change));
+      // No spinner in between: the page, and the box with its text, stay.
+      expect(box().value).toBe("What did we agree?");
+    }
+    await waitFor(() => expect(screen.getByTitle("Rename meeting").textContent).toBe("Pricing sync v2"));
+    expect(box().value).toBe("What did we agree?");
   });
 
   it("a side panel that throws takes only its own place, not the page", async () => {
