@@ -44,9 +44,8 @@ function joinLinkOf(metadata: unknown): (() => void) | null {
  */
 const detailServices: MeetingDetailServices = {
   renameMeeting: async (id, title) => {
-    await useMeetingStore.getState().renameMeeting(id, title);
-    const failure = useMeetingStore.getState().lastError;
-    if (failure) throw new Error(failure);
+    const outcome = await useMeetingStore.getState().renameMeeting(id, title);
+    if (!outcome.ok) throw new Error(outcome.error);
   },
   upsertMeeting: (meeting) => {
     const stored = useMeetingStore.getState().meetings.find((row) => row.id === meeting.id);

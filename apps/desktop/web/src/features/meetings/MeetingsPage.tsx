@@ -220,11 +220,10 @@ function RenameDialog({ meeting, onClose }: { meeting: Meeting; onClose: () => v
   async function save() {
     if (!canSave) return;
     setSaving(true);
-    await renameMeeting(meeting.id, trimmed);
+    const outcome = await renameMeeting(meeting.id, trimmed);
     setSaving(false);
-    const error = useMeetingStore.getState().lastError;
-    if (error) {
-      Toasts.error("Couldn't rename meeting", error);
+    if (!outcome.ok) {
+      Toasts.error("Couldn't rename meeting", outcome.error);
       return;
     }
     onClose();
@@ -258,10 +257,10 @@ function RenameDialog({ meeting, onClose }: { meeting: Meeting; onClose: () => v
 function DeleteDialog({ meeting, onClose }: { meeting: Meeting; onClose: () => void }) {
   const deleteMeeting = useMeetingStore((state) => state.deleteMeeting);
   async function remove() {
-    const deleted = await deleteMeeting(meeting.id);
+    const outcome = await deleteMeeting(meeting.id);
     onClose();
-    if (deleted) Toasts.success("Meeting deleted", `"${meeting.title}" was removed.`);
-    else Toasts.error("Couldn't delete meeting", useMeetingStore.getState().lastError ?? "Please try again.");
+    if (outcome.ok) Toasts.success("Meeting deleted", `"${meeting.title}" was removed.`);
+    else Toasts.error("Couldn't delete meeting", outcome.error || "Please try again.");
   }
   return (
     <Dialog open onOpenChange={(open) => !open && onClose()}>

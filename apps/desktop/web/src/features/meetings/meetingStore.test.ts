@@ -110,9 +110,28 @@ describe("MeetingStore", () => {
     expect(titleOf()).toBe("Kick-off");
     expect(standIn.db.rows("meetings").find((row) => row.id === "old")?.title).toBe("Kick-off");
     standIn.reset({ tables: { meetings: [] }, users: [] }); // the session and the row are gone
-    await rename("old", "Again");
+    expect(await rename("old", "Again")).toEqual({ ok: false, error: expect.any(String) });
     expect(titleOf()).toBe("Kick-off");
     expect(store.useMeetingStore.getState().lastError).toBeTruthy();
+  });
+
+  it.each([
+    ["rename", () => store.useMeetingStore.getState().renameMeeting("old", "Kick-off")],
+    ["delete", () => store.useMeetingStore.getState().deleteMeeting("old")],
+  ])("a %s that saved answers success even when another read failed meanwhile", async (_, write) => {
+    await store.useMeetingStore.getState().loadMeetings();
+    const answers = holdAnswers();
+    try {
+      answers.hold((url) => url.includes("/rest/v1/meetings") && url.includes("id=eq.old"));
+      const outcome = write();
+      await vi.waitFor(() => expect(answers.count()).toBe(1));
+      answers.hold(null);
+      expect(await store.useMeetingStore.getState().getMeeting("theirs")).toBeNull();
+      answers.release();
+      expect(await outcome).toEqual({ ok: true });
+    } finally {
+      answers.restore();
+    }
   });
 
   it("answers a missing meeting with null and says so", async () => {
@@ -124,7 +143,7 @@ describe("MeetingStore", () => {
   it("marks a completed meeting's end and deletes", async () => {
     await store.useMeetingStore.getState().updateMeetingStatus("old", "completed");
     expect(standIn.db.rows("meetings").find((row) => row.id === "old")?.recording_ended_at).toEqual(expect.any(String));
-    expect(await store.useMeetingStore.getState().deleteMeeting("old")).toBe(true);
+    expect(await store.useMeetingStore.getState().deleteMeeting("old")).toEqual({ ok: true });
     expect(standIn.db.rows("meetings").map((row) => row.id)).not.toContain("old");
   });
 });

@@ -45,6 +45,12 @@ export interface CreateMeetingOptions {
   description?: string | null;
 }
 
+/**
+ * What a write answers about itself: a caller shows this, never `lastError`, which another
+ * operation may have set meanwhile.
+ */
+export type MeetingWriteOutcome = { ok: true } | { ok: false; error: string };
+
 interface MeetingState {
   meetings: Meeting[];
   isLoading: boolean;
@@ -55,9 +61,10 @@ interface MeetingState {
   fetchMeeting: (id: string) => Promise<Meeting | null>;
   createMeeting: (options?: CreateMeetingOptions) => Promise<Meeting>;
   updateMeetingStatus: (id: string, status: MeetingStatus) => Promise<void>;
-  renameMeeting: (id: string, title: string) => Promise<void>;
+  /** A blank or unchanged title sends nothing and answers ok. */
+  renameMeeting: (id: string, title: string) => Promise<MeetingWriteOutcome>;
   upsertMeeting: (row: Meeting) => void;
-  deleteMeeting: (id: string) => Promise<boolean>;
+  deleteMeeting: (id: string) => Promise<MeetingWriteOutcome>;
   clear: () => void;
 }
 
@@ -200,7 +207,7 @@ export const useMeetingStore = create<MeetingState>((set, get) => ({
     set({ lastError: null });
     const trimmed = title.trim();
     const previous = get().meetings.find((meeting) => meeting.id === id);
-    if (!trimmed || trimmed === previous?.title) return;
+    if (!trimmed || trimmed === previous?.title) return { ok: true };
     const setTitle = (value: string | null) =>
       set((state) => ({
         meetings: state.meetings.map((meeting) => (meeting.id === id ? { ...meeting, title: value } : meeting)),
@@ -208,13 +215,16 @@ export const useMeetingStore = create<MeetingState>((set, get) => ({
     setTitle(trimmed);
     const current = answers.owner();
     const { data, error } = await BackendClient.from("meetings").update({ title: trimmed }).eq("id", id).select("*").maybeSingle();
-    if (!current()) return;
     if (error || !data) {
-      setTitle(previous?.title ?? null);
-      set({ lastError: error?.message || "Failed to rename meeting" });
-      return;
+      const message = error?.message || "Failed to rename meeting";
+      if (current()) {
+        setTitle(previous?.title ?? null);
+        set({ lastError: message });
+      }
+      return { ok: false, error: message };
     }
-    get().upsertMeeting(data as Meeting);
+    if (current()) get().upsertMeeting(data as Meeting);
+    return { ok: true };
   },
 
   upsertMeeting: (row) => set((state) => ({ meetings: replaceOrPrepend(state.meetings, row) })),
@@ -222,13 +232,12 @@ export const useMeetingStore = create<MeetingState>((set, get) => ({
   deleteMeeting: async (id) => {
     const current = answers.owner();
     const { error } = await BackendClient.from("meetings").delete().eq("id", id);
-    if (!current()) return !error;
     if (error) {
-      set({ lastError: error.message });
-      return false;
+      if (current()) set({ lastError: error.message });
+      return { ok: false, error: error.message };
     }
-    set((state) => ({ meetings: state.meetings.filter((meeting) => meeting.id !== id) }));
-    return true;
+    if (current()) set((state) => ({ meetings: state.meetings.filter((meeting) => meeting.id !== id) }));
+    return { ok: true };
   },
 
   clear: () => {
