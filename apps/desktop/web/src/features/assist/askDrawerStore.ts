@@ -14,6 +14,8 @@ export interface AskMessage {
   sources?: MeetingSource[];
   /** The question whose proposed actions are under review below this answer. */
   actionsCommand?: string;
+  /** Which review is this answer's own (the same question may be asked twice). */
+  actionsReview?: number;
 }
 
 interface AskDrawerState {
@@ -98,7 +100,8 @@ export const useAskDrawerStore = create<AskDrawerState>((set, get) => {
             const last = get().messages.at(-1);
             if (!last || last.role !== "assistant" || !last.streaming) return;
             const outcome = useAgentCommandStore.getState().hydrate(question, actions);
-            if (outcome === "review") updateAnswer(() => ({ actionsCommand: question }));
+            const reviewId = useAgentCommandStore.getState().reviewId;
+            if (outcome === "review") updateAnswer(() => ({ actionsCommand: question, actionsReview: reviewId }));
           },
           onDone: () => {
             if (current()) finish();

@@ -7,6 +7,6 @@ import { useAskDrawerStore } from "./askDrawerStore";
 export const assistLifecycle = {
   clear: () => {
     useAskDrawerStore.getState().reset();
-    useAgentCommandStore.getState().reset();
+    useAgentCommandStore.getState().clear();
   },
 };

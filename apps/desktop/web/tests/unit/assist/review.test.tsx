@@ -9,12 +9,15 @@ vi.mock("../../../src/native", async (original) => ({ ...(await original<object>
 
 const { ActionReviewPanel } = await import("../../../src/features/assist/components/ActionReviewPanel");
 const { useAgentCommandStore } = await import("../../../src/features/assist/agentCommandStore");
+const { useAskDrawerStore } = await import("../../../src/features/assist/askDrawerStore");
+const { AskDrawer } = await import("../../../src/features/assist/components/AskDrawer");
 const { ChatBubble } = await import("../../../src/features/copilot/components/ChatBubble");
 
 afterEach(() => {
   cleanup();
   opened.length = 0;
-  useAgentCommandStore.getState().reset();
+  useAgentCommandStore.getState().clear();
+  useAskDrawerStore.getState().reset();
 });
 
 const INTENTS = [
@@ -31,7 +34,8 @@ function card(label: string) {
 describe("ActionReviewPanel", () => {
   it("shows every outgoing field before the run button", () => {
     useAgentCommandStore.getState().hydrate("q", { summary: "", intents: INTENTS });
-    render(<ActionReviewPanel command="q" />);
+    const reviewId = useAgentCommandStore.getState().reviewId;
+    render(<ActionReviewPanel reviewId={reviewId} />);
     expect(card("Post to Slack").getByText("Acme signed for 40 seats")).toBeTruthy();
     const meeting = card("Schedule meeting");
     expect(meeting.getByText("ana@acme.com, bo@acme.com")).toBeTruthy();
@@ -44,14 +48,15 @@ describe("ActionReviewPanel", () => {
     expect(invoice.getByText("Lines 1 · Amount").nextSibling?.textContent).toBe("4000");
     expect(screen.getAllByText("external")).toHaveLength(4);
     expect(screen.getByRole("button", { name: "Run 4 actions" })).toBeTruthy();
-    // another question's review is not shown here
+    // another answer's review is not shown here
     cleanup();
-    render(<ActionReviewPanel command="another" />);
+    render(<ActionReviewPanel reviewId={reviewId - 1} />);
     expect(screen.queryByTestId("action-review")).toBeNull();
   });
 
   it("opens a result's page only when it is http or https, and offers undo for applied writes", () => {
     useAgentCommandStore.setState({
+      reviewId: 7,
       command: "q",
       phase: "results",
       results: [
@@ -61,7 +66,7 @@ describe("ActionReviewPanel", () => {
       ],
       undoing: "w2",
     });
-    render(<ActionReviewPanel command="q" />);
+    render(<ActionReviewPanel reviewId={7} />);
     const rows = screen.getAllByTestId("action-result");
     fireEvent.click(within(rows[0]).getByText("View"));
     expect(opened).toEqual(["https://slack.example/p/1"]);
@@ -73,6 +78,43 @@ describe("ActionReviewPanel", () => {
     act(() => useAgentCommandStore.setState({ undone: ["w1"], undoing: null }));
     expect(within(rows[0]).getByText("undone")).toBeTruthy();
     expect(within(rows[0]).queryByRole("button", { name: "Undo" })).toBeNull();
+  });
+});
+
+describe("reviews in the Ask drawer", () => {
+  const answer = (text: string, reviewId: number) => [
+    { role: "user" as const, text: "Tidy up after the Acme call" },
+    { role: "assistant" as const, text, streaming: false, actionsCommand: "Tidy up after the Acme call", actionsReview: reviewId },
+  ];
+
+  it("shows each review under its own answer, also for a question asked twice, and holds the input while actions run", () => {
+    vi.spyOn(console, "error").mockImplementation(() => {}); // the drawer's integrations are not connected here
+    useAgentCommandStore.setState({
+      reviewId: 2,
+      phase: "review",
+      command: "Tidy up after the Acme call",
+      intents: [{ kind: "create_task", title: "Send the contract" }],
+      earlier: { 1: { phase: "dispatching", results: [] } },
+    });
+    useAskDrawerStore.setState({ open: true, messages: [...answer("Posting the recap.", 1), ...answer("Adding a task.", 2)] });
+    render(
+      <MemoryRouter>
+        <AskDrawer />
+      </MemoryRouter>,
+    );
+    const [first, second] = screen.getAllByTestId("ask-answer");
+    const input = screen.getByPlaceholderText("Ask anything, or tell Velmor to do something…") as HTMLInputElement;
+    expect(within(first).getByText("Running your actions…")).toBeTruthy();
+    expect(within(first).queryByRole("button", { name: /^Run/ })).toBeNull();
+    expect(within(second).getByRole("button", { name: "Run 1 action" })).toBeTruthy();
+    expect(input.disabled).toBe(true);
+
+    const posted = { intent_kind: "send_message", connector_id: "slack", status: "applied" as const, external_url: "https://slack.example/p/1", ledger_id: "w1", error: null };
+    act(() => useAgentCommandStore.setState({ earlier: { 1: { phase: "results", results: [posted] } } }));
+    expect(within(first).getByTestId("action-result").textContent).toContain("Post to Slack");
+    expect(within(first).getByRole("button", { name: "Undo" })).toBeTruthy();
+    expect(within(second).getByRole("button", { name: "Run 1 action" })).toBeTruthy();
+    expect(input.disabled).toBe(false);
   });
 });
 

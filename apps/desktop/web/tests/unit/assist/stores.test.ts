@@ -2,6 +2,7 @@
 // backend client: streamed answers, proposed actions, confirmation, undo and their failures.
 import { beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { BackendStandIn } from "../../../../../local-backend/src";
+import { holdAnswers } from "../heldAnswers";
 import { useStandIn } from "../standin";
 
 const ME = { id: "11111111-1111-4111-8111-111111111111", email: "me@example.com", password: "my long password" };
@@ -66,6 +67,7 @@ describe("Ask drawer", () => {
         streaming: false,
         sources,
         actionsCommand: "What did I promise Acme?",
+        actionsReview: assist.useAgentCommandStore.getState().reviewId,
       },
     ]);
     const agent = assist.useAgentCommandStore.getState();
@@ -178,6 +180,38 @@ describe("agent review", () => {
       "error: Couldn't undo / It may be past its undo window.",
       "error: Couldn't undo / Window closed",
     ]);
+  });
+
+  it("keeps a running dispatch, its results and its undo with its own answer when the next answer proposes actions", async () => {
+    const drawer = assist.useAskDrawerStore;
+    const agent = assist.useAgentCommandStore;
+    standIn.functions.set("velmor-agent", [{ sse: [delta("Posting."), actions([slack])] }, { sse: [delta("Noted."), actions([task])] }]);
+    await askAndWait("Post the recap to Slack");
+    const first = drawer.getState().messages[1].actionsReview!;
+    standIn.functions.set("dispatch-actions", { json: { results: [results[0]], undo_window_ms: 300000 } });
+    const answers = holdAnswers();
+    try {
+      answers.hold((url) => url.includes("/functions/v1/dispatch-actions"));
+      const running = agent.getState().confirm();
+      await until(() => answers.count() === 1);
+      answers.hold(null);
+      // The palette asks on while the post is still being sent.
+      await askAndWait("Remind me to send the contract");
+      const second = drawer.getState().messages[3].actionsReview!;
+      expect(second).not.toBe(first);
+      expect(agent.getState()).toMatchObject({ reviewId: second, phase: "review", intents: [task] });
+      expect(agent.getState().earlier[first]).toEqual({ phase: "dispatching", results: [] });
+      answers.release();
+      await running;
+    } finally {
+      answers.restore();
+    }
+    expect(agent.getState().earlier[first]).toEqual({ phase: "results", results: [expect.objectContaining({ status: "applied", ledger_id: "w1" })] });
+    expect(agent.getState()).toMatchObject({ phase: "review", intents: [task] });
+    expect(toastTitles()).toEqual(["success: Done — 1 action ran"]);
+    standIn.functions.set("undo-integration-write", { json: { undone: true } });
+    await agent.getState().undo("w1");
+    expect(agent.getState().undone).toEqual(["w1"]);
   });
 
   it.each([

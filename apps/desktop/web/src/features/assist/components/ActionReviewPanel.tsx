@@ -37,21 +37,33 @@ export function ReviewBody({ emptyText }: { emptyText: string }) {
   );
 }
 
-/** The review under the Ask answer that proposed it, while that review is current. */
-export function ActionReviewPanel({ command }: { command: string }) {
-  const phase = useAgentCommandStore((state) => state.phase);
-  const current = useAgentCommandStore((state) => state.command === command);
-  const results = useAgentCommandStore((state) => state.results);
-  if (!current || phase === "proposing") return null;
+/**
+ * The review under the Ask answer that proposed it: the current review while it is that
+ * answer's, or its results (or its running dispatch) once a newer review replaced it.
+ */
+export function ActionReviewPanel({ reviewId }: { reviewId: number }) {
+  const current = useAgentCommandStore((state) => state.reviewId === reviewId);
+  const currentPhase = useAgentCommandStore((state) => state.phase);
+  const currentResults = useAgentCommandStore((state) => state.results);
+  const earlier = useAgentCommandStore((state) => state.earlier[reviewId]);
+  const shown = current ? { phase: currentPhase, results: currentResults } : earlier;
+  if (!shown || shown.phase === "proposing") return null;
   return (
     <div className="mt-3 rounded-lg border border-border bg-background/50 p-3" data-testid="action-review">
-      {phase === "dispatching" && (
+      {shown.phase === "dispatching" && (
         <p className="flex items-center gap-2 text-sm text-muted">
           <Spinner className="h-4 w-4" /> Running your actions…
         </p>
       )}
-      {phase === "review" && <ReviewBody emptyText="Nothing actionable here." />}
-      {phase === "results" && <ActionResults results={results} />}
+      {shown.phase === "review" && <ReviewBody emptyText="Nothing actionable here." />}
+      {shown.phase === "results" && <ActionResults results={shown.results} />}
     </div>
+  );
+}
+
+/** Whether actions run now, for this review or an earlier one: a new question waits for them. */
+export function useActionsRunning(): boolean {
+  return useAgentCommandStore(
+    (state) => state.phase === "dispatching" || Object.values(state.earlier).some((review) => review.phase === "dispatching"),
   );
 }

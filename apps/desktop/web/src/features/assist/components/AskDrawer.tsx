@@ -6,7 +6,7 @@ import { useAskDrawerStore, type AskMessage } from "../askDrawerStore";
 import { askSuggestions } from "../askSuggestions";
 import { assistConnections, useAssistConnections } from "../connections";
 import type { MeetingSource } from "../schemas";
-import { ActionReviewPanel } from "./ActionReviewPanel";
+import { ActionReviewPanel, useActionsRunning } from "./ActionReviewPanel";
 
 function EmptyDrawer({ onAsk, busy }: { onAsk: (text: string) => void; busy: boolean }) {
   const tools = useAssistConnections((state) => state.connectedTools);
@@ -88,14 +88,17 @@ function Message({ message }: { message: AskMessage }) {
         </p>
       )}
       {message.sources && message.sources.length > 0 && <SourceChips sources={message.sources} />}
-      {message.actionsCommand && <ActionReviewPanel command={message.actionsCommand} />}
+      {message.actionsReview !== undefined && <ActionReviewPanel reviewId={message.actionsReview} />}
     </div>
   );
 }
 
 /** "Ask Velmor": a sheet from the right with the conversation and its proposed actions. */
 export function AskDrawer() {
-  const { open, setOpen, messages, busy, send } = useAskDrawerStore();
+  const { open, setOpen, messages, busy: answering, send } = useAskDrawerStore();
+  // While confirmed actions run, a new question waits: its answer's review would come in
+  // while the user cannot yet see what the running ones did.
+  const busy = useActionsRunning() || answering;
   const [input, setInput] = useState("");
   const end = useRef<HTMLDivElement>(null);
 
