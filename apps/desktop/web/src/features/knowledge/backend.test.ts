@@ -273,6 +273,34 @@ describe("profile context writes", () => {
   });
 });
 
+describe("overlapping profile context writes", () => {
+  it("runs them one after another, so neither undoes the other", async () => {
+    const role = { id: "s1", key: "role", value: "VP", source_meeting_id: null, source_doc_id: null, created_at: "2026-01-01" };
+    const city = { ...role, id: "s2", key: "city", value: "Oslo" };
+    seed({ profiles: [{ id: ME.id, profile_facts: {}, profile_facts_pending: [role, city] }] });
+    await Promise.all([
+      profileApi.updateProfileFacts((stored) => facts.keepSuggestion(stored, role, "VP")),
+      profileApi.updateProfileFacts((stored) => facts.dropSuggestion(stored, city, "2026-03-01T10:00:00Z")),
+    ]);
+    const [row] = standIn.db.select("profiles", service, (r) => r.id === ME.id);
+    expect(row.profile_facts).toEqual({ role: "VP" });
+    expect(row.profile_facts_pending).toEqual([]);
+    expect(row.profile_facts_dismissed).toEqual([{ key: "city", value: "Oslo", dismissed_at: "2026-03-01T10:00:00Z" }]);
+  });
+
+  it("goes on with the next write after one fails", async () => {
+    seed({ profiles: [{ id: ME.id, profile_facts: {} }] });
+    const failing = profileApi.updateProfileFacts(() => {
+      throw new Error("broken change");
+    });
+    const next = profileApi.updateProfileFacts((stored) => facts.setFact(stored, "team", "Sales"));
+    await expect(failing).rejects.toThrow("broken change");
+    await next;
+    const [row] = standIn.db.select("profiles", service, (r) => r.id === ME.id);
+    expect(row.profile_facts).toEqual({ team: "Sales" });
+  });
+});
+
 describe("AccountStore", () => {
   const store = () => accounts.useAccountStore.getState();
   const question = (id: string) => ({ id, question: `q ${id}`, resolved_at: null });

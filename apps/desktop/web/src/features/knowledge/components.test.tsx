@@ -15,6 +15,7 @@ let EntityList: typeof import("./components/EntityList").EntityList;
 let EntityPage: typeof import("./pages/EntityPage").EntityPage;
 let InsightsPage: typeof import("./pages/InsightsPage").InsightsPage;
 let ProfileContextView: typeof import("./components/ProfileContextView").ProfileContextView;
+let ProfileContextReviewPage: typeof import("./pages/ProfileContextPages").ProfileContextReviewPage;
 let auth: typeof import("../../stores/authStore");
 let accounts: typeof import("./accountStore");
 let toasts: typeof import("../../stores/toastStore");
@@ -35,6 +36,7 @@ beforeAll(async () => {
   ({ EntityPage } = await import("./pages/EntityPage"));
   ({ InsightsPage } = await import("./pages/InsightsPage"));
   ({ ProfileContextView } = await import("./components/ProfileContextView"));
+  ({ ProfileContextReviewPage } = await import("./pages/ProfileContextPages"));
   auth = await import("../../stores/authStore");
   accounts = await import("./accountStore");
   toasts = await import("../../stores/toastStore");
@@ -309,6 +311,91 @@ describe("confirmed facts about the user", () => {
     } finally {
       release();
       spy.mockRestore();
+    }
+  });
+});
+
+describe("reviewing suggested facts", () => {
+  const suggestion = (id: string, key: string, value: string) => ({
+    id,
+    key,
+    value,
+    source_meeting_id: null,
+    source_doc_id: null,
+    created_at: "2026-03-02T10:00:00Z",
+  });
+
+  /** Holds every write of the profile until `release`; counts the reads and writes sent. */
+  function holdProfileWrites() {
+    const realFetch = globalThis.fetch;
+    const sent: string[] = [];
+    let release: () => void = () => undefined;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    const spy = vi.spyOn(globalThis, "fetch").mockImplementation(async (input, init) => {
+      const url = typeof input === "string" ? input : input instanceof URL ? input.href : input.url;
+      if (url.includes("/rest/v1/profiles")) {
+        sent.push(init?.method ?? "GET");
+        if (init?.method === "PATCH") await held;
+      }
+      return realFetch(input, init);
+    });
+    return { sent, release: () => release(), restore: () => (release(), spy.mockRestore()) };
+  }
+
+  async function showReview() {
+    seed({
+      tables: {
+        profiles: [
+          { id: ME.id, email: ME.email, profile_facts: {}, profile_facts_pending: [suggestion("s1", "role", "VP"), suggestion("s2", "city", "Oslo")] },
+        ],
+      },
+    });
+    await auth.useAuthStore.getState().refreshProfile();
+    render(
+      <MemoryRouter>
+        <ProfileContextReviewPage />
+      </MemoryRouter>,
+    );
+    await screen.findByText("2 suggestions to review");
+    return screen.getAllByTestId("suggestion");
+  }
+
+  it("takes no other change while a keep is written, not even Enter in an open editor", async () => {
+    const [first, second] = await showReview();
+    fireEvent.click(within(second).getByRole("button", { name: /Edit/ }));
+    const editor = within(second).getByLabelText("Value of city");
+    const writes = holdProfileWrites();
+    try {
+      fireEvent.click(within(first).getByRole("button", { name: /Keep/ }));
+      await vi.waitFor(() => expect(writes.sent).toContain("PATCH"));
+      expect(screen.getByRole("button", { name: "Dismiss all" })).toHaveProperty("disabled", true);
+      expect(within(second).getByRole("button", { name: /Save & keep/ })).toHaveProperty("disabled", true);
+      fireEvent.change(editor, { target: { value: "Bergen" } });
+      fireEvent.keyDown(editor, { key: "Enter" });
+      writes.release();
+      await screen.findByText("1 suggestion to review");
+      expect(writes.sent.filter((method) => method === "PATCH")).toHaveLength(1);
+      const [stored] = standIn.db.rows("profiles");
+      expect(stored.profile_facts).toEqual({ role: "VP" });
+      expect((stored.profile_facts_pending as Array<{ id: string }>).map((fact) => fact.id)).toEqual(["s2"]);
+    } finally {
+      writes.restore();
+    }
+  });
+
+  it("locks every suggestion's buttons while Dismiss all is written", async () => {
+    const cards = await showReview();
+    const writes = holdProfileWrites();
+    try {
+      fireEvent.click(screen.getByRole("button", { name: "Dismiss all" }));
+      await vi.waitFor(() => expect(writes.sent).toContain("PATCH"));
+      for (const card of cards) {
+        for (const name of [/Keep/, /Edit/, /Drop/]) expect(within(card).getByRole("button", { name })).toHaveProperty("disabled", true);
+      }
+      writes.release();
+      await screen.findByText("Nothing to review");
+    } finally {
+      writes.restore();
     }
   });
 });

@@ -12,8 +12,19 @@ function signedInUserId(): string {
   return id;
 }
 
+// Each change reads the columns and then writes them: two such changes running at once
+// would both read the same columns, and the later write would undo the earlier (a kept
+// fact would come back as pending). Changes therefore run one after another, in order.
+let factWrites: Promise<unknown> = Promise.resolve();
+
 /** Reads the fact columns, applies `change` to them and writes the result; then refreshes. */
-export async function updateProfileFacts(change: (stored: ProfileFactColumns) => ColumnChange): Promise<void> {
+export function updateProfileFacts(change: (stored: ProfileFactColumns) => ColumnChange): Promise<void> {
+  const turn = factWrites.then(() => readChangeAndWrite(change));
+  factWrites = turn.catch(() => undefined);
+  return turn;
+}
+
+async function readChangeAndWrite(change: (stored: ProfileFactColumns) => ColumnChange): Promise<void> {
   const userId = signedInUserId();
   const current = await BackendClient.from("profiles")
     .select("profile_facts, profile_facts_pending, profile_facts_dismissed")

@@ -1,5 +1,5 @@
 import { ArrowLeft, Check, Pencil, Trash2, X } from "lucide-react";
-import { useState } from "react";
+import { useRef, useState } from "react";
 import { Link } from "react-router";
 import { formatLocalDate } from "../../../lib/dates";
 import { useAuthStore } from "../../../stores/authStore";
@@ -23,15 +23,34 @@ export function ProfileContextReviewPage() {
   const pending = useAuthStore((state) => state.profile?.profileFactsPending ?? []);
   const [busyId, setBusyId] = useState<string | null>(null);
   const [clearing, setClearing] = useState(false);
+  // One change at a time on this page, whichever way it is asked for (a button, Enter in an
+  // editor, "Dismiss all"); the ref holds before the disabled buttons have rendered.
+  const working = useRef(false);
+  const locked = busyId !== null || clearing;
   const n = pending.length;
 
+  async function exclusive(begin: () => void, end: () => void, work: () => Promise<boolean>): Promise<boolean> {
+    if (working.current) return false;
+    working.current = true;
+    begin();
+    try {
+      return await work();
+    } finally {
+      working.current = false;
+      end();
+    }
+  }
+
   async function dismissAll() {
-    setClearing(true);
     const seen = pending;
-    await profileWrite("Couldn't clear queue", () =>
-      updateProfileFacts((stored) => dismissSuggestions(stored, seen, new Date().toISOString())),
+    await exclusive(
+      () => setClearing(true),
+      () => setClearing(false),
+      () =>
+        profileWrite("Couldn't clear queue", () =>
+          updateProfileFacts((stored) => dismissSuggestions(stored, seen, new Date().toISOString())),
+        ),
     );
-    setClearing(false);
   }
 
   return (
@@ -48,7 +67,7 @@ export function ProfileContextReviewPage() {
           <p className="text-sm text-muted">Edit before keeping if anything's slightly off. Dropped facts won't be re-suggested.</p>
         </div>
         {n > 0 && (
-          <Button variant="ghost" size="sm" className="ml-auto" disabled={clearing} onClick={() => void dismissAll()}>
+          <Button variant="ghost" size="sm" className="ml-auto" disabled={locked} onClick={() => void dismissAll()}>
             Dismiss all
           </Button>
         )}
@@ -64,13 +83,14 @@ export function ProfileContextReviewPage() {
             key={suggestion.id}
             suggestion={suggestion}
             busy={busyId === suggestion.id}
-            locked={busyId !== null}
-            run={async (work) => {
-              setBusyId(suggestion.id);
-              const ok = await work();
-              setBusyId(null);
-              return ok;
-            }}
+            locked={locked}
+            run={(work) =>
+              exclusive(
+                () => setBusyId(suggestion.id),
+                () => setBusyId(null),
+                work,
+              )
+            }
           />
         ))
       )}
