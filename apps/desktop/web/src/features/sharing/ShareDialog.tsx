@@ -3,7 +3,7 @@ import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import { errorMessage } from "../../backend/errors";
 import { Toasts } from "../../stores/toastStore";
 import { Button, Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle, Label, Switch, Textarea } from "../../ui";
-import { ExpiryPicker } from "./ExpiryPicker";
+import { DueDatePicker } from "../tasks";
 import { useShareStore } from "./shareStore";
 import { checkAddress, shareToasts, type SendTally } from "./shareText";
 
@@ -175,7 +175,7 @@ export function ShareDialog({ open, onOpenChange, meetingId, meetingTitle }: Sha
             <p className="text-sm font-medium">
               Access expiry <span className="text-muted">(optional)</span>
             </p>
-            <ExpiryPicker value={expiresAt} onChange={setExpiresAt} placeholder="Indefinite — until you revoke" />
+            <DueDatePicker value={expiresAt} onChange={setExpiresAt} placeholder="Indefinite — until you revoke" />
           </div>
 
           <p className="rounded-md bg-surface-raised p-3 text-xs text-muted">

@@ -8,6 +8,7 @@ import { mergeClasses } from "../../lib/mergeClasses";
 import { useAuthStore } from "../../stores/authStore";
 import { Toasts } from "../../stores/toastStore";
 import { Avatar, Button, Spinner } from "../../ui";
+import { useMeetingStore } from "../meetings";
 import { BackButton, SearchField } from "./PageBits";
 import { chunkToLine, copyAllText, markMatches, mergeLines, searchLines, speakerInitials, transcriptLength, type Line, type TranscriptChunk } from "./transcript";
 
@@ -25,11 +26,10 @@ type Loaded =
   /** `chunksError`: the lines could not be read, which is not an empty transcript. */
   | { kind: "ready"; meeting: MeetingHead; lines: Line[]; chunksError: string | null };
 
-// Seam: the meetings store's record (or its `getMeeting`) is the source once that area is on main.
+/** The meetings area's record; one it does not hold yet is read (and kept there). A failed read fails. */
 async function readMeeting(id: string): Promise<MeetingHead | null> {
-  const { data, error } = await BackendClient.from("meetings").select("*").eq("id", id).maybeSingle();
-  if (error) throw new Error(errorMessage(error));
-  return (data as MeetingHead | null) ?? null;
+  const meetings = useMeetingStore.getState();
+  return meetings.meetings.find((meeting) => meeting.id === id) ?? (await meetings.fetchMeeting(id));
 }
 
 async function readChunks(id: string): Promise<TranscriptChunk[]> {

@@ -1,8 +1,8 @@
 // The transcript page and a shared meeting against the stand-in when reads fail: a failure
 // is said as one, never shown as a missing meeting, an empty transcript or no summary.
-import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { MemoryRouter, Route, Routes } from "react-router";
-import { afterEach, beforeAll, describe, expect, it } from "vitest";
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import type { BackendStandIn } from "../../../../../local-backend/src";
 import { useStandIn } from "../../../tests/unit/standin";
 
@@ -12,16 +12,22 @@ const SLOW = { timeout: 10_000 };
 
 let standIn: BackendStandIn;
 let sharing: typeof import(".");
+let meetings: typeof import("../meetings");
 
 beforeAll(async () => {
   standIn = await useStandIn({ users: [ME] });
   sharing = await import(".");
+  meetings = await import("../meetings");
   const { useAuthStore } = await import("../../stores/authStore");
   await useAuthStore.getState().init();
   expect((await useAuthStore.getState().signIn({ email: ME.email, password: ME.password })).ok).toBe(true);
 }, 30_000);
 
-afterEach(cleanup);
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+  meetings.useMeetingStore.getState().clear();
+});
 
 function seed(failing: string[]) {
   standIn.db.reset({
@@ -76,5 +82,44 @@ describe("failed reads", () => {
     expect(screen.getByText("Couldn't load the transcript: statement timeout")).toBeTruthy();
     expect(screen.queryByText(/hasn't generated a summary/)).toBeNull();
     expect(screen.queryByText("No transcript captured for this meeting.")).toBeNull();
+  });
+});
+
+describe("the meeting behind the pages", () => {
+  it("the transcript page takes its meeting from the meetings area, which keeps one it had to read", async () => {
+    seed([]);
+    // The store's record is the one shown (a rename the list just made), not a fresh read.
+    meetings.useMeetingStore.getState().upsertMeeting({ id: "m1", owner_id: ME.id, title: "Pricing sync, renamed", status: "completed", kind: "meeting" } as never);
+    open("/meeting/m1/transcript");
+    await screen.findByRole("heading", { name: "Pricing sync, renamed" }, SLOW);
+    cleanup();
+    meetings.useMeetingStore.getState().clear();
+    open("/meeting/m1/transcript");
+    await screen.findByRole("heading", { name: "Pricing sync" }, SLOW);
+    expect(meetings.useMeetingStore.getState().meetings.map((meeting) => meeting.id)).toEqual(["m1"]);
+  });
+});
+
+describe("share dialog", () => {
+  it("offers the due-date picker's choices for the access expiry, a chosen day until 17:00", async () => {
+    seed([]);
+    const expiries: unknown[] = [];
+    standIn.scriptFunction("share-create", (call) => {
+      const body = call.body as Record<string, unknown>;
+      expiries.push(body.expires_at);
+      return { json: { share: { id: "s2", meeting_id: "m1", recipient_email: body.recipient_email, expires_at: body.expires_at, status: "sent" }, email_sent: true } };
+    });
+    render(<sharing.ShareDialog open onOpenChange={() => undefined} meetingId="m1" meetingTitle="Pricing sync" />);
+    // Only the picking runs on a fixed day: the session's own clock stays real.
+    vi.useFakeTimers({ toFake: ["Date"], now: new Date(2026, 2, 10, 9, 30) });
+    fireEvent.click(screen.getByRole("button", { name: "Indefinite — until you revoke" }));
+    fireEvent.click(screen.getByRole("button", { name: "Tomorrow" }));
+    vi.useRealTimers();
+    expect(screen.queryByRole("button", { name: "Indefinite — until you revoke" })).toBeNull();
+    const recipients = screen.getByPlaceholderText(/@/);
+    fireEvent.change(recipients, { target: { value: "bob@example.com" } });
+    fireEvent.keyDown(recipients, { key: "Enter" });
+    fireEvent.click(screen.getByRole("button", { name: "Send share" }));
+    await waitFor(() => expect(expiries).toEqual([new Date(2026, 2, 11, 17, 0).toISOString()]), SLOW);
   });
 });
