@@ -23,7 +23,7 @@ describe("the composed application", () => {
   it("connects every runtime seam once the signed-in surfaces are wanted", async () => {
     // Open before anything connects them: the check sees an unconnected seam.
     expect(unconnectedSeams()).toEqual(
-      expect.arrayContaining(["assist: meetings", "assist: tasks", "integrations: e-mail learning panel and offer", "meetings: active workspace"]),
+      expect.arrayContaining(["assist: meetings", "assist: tasks", "integrations: e-mail learning panel and offer", "meetings: active workspace", "crash reporting"]),
     );
     const entries = await Promise.all(signedInWork.map((load) => load()));
     expect(entries).toContain(seamWork);

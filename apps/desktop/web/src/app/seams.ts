@@ -3,6 +3,7 @@
 // lists and openers; the account cards' e-mail learning; the stores' active workspace).
 // `runtimeSeams` names each with its check; the composition test fails on any left open.
 import { connectAssist, unconnectedAssist } from "../features/assist";
+import { installCrashReporting } from "../features/crashReports";
 import { setDocumentWorkspaceSource, documentWorkspaceConnected, useDocumentStore } from "../features/documents";
 import { connectedConnectors, connectIntegrations, connectorCatalog, integrationSlotsConnected, useIntegrationStore } from "../features/integrations";
 import { groupEntities, readBrainGraph, useAccountStore } from "../features/knowledge";
@@ -10,6 +11,7 @@ import { meetingWorkspaceConnected, setMeetingWorkspaceSource, useMeetingStore }
 import { useNewRecordingStore } from "../features/recording";
 import { useTaskStore } from "../features/tasks";
 import { activeWorkspace, useWorkspaceStore } from "../features/workspaces";
+import { crashReporterConnected } from "../lib/crashReporting";
 import type { Cleanup, StartupWork } from "../lib/userWork";
 import { lazySlot } from "./layoutSlots";
 
@@ -25,6 +27,8 @@ export const runtimeSeams: RuntimeSeam[] = [
   { name: "integrations: e-mail learning panel and offer", connected: integrationSlotsConnected },
   { name: "meetings: active workspace", connected: meetingWorkspaceConnected },
   { name: "documents: active workspace", connected: documentWorkspaceConnected },
+  // Where every area's reports go (every window installs it; the main window at the latest here)
+  { name: "crash reporting", connected: crashReporterConnected },
 ];
 
 /** The names of the seams still open (with the assistance connections named one by one). */
@@ -109,6 +113,7 @@ function followStores(): Cleanup[] {
 
 /** Connects every seam; answers what stops following the stores. */
 export function connectSeams(): Cleanup {
+  installCrashReporting();
   connectWorkspaces();
   connectStaticPieces();
   const stops = followStores();

@@ -1,6 +1,7 @@
 // The seam between the interface and crash reporting: pages, stores and the error boundary
 // report here, and crash reporting (features/crashReports) registers itself once it is
-// installed. Until then reports go nowhere; a failing reporter never breaks its caller.
+// installed. Reports made before that wait for it (the first few, so an early loop cannot
+// grow without end); a failing reporter never breaks its caller.
 
 export type CrashLevel = "error" | "warning" | "info";
 
@@ -29,8 +30,27 @@ export interface CrashReporter {
 let reporter: CrashReporter | null = null;
 let activeMeeting: string | null = null;
 
+/** Reports made while no reporter is set, handed to the next one set. */
+const EARLY_REPORTS_KEPT = 20;
+let early: ((to: CrashReporter) => void)[] = [];
+
+function toReporter(report: (to: CrashReporter) => void | Promise<void>): void {
+  const current = reporter;
+  if (current) guarded(() => report(current));
+  else if (early.length < EARLY_REPORTS_KEPT) early.push((to) => guarded(() => report(to)));
+}
+
 export function setCrashReporter(next: CrashReporter | null): void {
   reporter = next;
+  if (!next) return;
+  const waiting = early;
+  early = [];
+  waiting.forEach((report) => report(next));
+}
+
+/** Whether crash reporting has registered itself (one of the application's runtime seams). */
+export function crashReporterConnected(): boolean {
+  return reporter !== null;
 }
 
 function guarded(run: () => void | Promise<void>): void {
@@ -47,8 +67,10 @@ export function reportError(
   metadata?: Record<string, unknown>,
   options?: ReportOptions,
 ): void {
-  const current = reporter;
-  if (current) guarded(() => current.reportError(source, error, metadata, options));
+  // A report that waits keeps the meeting it was made in.
+  const meeting = options?.meeting_id ?? (reporter ? undefined : (activeMeeting ?? undefined));
+  const withMeeting = meeting ? { ...options, meeting_id: meeting } : options;
+  toReporter((to) => to.reportError(source, error, metadata, withMeeting));
 }
 
 /** What an error boundary caught while rendering, with the first lines of its component stack. */
@@ -58,8 +80,7 @@ export function reportRenderError(error: unknown, componentStack: string | null 
 }
 
 export function reportToast(toast: ToastReport): void {
-  const current = reporter;
-  if (current) guarded(() => current.reportToast(toast));
+  toReporter((to) => to.reportToast(toast));
 }
 
 /** The meeting the live page shows (null when it closes); reports without their own carry it. */

@@ -86,6 +86,21 @@ describe("the crash reporter", () => {
     expect(sent[1]).not.toHaveProperty("metadata");
   });
 
+  it("hands the reports made before it was set to the reporter once it is, with the meeting they were made in", async () => {
+    setActiveMeetingContext("meeting-3");
+    reportError("renderer.manual", new Error("too early"), { step: "start" });
+    setActiveMeetingContext(null);
+    Toasts.error("Couldn't load meetings", "offline");
+    await flush();
+    expect(sent).toEqual([]);
+    setCrashReporter(reporter());
+    await flush();
+    expect(sent.map(({ message, meeting_id }) => ({ message, meeting_id }))).toEqual([
+      { message: "too early", meeting_id: "meeting-3" },
+      { message: "Couldn't load meetings — offline", meeting_id: undefined },
+    ]);
+  });
+
   it("reports error and warning toasts once, joined with their description", async () => {
     setCrashReporter(reporter());
     Toasts.warning("Recording in progress", "Finish your recording, then update.");
