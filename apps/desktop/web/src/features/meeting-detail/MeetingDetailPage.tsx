@@ -286,8 +286,14 @@ export function MeetingDetailPage({ meeting: given, services, slots, userId = nu
               <span>
                 · {people} {people === 1 ? "person" : "people"}
               </span>
-              <VisibilityToggle meeting={meeting} editable={isOwner} />
-              {!isOwner && <RecordedBy meeting={meeting} />}
+              <PanelBoundary name="visibility" key={`visibility:${meeting.id}`} quiet>
+                <VisibilityToggle meeting={meeting} editable={isOwner} />
+              </PanelBoundary>
+              {!isOwner && (
+                <PanelBoundary name="recorded-by" key={`recorded-by:${meeting.id}`} quiet>
+                  <RecordedBy meeting={meeting} />
+                </PanelBoundary>
+              )}
             </div>
             <MeetingTitleEditor
               title={meeting.title}
@@ -295,7 +301,11 @@ export function MeetingDetailPage({ meeting: given, services, slots, userId = nu
             />
           </div>
 
-          {chunks.length > 0 && <AskBox meetingId={meeting.id} onBroaden={() => setAskOpen(true)} />}
+          {chunks.length > 0 && (
+            <PanelBoundary name="ask-box" key={`ask-box:${meeting.id}`}>
+              <AskBox meetingId={meeting.id} onBroaden={() => setAskOpen(true)} />
+            </PanelBoundary>
+          )}
 
           {generating && (
             <Card className="flex items-center gap-3 p-4">
@@ -452,8 +462,12 @@ export function MeetingDetailPage({ meeting: given, services, slots, userId = nu
         defaultNotes={followUpText}
         services={services}
       />
-      <AskDrawer open={askOpen} onOpenChange={setAskOpen} meetingId={meeting.id} meetingTitle={title} initialScope="everything" />
-      <ShareDialog open={shareOpen} onOpenChange={setShareOpen} meetingId={meeting.id} meetingTitle={title} />
+      <PanelBoundary name="ask-drawer" key={`ask-drawer:${meeting.id}`} quiet>
+        <AskDrawer open={askOpen} onOpenChange={setAskOpen} meetingId={meeting.id} meetingTitle={title} initialScope="everything" />
+      </PanelBoundary>
+      <PanelBoundary name="share-dialog" key={`share-dialog:${meeting.id}`} quiet>
+        <ShareDialog open={shareOpen} onOpenChange={setShareOpen} meetingId={meeting.id} meetingTitle={title} />
+      </PanelBoundary>
     </div>
   );
 }

@@ -7,11 +7,12 @@ interface State {
 }
 
 /**
- * One side panel of the review page: when rendering it throws, only this panel gives way,
- * never the whole page. Panels show data from other areas and services, and one malformed
+ * One part of the review page that another area fills (a side panel, the visibility switch,
+ * "Recorded by", the ask box and drawer, the share dialog): when rendering it throws, only
+ * that part gives way, never the whole page. Panels show data from other areas and services, and one malformed
  * answer must not take the summary and action items down with it.
  */
-export class PanelBoundary extends Component<{ name: string; children: ReactNode }, State> {
+export class PanelBoundary extends Component<{ name: string; children: ReactNode; /** Leaves no note (a control in a line, a dialog). */ quiet?: boolean }, State> {
   state: State = { failed: false };
 
   static getDerivedStateFromError(): State {
@@ -24,6 +25,7 @@ export class PanelBoundary extends Component<{ name: string; children: ReactNode
 
   render(): ReactNode {
     if (!this.state.failed) return this.props.children;
+    if (this.props.quiet) return <span hidden data-panel-failed={this.props.name} />;
     return (
       <Card className="p-4 text-sm text-muted" role="note" data-panel-failed={this.props.name}>
         This panel couldn't be shown.

@@ -183,6 +183,21 @@ describe("review page", () => {
     expect(box().value).toBe("What did we agree?");
   });
 
+  it.each(["VisibilityToggle", "RecordedBy", "AskBox", "AskDrawer"] as const)("%s throwing takes only its own place, not the page", async (slot) => {
+    const Broken = () => {
+      throw new TypeError("Cannot read properties of undefined (reading 'length')");
+    };
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    render(
+      <MemoryRouter>
+        {/* Seen by someone who is not the owner, so that "Recorded by" shows too. */}
+        <detail.MeetingDetailPage meeting={MEETING} services={services(async () => {})} slots={{ ...EMPTY_SLOTS, [slot]: Broken }} userId="someone-else" />
+      </MemoryRouter>,
+    );
+    await screen.findByText("Agreed.", undefined, { timeout: 10_000 });
+    expect(screen.getByTestId("action-items-card")).toBeTruthy();
+  });
+
   it("a side panel that throws takes only its own place, not the page", async () => {
     const Broken = () => {
       throw new TypeError("Cannot read properties of null (reading 'description')");
