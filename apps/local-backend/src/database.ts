@@ -58,6 +58,8 @@ export class Database {
   private failures = new Map<string, TableFailure>();
   private anyTable = false;
   private signedInOnly = false;
+  /** The most rows one read answers; none when absent. */
+  maxRows: number | undefined;
   readonly changes = new EventEmitter();
 
   reset(seed: Seed): void {
@@ -69,7 +71,8 @@ export class Database {
     this.readOnly = new Set([...BACKEND_WRITTEN_TABLES, ...(seed.readOnly ?? [])]);
     this.backendInserts = new Set(seed.backendInserts ?? []);
     this.foreignKeys = structuredClone(seed.foreignKeys ?? {});
-    this.failures = new Map(Object.entries(seed.tableFailures ?? {}));
+    this.failures = new Map(Object.entries(structuredClone(seed.tableFailures ?? {})));
+    this.maxRows = seed.maxRows;
     this.anyTable = Boolean(seed.anyTable);
     this.signedInOnly = seed.unownedTables === "signed-in";
     for (const [name, rows] of Object.entries(seed.tables ?? {})) {
@@ -95,8 +98,12 @@ export class Database {
   /** The scripted failure for a client's request, if any. */
   failureFor(table: string, method: string): TableFailure | undefined {
     const failure = this.failures.get(table);
-    if (!failure) return undefined;
-    return !failure.methods || failure.methods.includes(method) ? failure : undefined;
+    if (!failure || (failure.methods && !failure.methods.includes(method))) return undefined;
+    if (failure.times !== undefined) {
+      if (failure.times <= 0) return undefined;
+      failure.times -= 1;
+    }
+    return failure;
   }
 
   /** Only the backend adds rows to this table. */

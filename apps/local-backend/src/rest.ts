@@ -87,7 +87,9 @@ export class RestService {
     const ordered = applyOrder(this.db.select(table, caller, queryPredicate(params)), params.get("order"));
     const matching = this.shape(table, ordered, params.get("select"), caller);
     const offset = Number(params.get("offset") ?? 0);
-    const limit = params.has("limit") ? Number(params.get("limit")) : undefined;
+    const asked = params.has("limit") ? Number(params.get("limit")) : undefined;
+    const cap = this.db.maxRows;
+    const limit = cap === undefined ? asked : Math.min(asked ?? cap, cap);
     const rows = matching.slice(offset, limit === undefined ? undefined : offset + limit);
     const total = preferences(req).has("count=exact") ? String(matching.length) : "*";
     const range = rows.length ? `${offset}-${offset + rows.length - 1}/${total}` : `*/${total}`;

@@ -113,6 +113,8 @@ export interface Seed {
   foreignKeys?: Record<string, Record<string, string>>;
   /** Tables whose requests fail as scripted (e.g. code "42P01", a table not deployed). */
   tableFailures?: Record<string, TableFailure>;
+  /** The most rows one read answers, as a hosted backend caps them (no cap when absent). */
+  maxRows?: number;
   users?: SeedUser[];
   auth?: AuthSettings;
   functions?: Record<string, ScriptedResponse | ScriptedResponse[]>;
@@ -129,6 +131,8 @@ export interface TableFailure {
   message?: string;
   /** Only these HTTP methods fail (GET, POST, PATCH, DELETE); all when absent. */
   methods?: string[];
+  /** Only this many requests fail, then the table answers again; every request when absent. */
+  times?: number;
 }
 
 export interface SentMail {
