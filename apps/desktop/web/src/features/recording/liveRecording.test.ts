@@ -30,8 +30,20 @@ let nativeMeeting: string | null = null;
 /** The native start answers once this settles (a test may hold it). */
 let startGate: Promise<void> = Promise.resolve();
 
-function seed(extra: { transcripts?: Record<string, unknown>[]; meeting?: Partial<Meeting>; insertsFail?: boolean } = {}) {
+interface SeedExtra {
+  transcripts?: Record<string, unknown>[];
+  meeting?: Partial<Meeting>;
+  insertsFail?: boolean;
+  /** Reads of the transcript rows that fail before they answer again. */
+  failedReads?: number;
+  /** The most rows one read answers. */
+  maxRows?: number;
+}
+
+function seed(extra: SeedExtra = {}) {
   standIn.reset({
+    ...(extra.failedReads ? { tableFailures: { transcripts: { status: 503, code: "PGRST000", message: "the database is restarting", methods: ["GET"], times: extra.failedReads } } } : {}),
+    ...(extra.maxRows ? { maxRows: extra.maxRows } : {}),
     tables: {
       profiles: [{ id: USER.id, email: USER.email, privacy_mode: true, profile_facts: { company: "Globex" } }],
       meetings: [
@@ -104,6 +116,7 @@ beforeEach(async () => {
   control.answer = { status: 200, body: { duration_seconds: 0, channels: 1 } };
   nativeMeeting = null;
   startGate = Promise.resolve();
+  shell.hold([]);
   vi.restoreAllMocks();
 });
 
@@ -125,6 +138,10 @@ function page() {
       departures.push({ path, storeStatus: storeRow()?.status, replace: options?.replace === true });
     },
     holdUntilDismissed: (row: Meeting) => void held.push(row),
+    settle: (row?: Meeting) => {
+      held.length = 0;
+      if (row) meetings.useMeetingStore.getState().upsertMeeting(row);
+    },
     setStartedMeeting: () => {},
   };
   return { context, visited, departures, held, phase: () => phase };
@@ -140,6 +157,24 @@ const toastTitles = () => toasts.useToastStore.getState().toasts.map((toast) => 
 const storedMeeting = async () => (await standIn.db.rows("meetings"))[0] as unknown as Meeting;
 const storedTranscripts = () =>
   (standIn.db.rows("transcripts") as Record<string, unknown>[]).map((row) => [row.chunk_index, row.text, row.source, row.speaker_label]);
+
+/** A stored transcript row of the meeting. */
+function row(chunk: number, text: string, startMs: number, channel = 0) {
+  return {
+    meeting_id: MEETING_ID,
+    chunk_index: chunk,
+    start_ms: startMs,
+    end_ms: startMs + 400,
+    text,
+    source: channel === 1 ? "system" : "mic",
+    speaker_label: channel === 1 ? "Other" : "You",
+  };
+}
+
+/** A final of the meeting as the shell delivers it. */
+function final(text: string, startMs: number, channel = 0) {
+  return { event: "transcript_final", payload: { meeting_id: MEETING_ID, is_final: true, transcript: text, start_ms: startMs, end_ms: startMs + 400, channel } };
+}
 
 function speak(text: string, startMs: number, channel?: number, meetingId = MEETING_ID): void {
   shell.emit("transcript_final", {
@@ -349,12 +384,12 @@ describe("live recording", () => {
   });
 
   it("a live page started again over a running recording stores a final handed over again once", async () => {
-    const stored = (chunk: number, text: string, start: number) => ({ meeting_id: MEETING_ID, chunk_index: chunk, start_ms: start, end_ms: start + 400, text, source: "mic", speaker_label: "You" });
-    await prepare({ transcripts: [stored(0, "stored before the reload", 100)] });
+    await prepare({ transcripts: [row(0, "stored before the reload", 100)] });
     nativeMeeting = MEETING_ID;
+    // The old page was handed it last: the shell hands it over again.
+    shell.hold(["transcript_final"], [final("stored before the reload", 100)]);
     const { context } = page();
     expect(await live.runStartSequence(context, await loadMeeting())).toBe(true);
-    speak("stored before the reload", 100, 0); // the old page was handed it last: handed over again
     speak("new", 900, 0);
     await until(() => standIn.db.rows("transcripts").length >= 2);
     await new Promise((resolve) => setTimeout(resolve, 100));
@@ -364,29 +399,79 @@ describe("live recording", () => {
     ]);
   });
 
-  it("after a reload of the page, saving resumes for the running recording and stores each final once, in order", async () => {
-    const stored = (chunk: number, text: string, start: number) => ({ meeting_id: MEETING_ID, chunk_index: chunk, start_ms: start, end_ms: start + 400, text, source: "mic", speaker_label: "You" });
-    await prepare({ transcripts: [stored(0, "before the reload", 100), stored(1, "just before", 600)] });
+  it("a final of a resumed session that reads like one before the pause is stored too", async () => {
+    await prepare();
+    const { context, phase } = page();
+    expect(await live.runStartSequence(context, await loadMeeting())).toBe(true);
+    speak("Okay.", 1200, 0);
+    await until(() => standIn.db.rows("transcripts").length === 1);
+    await live.pauseRecording(context);
+    expect(phase()).toEqual({ kind: "paused" });
+    await live.resumeRecording(context);
+    expect(phase()).toMatchObject({ kind: "recording" });
+    // The new native session's timeline starts at 0 again.
+    speak("Okay.", 1200, 0);
+    speak("Go on.", 200, 0);
+    await until(() => standIn.db.rows("transcripts").length === 3);
+    expect(storedTranscripts()).toEqual([
+      [0, "Okay.", "mic", "You"],
+      [1, "Okay.", "mic", "You"],
+      [2, "Go on.", "mic", "You"],
+    ]);
+    expect(recorder.recordedTranscript(MEETING_ID).finals.map((segment) => segment.transcript)).toEqual(["Okay.", "Okay.", "Go on."]);
+  });
+
+  // A reload while the native side records: the rows stored before, what the shell hands
+  // over on listening (led by what the page before was handed last), and what comes live.
+  it.each([
+    {
+      name: "the first read of the stored rows fails",
+      extra: { failedReads: 2 },
+      stored: [row(0, "a", 100), row(1, "b", 600)],
+      handedAgain: [final("a", 100), final("b", 600)],
+      heldMeanwhile: [final("c", 1200)],
+      after: [final("d", 1800, 1)],
+      expected: ["0 a", "1 b", "2 c", "3 d"],
+    },
+    {
+      name: "each read answers fewer rows than are stored",
+      extra: { maxRows: 2 },
+      stored: [row(0, "a", 100), row(1, "b", 600), row(2, "c", 1100), row(3, "d", 1600), row(4, "e", 2100)],
+      handedAgain: [final("d", 1600), final("e", 2100)],
+      heldMeanwhile: [],
+      after: [final("f", 2600)],
+      expected: ["0 a", "1 b", "2 c", "3 d", "4 e", "5 f"],
+    },
+    {
+      name: "the page before was handed finals of a paused and a resumed session",
+      extra: {},
+      stored: [row(0, "Okay.", 1200), row(1, "Pause here.", 1800), row(2, "Okay.", 1200)],
+      handedAgain: [final("Okay.", 1200), final("Pause here.", 1800), final("Okay.", 1200)],
+      heldMeanwhile: [final("Okay.", 1200, 1)],
+      after: [final("Resumed.", 2400)],
+      expected: ["0 Okay.", "1 Pause here.", "2 Okay.", "3 Okay.", "4 Resumed."],
+    },
+    {
+      name: "the resumed session's like final came while the page reloaded",
+      extra: {},
+      stored: [row(0, "Okay.", 1200), row(1, "Pause here.", 1800)],
+      handedAgain: [final("Okay.", 1200), final("Pause here.", 1800)],
+      heldMeanwhile: [final("Okay.", 1200)],
+      after: [],
+      expected: ["0 Okay.", "1 Pause here.", "2 Okay."],
+    },
+  ])("after a reload in which $name, each final is stored once, in order", async ({ extra, stored, handedAgain, heldMeanwhile, after, expected }) => {
+    await prepare({ ...extra, transcripts: stored });
     nativeMeeting = MEETING_ID;
+    shell.hold(["transcript_final"], handedAgain);
+    heldMeanwhile.forEach(({ payload }) => shell.emit("transcript_final", payload));
     await recorder.resumeSavingTheRunningRecording();
     expect(recorder.isSaving(MEETING_ID)).toBe(true);
-    speak("just before", 600, 0); // handed over again: already stored
-    speak("while it reloaded", 1200, 0);
-    speak("after", 1800, 1);
-    speak("after", 1800, 1);
-    await until(() => standIn.db.rows("transcripts").length === 4);
-    await new Promise((resolve) => setTimeout(resolve, 100));
-    expect(storedTranscripts()).toEqual([
-      [0, "before the reload", "mic", "You"],
-      [1, "just before", "mic", "You"],
-      [2, "while it reloaded", "mic", "You"],
-      [3, "after", "system", "Other"],
-    ]);
-    expect(recorder.recordedTranscript(MEETING_ID).finals.map((segment) => segment.transcript)).toEqual([
-      "before the reload",
-      "just before",
-      "while it reloaded",
-      "after",
-    ]);
+    await new Promise((resolve) => setTimeout(resolve, 0)); // the hand-over
+    after.forEach(({ payload }) => shell.emit("transcript_final", payload));
+    await until(() => standIn.db.rows("transcripts").length >= expected.length);
+    await recorder.settleInserts(MEETING_ID);
+    expect(storedTranscripts().map(([chunk, text]) => `${chunk} ${text}`)).toEqual(expected);
+    expect(recorder.recordedTranscript(MEETING_ID).finals.map((segment) => `${segment.chunk_index} ${segment.transcript}`)).toEqual(expected);
   });
 });

@@ -20,12 +20,23 @@ import {
   signedInUserId,
   updateMeetingRow,
 } from "./recordingBackend";
-import { beginSavingAfterStoredRows, endSaving, endSavingAfterDrain, isSaving, recordedTranscript, settleInserts, storedRowCount } from "./transcriptRecorder";
+import {
+  beginSavingAfterStoredRows,
+  endSaving,
+  endSavingAfterDrain,
+  handOverDone,
+  isSaving,
+  recordedTranscript,
+  settleInserts,
+  storedRowCount,
+} from "./transcriptRecorder";
 
 export const AEC_ENABLED_KEY = "velmor.aec_enabled";
 export const NO_RECORDING_IN_PROGRESS = "no recording in progress";
 export const STOP_LIMIT_MS = 8_000;
 export const FINALIZE_LIMIT_MS = 30_000;
+/** Reads of the stored rows a start tries before it gives up (some 4 s in all). */
+export const STORED_ROWS_ATTEMPTS = 5;
 /** How long pause and end let the last results of the stopped stream arrive. */
 export const DRAIN_WAIT_MS = 1_500;
 
@@ -44,6 +55,11 @@ export interface LiveRecordingContext {
    * dismissed or the page goes, so that the banner is seen first.
    */
   holdUntilDismissed: (row: Meeting) => void;
+  /**
+   * The End's outcome wins: forgets a failed row held from an earlier attempt and puts the
+   * row read back, when there is one, into the store.
+   */
+  settle: (row?: Meeting) => void;
   /** The page's memory of the meeting whose start it triggered. */
   setStartedMeeting: (id: string | null) => void;
 }
@@ -99,11 +115,24 @@ export async function runStartSequence(context: LiveRecordingContext, meeting: M
   if (abandoned()) return false;
 
   // Listening starts before the capture, so that no early final goes unsaved; after the
-  // rows stored already, so that a final the shell hands over again is stored once.
+  // rows stored already, so that a final the shell hands over again is stored once and
+  // new ones follow the stored chunks. Without those rows the capture does not start.
   const alreadySaving = isSaving(meeting.id);
-  await beginSavingAfterStoredRows(meeting.id);
   try {
-    const started = await NativeBridge.startRecording(meeting.id, key, keywords, privacyMode, aecEnabled);
+    await beginSavingAfterStoredRows(meeting.id, { attempts: STORED_ROWS_ATTEMPTS });
+  } catch (error) {
+    const message = `Couldn't read the saved transcript: ${errorMessage(error)}`;
+    Toasts.error("Couldn't start recording", message);
+    return failStart(message);
+  }
+  if (abandoned()) {
+    if (!alreadySaving) void endSaving(meeting.id);
+    return false;
+  }
+  try {
+    const started = await NativeBridge.startRecording(meeting.id, key, keywords, privacyMode, aecEnabled).finally(() =>
+      handOverDone(meeting.id),
+    );
     if (abandoned()) {
       await stopAbandonedCapture(meeting.id);
       if (!alreadySaving) void endSaving(meeting.id);
@@ -275,6 +304,7 @@ export async function endRecording(context: LiveRecordingContext): Promise<void>
         if (!(await hasTranscript(meetingId))) {
           Toasts.info("Nothing to finalize", "No active capture was running.");
           context.navigate("/");
+          context.settle();
           await useMeetingStore.getState().updateMeetingStatus(meetingId, "discarded");
           const userId = await signedInUserId();
           if (userId) logDiscardAudit(userId, meetingId);
@@ -330,7 +360,7 @@ export async function endRecording(context: LiveRecordingContext): Promise<void>
       "finalizeRecording",
     );
     endStep(meetingId, "finalize_completed");
-    useMeetingStore.getState().upsertMeeting(result.meeting);
+    context.settle(result.meeting);
     Toasts.success("Meeting saved", `${formatClock(totalSeconds * 1000)} captured · ${count} transcript chunks`);
     // The review page takes the live page's place in the history: "Back" there leaves
     // the meeting instead of landing on the same address again.

@@ -6,7 +6,6 @@ import { parseFunctionError } from "../../backend/functions";
 import { withTimeout } from "../../lib/withTimeout";
 import type { Meeting, TranscriptRow } from "../meetings";
 import type { FinalizeProgress } from "./livePhase";
-import { nextChunkIndexAfter } from "./transcriptSegments";
 
 /** A short-lived key for the speech-to-text service, from the backend. */
 export async function fetchSpeechKey(): Promise<string> {
@@ -22,28 +21,25 @@ export async function fetchSpeechKey(): Promise<string> {
   throw new Error(`Couldn't start transcription: ${reason}`);
 }
 
-/** One past the highest chunk index saved for the meeting; 0 without rows or on failure. */
-export async function nextChunkIndex(meetingId: string): Promise<number> {
-  try {
-    const { data, error } = await BackendClient.from("transcripts")
-      .select("chunk_index")
-      .eq("meeting_id", meetingId)
-      .order("chunk_index", { ascending: false, nullsFirst: false })
-      .limit(1);
-    if (error) return 0;
-    return nextChunkIndexAfter((data ?? []) as Pick<TranscriptRow, "chunk_index">[]);
-  } catch {
-    return 0;
-  }
-}
+const ROWS_PAGE = 1000;
 
+/**
+ * Every transcript row of the meeting, in chunk order, read page by page: a backend may
+ * answer fewer rows than asked for (it caps every read), so only an empty page ends it.
+ */
 export async function loadTranscriptRows(meetingId: string): Promise<TranscriptRow[]> {
-  const { data, error } = await BackendClient.from("transcripts")
-    .select("*")
-    .eq("meeting_id", meetingId)
-    .order("chunk_index", { ascending: true });
-  if (error) throw new Error(error.message);
-  return (data ?? []) as TranscriptRow[];
+  const rows: TranscriptRow[] = [];
+  for (;;) {
+    const { data, error } = await BackendClient.from("transcripts")
+      .select("*")
+      .eq("meeting_id", meetingId)
+      .order("chunk_index", { ascending: true })
+      .range(rows.length, rows.length + ROWS_PAGE - 1);
+    if (error) throw new Error(error.message);
+    const page = (data ?? []) as TranscriptRow[];
+    if (page.length === 0) return rows;
+    rows.push(...page);
+  }
 }
 
 /** Whether any transcript row is saved for the meeting (a failed question counts as yes: keep it). */

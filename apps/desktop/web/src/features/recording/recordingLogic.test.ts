@@ -4,6 +4,7 @@ import { chipMeterBars, liveMeterBars } from "./levelMeters";
 import { elapsedMs, INITIAL_PHASE, livePhaseReducer, type LivePhase, type LivePhaseEvent } from "./livePhase";
 import { withDeepgramSegment, withSystemAudioSilent } from "./metadataStamps";
 import {
+  handOverMatcher,
   mergeSegments,
   nextChunkIndexAfter,
   segmentOfRow,
@@ -67,13 +68,52 @@ describe("transcript segments", () => {
       source,
       speaker_label: speaker,
     });
-    expect(segmentOfRow(row)).toEqual(segment(1000, "hello", channel));
+    expect(segmentOfRow(row)).toEqual({ ...segment(1000, "hello", channel), chunk_index: 7 });
   });
 
-  it("shows a segment that arrived live and from the saved rows once, sorted by start", () => {
-    const live = [segment(2000, "two", 0), segment(500, "one", 0)];
-    const saved = [segment(500, "one", 0), segment(1000, "between", 1)];
-    expect(mergeSegments(live, saved).map((s) => s.transcript)).toEqual(["one", "between", "two"]);
+  it("shows each chunk once, in chunk order, though a resumed session's times start at 0 again", () => {
+    const chunk = (index: number, start: number, text: string) => ({ ...segment(start, text, 0), chunk_index: index });
+    const live = [chunk(2, 300, "after resume"), chunk(3, 1200, "Okay.")];
+    const saved = [chunk(0, 800, "before pause"), chunk(1, 1200, "Okay."), chunk(2, 300, "after resume")];
+    expect(mergeSegments(live, saved).map((s) => `${s.chunk_index} ${s.transcript}`)).toEqual([
+      "0 before pause",
+      "1 Okay.",
+      "2 after resume",
+      "3 Okay.",
+    ]);
+  });
+
+  // Stored rows (chunk, start, text) and what the shell hands over on listening: which
+  // finals are repeats (the chunk they are stored under) and which are new (null).
+  it.each([
+    {
+      name: "the tail handed again is all stored",
+      stored: [[0, 100, "a"], [1, 200, "b"], [2, 300, "c"]],
+      handed: [[200, "b"], [300, "c"], [400, "d"]],
+      repeats: [1, 2, null],
+    },
+    {
+      name: "a handed final whose insert never finished is new",
+      stored: [[0, 100, "a"], [2, 300, "c"]],
+      handed: [[100, "a"], [200, "b"], [300, "c"]],
+      repeats: [0, null, 2],
+    },
+    {
+      name: "a later session's final that reads like an earlier one is new",
+      stored: [[0, 1200, "Okay."], [1, 1500, "Bye."]],
+      handed: [[1200, "Okay."], [1500, "Bye."], [1200, "Okay."]],
+      repeats: [0, 1, null],
+    },
+    {
+      name: "both sessions' like finals handed again take their own rows",
+      stored: [[0, 1200, "Okay."], [1, 1200, "Okay."]],
+      handed: [[1200, "Okay."], [1200, "Okay."], [1200, "Okay."]],
+      repeats: [0, 1, null],
+    },
+  ])("hand-over: $name", ({ stored, handed, repeats }) => {
+    const rows = stored.map(([index, start, text]) => ({ ...segment(start as number, text as string), chunk_index: index as number }));
+    const storedChunkOf = handOverMatcher(rows);
+    expect(handed.map(([start, text]) => storedChunkOf(segment(start as number, text as string)))).toEqual(repeats);
   });
 
   it("numbers after the highest saved chunk", () => {
@@ -158,7 +198,7 @@ describe("live phase machine", () => {
   it("counts elapsed time from the first start plus the earlier duration, and shows the stored duration while paused", () => {
     expect(elapsedMs({ ...recording, baselineMs: 60_000 }, 31_000, null)).toBe(90_000);
     expect(elapsedMs({ kind: "paused" }, 99_000, 42)).toBe(42_000);
-    expect(elapsedMs({ kind: "stopping" }, 99_000, 42)).toBe(0);
+    expect(elapsedMs({ kind: "stopping" }, 99_000, 42)).toBeNull();
   });
 });
 

@@ -9,25 +9,33 @@ import { isDesktopShell, NativeBridge, type TranscriptEvent, type Unlisten } fro
 import { Toasts } from "../../stores/toastStore";
 import type { TranscriptRow } from "../meetings";
 import { stampMeetingMetadata, withDeepgramSegment } from "./metadataStamps";
-import { insertTranscriptRow, loadTranscriptRows, nextChunkIndex } from "./recordingBackend";
-import { mergeSegments, nextChunkIndexAfter, segmentKey, segmentOfRow, transcriptRowOf, type LiveSegment } from "./transcriptSegments";
+import { insertTranscriptRow, loadTranscriptRows } from "./recordingBackend";
+import {
+  handOverMatcher,
+  mergeSegments,
+  nextChunkIndexAfter,
+  segmentOfRow,
+  transcriptRowOf,
+  type ChunkedSegment,
+  type LiveSegment,
+} from "./transcriptSegments";
 
 export type StreamStatus = "connecting" | "connected" | "streaming" | "error";
 
 export interface RecordedTranscript {
-  /** Final segments in arrival order (sorted by start once saved rows are merged). */
-  finals: LiveSegment[];
+  /** Final segments in chunk order, with the chunk each is stored under. */
+  finals: ChunkedSegment[];
   partial: string;
   status: StreamStatus;
   /** The service gave up on the connection during this recording; never cleared. */
   dropped: boolean;
-  /** Keys of the segments known to be stored as rows (inserted here, or loaded). */
-  storedKeys: string[];
+  /** Chunk indices known to be stored as rows (inserted here, or loaded). */
+  storedChunks: number[];
   /** Finals whose row could not be stored even on the second try. */
   failedInserts: number;
 }
 
-const EMPTY: RecordedTranscript = { finals: [], partial: "", status: "connecting", dropped: false, storedKeys: [], failedInserts: 0 };
+const EMPTY: RecordedTranscript = { finals: [], partial: "", status: "connecting", dropped: false, storedChunks: [], failedInserts: 0 };
 
 interface RecorderState {
   transcripts: Record<string, RecordedTranscript>;
@@ -40,9 +48,18 @@ interface Saver {
   stop: Unlisten;
   nextChunk: number;
   pending: Set<Promise<void>>;
+  /**
+   * While what the shell hands over on listening may repeat stored finals: the chunk a
+   * final is stored under already, or null for a new one. Null once only new finals come.
+   */
+  storedChunkOf: ((segment: LiveSegment) => number | null) | null;
 }
 
 const savers = new Map<string, Saver>();
+/** Savers waiting for the stored rows to be read, by meeting. */
+const opening = new Map<string, Promise<void>>();
+/** Bumped by a reset: reads begun before it no longer begin saving. */
+let generation = 0;
 
 function update(meetingId: string, change: (current: RecordedTranscript) => Partial<RecordedTranscript>): void {
   useTranscriptRecorder.setState((state) => {
@@ -75,15 +92,21 @@ async function storeRow(row: TranscriptRow): Promise<boolean> {
   }
 }
 
+function withChunk(chunks: readonly number[], chunk: number): number[] {
+  return chunks.includes(chunk) ? [...chunks] : [...chunks, chunk];
+}
+
 function saveFinal(meetingId: string, saver: Saver, segment: LiveSegment): void {
   // The index advances even when the insert fails, so later rows keep their order.
   const chunkIndex = saver.nextChunk++;
-  const key = segmentKey(segment);
+  update(meetingId, (current) => ({
+    status: "streaming",
+    partial: "",
+    finals: mergeSegments(current.finals, [{ ...segment, chunk_index: chunkIndex }]),
+  }));
   const job = storeRow(transcriptRowOf(segment, meetingId, chunkIndex)).then((stored) => {
     update(meetingId, (current) =>
-      stored
-        ? { storedKeys: current.storedKeys.includes(key) ? current.storedKeys : [...current.storedKeys, key] }
-        : { failedInserts: current.failedInserts + 1 },
+      stored ? { storedChunks: withChunk(current.storedChunks, chunkIndex) } : { failedInserts: current.failedInserts + 1 },
     );
   });
   saver.pending.add(job);
@@ -91,29 +114,32 @@ function saveFinal(meetingId: string, saver: Saver, segment: LiveSegment): void 
 }
 
 function onResult(meetingId: string, saver: Saver, event: TranscriptEvent): void {
-  if (event.is_final) {
-    // A final the page already has (stored before a reload, or handed over twice) is
-    // stored once: it takes no second row and no chunk index.
-    const key = segmentKey(event);
-    const known = recordedTranscript(meetingId);
-    if (known.storedKeys.includes(key) || known.finals.some((segment) => segmentKey(segment) === key)) {
-      update(meetingId, () => ({ status: "streaming", partial: "" }));
-      return;
-    }
-    update(meetingId, (current) => ({ status: "streaming", partial: "", finals: [...current.finals, event] }));
-    saveFinal(meetingId, saver, event);
-  } else {
+  if (!event.is_final) {
     update(meetingId, () => ({ status: "streaming", partial: event.transcript }));
+    return;
   }
+  // Only a hand-over repeats finals; one stored already takes no second row.
+  if (saver.storedChunkOf?.(event) != null) {
+    update(meetingId, () => ({ status: "streaming", partial: "" }));
+    return;
+  }
+  saveFinal(meetingId, saver, event);
 }
 
 /**
- * Begins saving the meeting's finals from `firstChunkIndex` on. Saving that already runs
- * for the meeting goes on unchanged: its own count is ahead of what the backend has stored.
+ * Begins saving the meeting's finals from `firstChunkIndex` on; `storedRows` are the rows
+ * stored already, which what the shell hands over on listening may repeat. Saving that
+ * already runs for the meeting goes on unchanged: its own count is ahead of what the
+ * backend has stored.
  */
-export function beginSaving(meetingId: string, firstChunkIndex: number): void {
+export function beginSaving(meetingId: string, firstChunkIndex: number, storedRows: readonly TranscriptRow[] = []): void {
   if (savers.has(meetingId)) return;
-  const saver: Saver = { stop: () => {}, nextChunk: firstChunkIndex, pending: new Set() };
+  const saver: Saver = {
+    stop: () => {},
+    nextChunk: firstChunkIndex,
+    pending: new Set(),
+    storedChunkOf: storedRows.length > 0 ? handOverMatcher(storedRows.map(segmentOfRow)) : null,
+  };
   savers.set(meetingId, saver);
   if (!useTranscriptRecorder.getState().transcripts[meetingId]) update(meetingId, () => ({}));
   saver.stop = NativeBridge.listenTranscript(meetingId, {
@@ -134,23 +160,58 @@ export function beginSaving(meetingId: string, firstChunkIndex: number): void {
 }
 
 /**
- * Begins saving after the rows the backend has, loaded first: a final that is stored
- * already (the shell hands a reloaded page again what the page before it was handed last)
- * is stored once, and new ones follow the stored chunks.
+ * From now on the meeting's finals are all new: a native session this page started
+ * delivers only what it hears, and the hand-over came when listening began.
  */
-export async function beginSavingAfterStoredRows(meetingId: string): Promise<void> {
-  if (savers.has(meetingId)) return;
-  let firstChunk: number;
-  try {
-    const rows = await loadTranscriptRows(meetingId);
-    if (savers.has(meetingId)) return;
-    mergeSavedRows(meetingId, rows);
-    firstChunk = nextChunkIndexAfter(rows);
-  } catch (error) {
-    console.warn("transcript hydration failed", errorMessage(error));
-    firstChunk = await nextChunkIndex(meetingId);
+export function handOverDone(meetingId: string): void {
+  const saver = savers.get(meetingId);
+  if (saver) saver.storedChunkOf = null;
+}
+
+/** Waits between reads of the stored rows: short at first, then every 5 s. */
+const READ_RETRY_MS = [250, 500, 1_000, 2_000, 4_000];
+const READ_RETRY_LAST_MS = 5_000;
+
+export interface StoredRowsRead {
+  /** How many reads to try; until one succeeds when absent. */
+  attempts?: number;
+}
+
+async function readStoredRows(meetingId: string, plan: StoredRowsRead, startedIn: number): Promise<TranscriptRow[]> {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await loadTranscriptRows(meetingId);
+    } catch (error) {
+      if (plan.attempts !== undefined && attempt >= plan.attempts) throw error;
+      console.warn("transcript hydration failed", errorMessage(error));
+    }
+    await new Promise((resolve) => setTimeout(resolve, READ_RETRY_MS[attempt - 1] ?? READ_RETRY_LAST_MS));
+    if (startedIn !== generation) throw new Error("transcript saving was reset");
   }
-  beginSaving(meetingId, firstChunk);
+}
+
+/**
+ * Begins saving after the rows the backend has, read first (again after a failure: the
+ * shell holds the events meanwhile, so waiting loses nothing). A final stored already
+ * that the shell hands over again takes no second row, and new ones follow the stored
+ * chunks. Fails when the rows could not be read in `plan.attempts` tries: saving without
+ * them would store repeats and reuse chunk indices.
+ */
+export function beginSavingAfterStoredRows(meetingId: string, plan: StoredRowsRead = {}): Promise<void> {
+  if (savers.has(meetingId)) return Promise.resolve();
+  const running = opening.get(meetingId);
+  if (running) return running;
+  const startedIn = generation;
+  const job = (async () => {
+    const rows = await readStoredRows(meetingId, plan, startedIn);
+    if (startedIn !== generation || savers.has(meetingId)) return;
+    mergeSavedRows(meetingId, rows);
+    beginSaving(meetingId, nextChunkIndexAfter(rows), rows);
+  })().finally(() => {
+    if (opening.get(meetingId) === job) opening.delete(meetingId);
+  });
+  opening.set(meetingId, job);
+  return job;
 }
 
 /**
@@ -165,7 +226,12 @@ export async function resumeSavingTheRunningRecording(): Promise<void> {
   } catch {
     return;
   }
-  if (meetingId) await beginSavingAfterStoredRows(meetingId);
+  if (!meetingId) return;
+  try {
+    await beginSavingAfterStoredRows(meetingId);
+  } catch (error) {
+    console.warn("transcript saving did not resume", errorMessage(error));
+  }
 }
 
 export function isSaving(meetingId: string): boolean {
@@ -198,20 +264,22 @@ export function endSavingAfterDrain(meetingId: string): void {
 export function mergeSavedRows(meetingId: string, rows: readonly TranscriptRow[]): void {
   const segments = rows.map(segmentOfRow);
   update(meetingId, (current) => {
-    const keys = new Set(current.storedKeys);
-    segments.forEach((segment) => keys.add(segmentKey(segment)));
-    return { finals: mergeSegments(current.finals, segments), storedKeys: [...keys] };
+    const chunks = new Set(current.storedChunks);
+    segments.forEach((segment) => chunks.add(segment.chunk_index));
+    return { finals: mergeSegments(current.finals, segments), storedChunks: [...chunks] };
   });
 }
 
 /** The number of the meeting's final segments known to be stored as rows. */
 export function storedRowCount(meetingId: string): number {
-  return recordedTranscript(meetingId).storedKeys.length;
+  return recordedTranscript(meetingId).storedChunks.length;
 }
 
 /** Forgets everything about every meeting (sign-out, tests). */
 export function resetTranscriptRecorder(): void {
+  generation += 1;
   for (const saver of savers.values()) saver.stop();
   savers.clear();
+  opening.clear();
   useTranscriptRecorder.setState({ transcripts: {} });
 }

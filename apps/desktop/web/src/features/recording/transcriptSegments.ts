@@ -6,6 +6,13 @@ import type { TranscriptEvent } from "../../native";
 
 export type LiveSegment = TranscriptEvent;
 
+/**
+ * A final segment as the page shows it: with the chunk index it is stored under. A meeting's
+ * lines are in chunk order: each native session's timeline starts again at 0, so after a
+ * Resume the start times no longer tell the order.
+ */
+export type ChunkedSegment = LiveSegment & { chunk_index: number };
+
 export function sourceOfChannel(channel: number | undefined): TranscriptSource {
   if (channel === 0) return "mic";
   if (channel === 1) return "system";
@@ -31,9 +38,10 @@ export function transcriptRowOf(segment: LiveSegment, meetingId: string, chunkIn
   };
 }
 
-/** A saved row as a final live segment. */
-export function segmentOfRow(row: TranscriptRow): LiveSegment {
-  const segment: LiveSegment = {
+/** A saved row as a final live segment (a row without an index sorts first). */
+export function segmentOfRow(row: TranscriptRow): ChunkedSegment {
+  const segment: ChunkedSegment = {
+    chunk_index: row.chunk_index ?? -1,
     meeting_id: row.meeting_id,
     is_final: true,
     transcript: row.text,
@@ -49,17 +57,19 @@ export function segmentKey(segment: LiveSegment): string {
   return `${segment.start_ms}:${segment.end_ms}:${segment.transcript}`;
 }
 
-/** `current` plus the segments of `incoming` not yet present, sorted by start. */
-export function mergeSegments(current: readonly LiveSegment[], incoming: readonly LiveSegment[]): LiveSegment[] {
-  const keys = new Set(current.map(segmentKey));
+/**
+ * `current` plus the segments of `incoming` whose chunk is not shown yet, in chunk order: a
+ * chunk is one stored row, however often it arrives.
+ */
+export function mergeSegments(current: readonly ChunkedSegment[], incoming: readonly ChunkedSegment[]): ChunkedSegment[] {
+  const chunks = new Set(current.map((segment) => segment.chunk_index));
   const merged = [...current];
   for (const segment of incoming) {
-    const key = segmentKey(segment);
-    if (keys.has(key)) continue;
-    keys.add(key);
+    if (chunks.has(segment.chunk_index)) continue;
+    chunks.add(segment.chunk_index);
     merged.push(segment);
   }
-  return merged.sort((a, b) => a.start_ms - b.start_ms);
+  return merged.sort((a, b) => a.chunk_index - b.chunk_index);
 }
 
 /** The next chunk index after these rows (a null index counts as -1); 0 without rows. */
@@ -82,4 +92,26 @@ export function transcriptParagraphs(finals: readonly LiveSegment[]): Transcript
     else paragraphs.push({ channel: segment.channel, parts: [segment.transcript] });
   }
   return paragraphs.map(({ channel, parts }) => ({ speaker: speakerOfChannel(channel), text: parts.join(" ").trim() }));
+}
+
+/**
+ * Tells a hand-over's repeats from new finals. When a page starts listening, the shell hands
+ * it what was held meanwhile, led by what the page before it was handed last: finals that
+ * may be stored already, in the order their rows were numbered. Each stored row takes at
+ * most one repeat, and only one numbered after the row the previous repeat took, so a final
+ * of a later session that happens to read like an earlier one (each native session's
+ * timeline starts at 0) is never taken for it.
+ */
+export function handOverMatcher(storedRows: readonly ChunkedSegment[]): (segment: LiveSegment) => number | null {
+  const rows = [...storedRows].sort((a, b) => a.chunk_index - b.chunk_index).map((row) => ({ key: segmentKey(row), chunk: row.chunk_index }));
+  let next = 0;
+  return (segment) => {
+    const key = segmentKey(segment);
+    for (let i = next; i < rows.length; i++) {
+      if (rows[i].key !== key) continue;
+      next = i + 1;
+      return rows[i].chunk;
+    }
+    return null;
+  };
 }

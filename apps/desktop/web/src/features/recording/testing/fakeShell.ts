@@ -10,17 +10,32 @@ export interface FakeShell {
   answers: Record<string, CommandAnswer>;
   emit: (event: string, payload: unknown) => void;
   listenerCount: (event: string) => number;
+  /**
+   * As the shell does for the main window: what is emitted of these events while the page
+   * does not listen to them is kept, and handed over (after the listen reached the shell)
+   * when it does; `handedAgain` leads the hand-over, as what a page before was handed last.
+   */
+  hold: (events: string[], handedAgain?: { event: string; payload: unknown }[]) => void;
   remove: () => void;
 }
 
 /** Makes this page a window of the desktop shell with the given label. */
 export function installFakeShell(label: string, answers: Record<string, CommandAnswer> = {}): FakeShell {
   const listeners = new Map<string, Set<(payload: unknown) => void>>();
+  const held = new Map<string, unknown[]>();
   const shell: FakeShell = {
     calls: [],
     answers: { "plugin:os|platform": () => "linux", ...answers },
-    emit: (event, payload) => [...(listeners.get(event) ?? [])].forEach((handler) => handler(payload)),
+    emit: (event, payload) => {
+      const handlers = [...(listeners.get(event) ?? [])];
+      if (handlers.length === 0) held.get(event)?.push(payload);
+      handlers.forEach((handler) => handler(payload));
+    },
     listenerCount: (event) => listeners.get(event)?.size ?? 0,
+    hold: (events, handedAgain = []) => {
+      held.clear();
+      for (const event of events) held.set(event, handedAgain.filter((item) => item.event === event).map((item) => item.payload));
+    },
     remove: () => delete window.__VELMOR_INTERNALS__,
   };
   window.__VELMOR_INTERNALS__ = {
@@ -35,6 +50,12 @@ export function installFakeShell(label: string, answers: Record<string, CommandA
       const set = listeners.get(event) ?? new Set();
       set.add(handler);
       listeners.set(event, set);
+      const waiting = held.get(event);
+      if (set.size === 1 && waiting && waiting.length > 0) {
+        const handOver = waiting.splice(0);
+        // The listen goes to the shell first; the held deliveries come back after it.
+        void Promise.resolve().then(() => handOver.forEach((payload) => shell.emit(event, payload)));
+      }
       return () => void set.delete(handler);
     },
     async emit(event, payload) {
