@@ -2,10 +2,10 @@
 // captures; a page that comes back to a recording shows what was saved while it was away.
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { MemoryRouter, Route, Routes } from "react-router";
-import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { BackendStandIn } from "../../../../../local-backend/src";
 import { useStandIn } from "../../../tests/unit/standin";
-import { installFakeShell } from "./testing/fakeShell";
+import { installFakeShell, startFakeControlEndpoint, type FakeControlEndpoint } from "./testing/fakeShell";
 
 vi.setConfig({ testTimeout: 30_000, hookTimeout: 30_000 });
 
@@ -19,6 +19,7 @@ let recording: typeof import(".");
 let recorder: typeof import("./transcriptRecorder");
 let meetings: typeof import("../meetings");
 let auth: typeof import("../../stores/authStore");
+let control: FakeControlEndpoint | undefined;
 
 const row = (chunk: number, text: string, start: number) => ({
   meeting_id: "m1",
@@ -26,7 +27,7 @@ const row = (chunk: number, text: string, start: number) => ({
   start_ms: start,
   end_ms: start + 400,
   text,
-  source: "mic",
+  source: "mic" as const,
   speaker_label: "You",
 });
 
@@ -38,20 +39,24 @@ beforeAll(async () => {
   auth = await import("../../stores/authStore");
 });
 
+const seed = () => ({
+  tables: {
+    meetings: [{ id: "m1", owner_id: USER.id, title: "Pipeline review", kind: "solo", status: "recording", notes: "remember", duration_seconds: 0 }],
+    transcripts: [row(0, "first words", 100), row(1, "said while away", 900)],
+  },
+  ownerColumns: { meetings: "owner_id" },
+  users: [{ id: USER.id, email: USER.email, password: USER.password }],
+  functions: { "deepgram-token": { json: { key: "dg-key" } }, "meeting-finalize": { json: {} } },
+});
+
 beforeEach(async () => {
-  standIn.reset({
-    tables: {
-      meetings: [{ id: "m1", owner_id: USER.id, title: "Pipeline review", kind: "solo", status: "recording", notes: "remember", duration_seconds: 0 }],
-      transcripts: [row(0, "first words", 100), row(1, "said while away", 900)],
-    },
-    ownerColumns: { meetings: "owner_id" },
-    users: [{ id: USER.id, email: USER.email, password: USER.password }],
-    functions: { "deepgram-token": { json: { key: "dg-key" } } },
-  });
+  standIn.reset(seed());
   await auth.useAuthStore.getState().signIn({ email: USER.email, password: USER.password });
   meetings.useMeetingStore.getState().clear();
   recorder.resetTranscriptRecorder();
 });
+
+afterAll(async () => await control?.close());
 
 afterEach(() => {
   cleanup();
@@ -83,8 +88,8 @@ describe("LiveMeetingPage", () => {
   it("coming back to a recording shows the rows saved meanwhile once beside what it had", async () => {
     const shell = installFakeShell("main", {});
     // Saving ran for the whole recording while the page was away.
-    recorder.beginSaving("m1", 2);
-    shell.emit("transcript_final", { meeting_id: "m1", is_final: true, transcript: "first words", start_ms: 100, end_ms: 500, channel: 0 });
+    recorder.beginSaving("m1", 1);
+    recorder.mergeSavedRows("m1", [row(0, "first words", 100)]);
     open();
     await screen.findByText("Pipeline review", undefined, { timeout: 10_000 });
     await act(async () => await new Promise((resolve) => setTimeout(resolve, 300)));
@@ -146,5 +151,50 @@ describe("LiveMeetingPage", () => {
     // Long enough for the 250 ms clock to tick; how often it does on a busy machine does not matter.
     await act(async () => await new Promise((resolve) => setTimeout(resolve, 600)));
     expect(pageRenders).toBe(before);
+  });
+
+  // The first End fails (the stop answers 500, or the meeting's update does); the second
+  // one saves the meeting: its outcome is what the meetings store keeps.
+  it.each([
+    ["the stop failed", { stop: 500, updateFails: false }],
+    ["finalizing failed", { stop: 200, updateFails: true }],
+  ])("an End that succeeds after one where %s leaves the meeting completed in the store", async (_, first) => {
+    // The page keeps the first address it learns of the control endpoint: one for every case.
+    control ??= await startFakeControlEndpoint();
+    const endpoint = control;
+    installFakeShell("main", {
+      get_control_server_info: () => ({ port: endpoint.port, token: endpoint.token }),
+      current_session_meeting_id: () => "m1",
+      start_recording: () => ({ sample_rate: 48000, channels: 1, started_at_unix_ms: Date.now(), system_audio: true }),
+    });
+    control.answer = first.stop === 200 ? { status: 200, body: { duration_seconds: 5, channels: 1 } } : { status: 500, body: "capture stuck" };
+    if (first.updateFails) {
+      standIn.reset({
+        ...seed(),
+        tableFailures: { meetings: { status: 503, code: "PGRST000", message: "the database is restarting", methods: ["PATCH"], times: 1 } },
+      });
+      await auth.useAuthStore.getState().signIn({ email: USER.email, password: USER.password });
+    }
+    render(
+      <MemoryRouter initialEntries={["/meeting/m1"]}>
+        <Routes>
+          <Route
+            path="meeting/:id"
+            element={<meetings.MeetingPage live={() => <recording.LiveMeetingPage slots={NO_SLOTS} />} detail={() => <p>Review page</p>} startRecording={() => {}} joinMeeting={() => null} />}
+          />
+        </Routes>
+      </MemoryRouter>,
+    );
+    await waitFor(() => expect(screen.getByTestId("live-meeting").dataset.phase).toBe("recording"), { timeout: 10_000 });
+    fireEvent.click(screen.getByText("End & summarize"));
+    await screen.findByTestId("live-error", undefined, { timeout: 10_000 });
+    expect((standIn.db.rows("meetings")[0] as { status: string }).status).toBe("failed");
+
+    control.answer = { status: 200, body: { duration_seconds: 5, channels: 1 } };
+    fireEvent.click(screen.getByText("End & summarize"));
+    await screen.findByText("Review page", undefined, { timeout: 10_000 });
+    await act(async () => await new Promise((resolve) => setTimeout(resolve, 100)));
+    expect((standIn.db.rows("meetings")[0] as { status: string }).status).toBe("completed");
+    expect(meetings.useMeetingStore.getState().meetings.find((m) => m.id === "m1")?.status).toBe("completed");
   });
 });

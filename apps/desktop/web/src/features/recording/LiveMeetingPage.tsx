@@ -121,6 +121,10 @@ export function LiveMeetingPage({ slots }: { slots: LiveMeetingSlots }) {
         heldRow.current = row;
         if (!mounted.current) releaseHeldRow();
       },
+      settle: (row?: Meeting) => {
+        heldRow.current = null;
+        if (row) useMeetingStore.getState().upsertMeeting(row);
+      },
       setStartedMeeting: (started: string | null) => {
         startedMeeting.current = started;
       },
