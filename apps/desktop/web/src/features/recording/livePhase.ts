@@ -69,11 +69,15 @@ export function livePhaseReducer(phase: LivePhase, event: LivePhaseEvent): LiveP
   }
 }
 
-/** The elapsed time the header shows. */
-export function elapsedMs(phase: LivePhase, now: number, pausedDurationSeconds: number | null | undefined): number {
+/**
+ * The elapsed time the header shows, or null where it keeps what it showed last: starting,
+ * saving, finalizing and errors do not take the recorded time away. Before anything was
+ * shown, that is the stored duration.
+ */
+export function elapsedMs(phase: LivePhase, now: number, storedDurationSeconds: number | null | undefined): number | null {
   if (phase.kind === "recording") return phase.baselineMs + Math.max(0, now - phase.startedAt);
-  if (phase.kind === "paused") return (pausedDurationSeconds ?? 0) * 1000;
-  return 0;
+  if (phase.kind === "paused") return (storedDurationSeconds ?? 0) * 1000;
+  return null;
 }
 
 export interface StatusLine {

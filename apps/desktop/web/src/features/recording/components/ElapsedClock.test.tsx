@@ -33,4 +33,18 @@ describe("ElapsedClock", () => {
     expect(container.textContent).toBe("1:15");
     expect(vi.getTimerCount()).toBe(0);
   });
+
+  it("keeps the recorded time while starting, saving, finalizing and in error", () => {
+    vi.useFakeTimers({ now: STARTED + 95_000 });
+    const recording = { kind: "recording", startedAt: STARTED, systemAudio: true, channels: 2, baselineMs: 60_000 } as const;
+    const { container, rerender } = render(<ElapsedClock phase={{ kind: "starting" }} durationSeconds={60} />);
+    expect(container.textContent).toBe("1:00");
+    rerender(<ElapsedClock phase={recording} durationSeconds={60} />);
+    expect(container.textContent).toBe("2:35");
+    for (const phase of [{ kind: "stopping" }, { kind: "finalizing", progress: { phase: "marking" } }, { kind: "error", message: "x" }] as const) {
+      rerender(<ElapsedClock phase={phase} durationSeconds={60} />);
+      act(() => vi.advanceTimersByTime(5_000));
+      expect(container.textContent).toBe("2:35");
+    }
+  });
 });

@@ -9,12 +9,15 @@ export const ELAPSED_TICK_MS = 250;
  * whole seconds: only a changed text renders (and repaints) anything.
  */
 export function ElapsedClock({ phase, durationSeconds }: { phase: LivePhase; durationSeconds: number | null | undefined }) {
-  const text = () => formatClock(elapsedMs(phase, Date.now(), durationSeconds));
-  const [shown, setShown] = useState(text);
+  const read = (before: string) => {
+    const ms = elapsedMs(phase, Date.now(), durationSeconds);
+    return ms === null ? before : formatClock(ms);
+  };
+  const [shown, setShown] = useState(() => read(formatClock((durationSeconds ?? 0) * 1000)));
   useEffect(() => {
-    setShown(text());
+    setShown(read);
     if (phase.kind !== "recording") return;
-    const timer = setInterval(() => setShown(text()), ELAPSED_TICK_MS);
+    const timer = setInterval(() => setShown(read), ELAPSED_TICK_MS);
     return () => clearInterval(timer);
     // The phase object changes only on a transition; the stored duration matters while paused.
     // eslint-disable-next-line react-hooks/exhaustive-deps
