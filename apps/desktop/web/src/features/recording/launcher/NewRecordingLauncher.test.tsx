@@ -111,6 +111,16 @@ describe("new-recording launcher", () => {
     expect(rows().find((row) => row.id !== "running")).toMatchObject({ title: "New recording" });
   });
 
+  it("drops a quick start asked where no launcher is mounted, instead of starting it on the next page", async () => {
+    nativeMeeting = null;
+    // e.g. the banner's record action while the transcript page (no launcher) is shown
+    act(() => recording.useNewRecordingStore.getState().quickStart("Asked elsewhere"));
+    mountLauncher();
+    await act(async () => await new Promise((resolve) => setTimeout(resolve, 300)));
+    expect(rows()).toHaveLength(1);
+    expect(shell.calls.map((call) => call.command)).not.toContain("current_session_meeting_id");
+  });
+
   it("gives the conflict's native stop 8 s, then leaves the dialog open with the error", async () => {
     shell.answers.stop_recording = () => new Promise(() => {});
     await meetings.useMeetingStore.getState().getMeeting("running");

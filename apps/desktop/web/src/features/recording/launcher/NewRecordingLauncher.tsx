@@ -8,7 +8,7 @@ import { Button, Dialog, DialogContent, DialogDescription, DialogHeader, DialogT
 import { useNewRecordingStore } from "../newRecordingStore";
 import { AttachDocumentsDialog } from "./AttachDocumentsDialog";
 import { conflictWith, createRecording, recordingMeetingId, stopConflictingRecording, type Conflict } from "./launcherActions";
-import { claimQuickStart, type PickList } from "./launcherRules";
+import { claimQuickStart, launcherMounted, type PickList } from "./launcherRules";
 
 export function NewRecordingLauncher() {
   const navigate = useNavigate();
@@ -43,6 +43,7 @@ export function NewRecordingLauncher() {
     setConflict({ ...found, title });
   }
 
+  useEffect(launcherMounted, []);
   useEffect(() => {
     if (claimQuickStart(quickStartNonce)) void confirm({});
     // Acted on once per nonce, whatever else changes.
