@@ -1,6 +1,7 @@
 // The meeting routes and the main window's meeting work, composed from the meetings,
 // recording and companion areas: the pages of one area fill the slots another offers.
 import { lazy, useMemo, useState, type ComponentType } from "react";
+import { useParams } from "react-router";
 import { canWriteCalendar, createExternalEvent, listCalendarConnections, openMeetingLink, safeMeetingUrl, useCalendarStore } from "../features/calendar";
 import type { CopilotPopoutSlots } from "../features/companion";
 import { LiveAssistant, MeetingAskBox, MeetingAskDrawer, releaseCopilotOwnership } from "../features/copilot";
@@ -20,12 +21,16 @@ import { liveDocumentsPanel, MeetingDocumentsSlot } from "./documentSlots";
 
 export function MeetingRoute() {
   const quickStart = useNewRecordingStore((state) => state.quickStart);
+  const { id = "" } = useParams();
   // The frame's overlays (composer, new-recording launcher, Ask drawer) come with the route
   // group outside the frame (routes.tsx).
+  // A page shows one meeting: another id gets pages of its own, never the state (a phase,
+  // an end sequence under way) of the meeting shown before.
   return (
     <MeetingPage
-      live={() => <LiveMeetingPage slots={liveSlots} />}
-      detail={(meeting) => <MeetingDetailWithComposer meeting={meeting} />}
+      key={id}
+      live={(meeting) => <LiveMeetingPage key={meeting.id} slots={liveSlots} />}
+      detail={(meeting) => <MeetingDetailWithComposer key={meeting.id} meeting={meeting} />}
       startRecording={quickStart}
       joinMeeting={joinLinkOf}
     />
