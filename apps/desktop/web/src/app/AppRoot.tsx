@@ -1,7 +1,8 @@
-import { lazy, Suspense, useEffect } from "react";
-import { Routes } from "react-router";
+import { lazy, Suspense, useEffect, useLayoutEffect } from "react";
+import { Routes, useLocation } from "react-router";
 // The toasts come with the first page; the rest of the frame waits for a signed-in page.
 import { ToastViewport } from "../features/layout/ToastViewport";
+import { notePageChange } from "../lib/pageVisits";
 import { isMainWindow } from "../native";
 import { useAuthStore } from "../stores/authStore";
 import { appRoutes } from "./routes";
@@ -21,6 +22,10 @@ export function AppRoot() {
   useEffect(() => void init(), [init]);
   // The work beside the pages waits for the first page to be painted.
   const firstPageShown = useFirstPageShown();
+  // A new page is a new visit, counted before its effects run (a quick start asked on the
+  // page before is not the new page's).
+  const { pathname } = useLocation();
+  useLayoutEffect(notePageChange, [pathname]);
   // Every window reports its own crashes.
   useEffect(() => {
     if (firstPageShown) void import("../features/crashReports").then((crashes) => crashes.installCrashReporting());

@@ -111,10 +111,12 @@ describe("new-recording launcher", () => {
     expect(rows().find((row) => row.id !== "running")).toMatchObject({ title: "New recording" });
   });
 
-  it("drops a quick start asked where no launcher is mounted, instead of starting it on the next page", async () => {
+  it("drops a quick start asked on another page instead of starting it on the next one", async () => {
     nativeMeeting = null;
-    // e.g. the banner's record action while the transcript page (no launcher) is shown
+    const pages = await import("../../../lib/pageVisits");
+    // e.g. the banner's record action while a page without a launcher is shown
     act(() => recording.useNewRecordingStore.getState().quickStart("Asked elsewhere"));
+    pages.notePageChange();
     mountLauncher();
     await act(async () => await new Promise((resolve) => setTimeout(resolve, 300)));
     expect(rows()).toHaveLength(1);

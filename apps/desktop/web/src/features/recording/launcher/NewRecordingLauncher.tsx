@@ -3,12 +3,13 @@
 import { useEffect, useState } from "react";
 import { useNavigate } from "react-router";
 import { errorMessage } from "../../../backend/errors";
+import { currentPageVisit } from "../../../lib/pageVisits";
 import { Toasts } from "../../../stores/toastStore";
 import { Button, Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from "../../../ui";
 import { useNewRecordingStore } from "../newRecordingStore";
 import { AttachDocumentsDialog } from "./AttachDocumentsDialog";
 import { conflictWith, createRecording, recordingMeetingId, stopConflictingRecording, type Conflict } from "./launcherActions";
-import { claimQuickStart, launcherMounted, type PickList } from "./launcherRules";
+import { claimQuickStart, type PickList } from "./launcherRules";
 
 export function NewRecordingLauncher() {
   const navigate = useNavigate();
@@ -43,9 +44,15 @@ export function NewRecordingLauncher() {
     setConflict({ ...found, title });
   }
 
-  useEffect(launcherMounted, []);
   useEffect(() => {
-    if (claimQuickStart(quickStartNonce)) void confirm({});
+    if (!claimQuickStart(quickStartNonce)) return;
+    // Asked on a page without a launcher (or before this one loaded, on another page):
+    // starting it here would record unasked.
+    if (useNewRecordingStore.getState().quickStartVisit !== currentPageVisit()) {
+      console.info("quick start dropped: it was asked on another page");
+      return;
+    }
+    void confirm({});
     // Acted on once per nonce, whatever else changes.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [quickStartNonce]);

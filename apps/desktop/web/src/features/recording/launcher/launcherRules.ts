@@ -43,26 +43,6 @@ export function claimQuickStart(nonce: number): boolean {
   return true;
 }
 
-/** Launchers mounted now: a quick start is taken by the page it was asked on, or by none. */
-let mountedLaunchers = 0;
-
-/** Counts a mounted launcher; answers the function that counts it out again. */
-export function launcherMounted(): () => void {
-  mountedLaunchers += 1;
-  return () => {
-    mountedLaunchers -= 1;
-  };
-}
-
-/**
- * A quick start asked where no launcher is mounted (a page without one) is dropped: acting
- * on it once the user has moved on to a page with a launcher would record unasked.
- */
-export function dropQuickStartWithoutLauncher(nonce: number): void {
-  if (mountedLaunchers > 0 || !claimQuickStart(nonce)) return;
-  console.info("quick start dropped: no recording launcher on this page");
-}
-
 export type ChipTarget = { kind: "recording" | "paused"; meeting: Meeting } | null;
 
 /** What the recording chip leads back to: the native recording's meeting, else a paused one. */
