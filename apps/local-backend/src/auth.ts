@@ -7,7 +7,7 @@ import type { IncomingMessage, ServerResponse } from "node:http";
 import { bearerToken, parseJson, readBody, send } from "./http";
 import { signJwt, verifyJwt } from "./tokens";
 import { newTotpSecret, otpauthUri, qrSvg, totpMatches } from "./totp";
-import type { AuthSettings, SeedUser, SentMail } from "./types";
+import type { AuthFailure, AuthSettings, SeedUser, SentMail } from "./types";
 
 export interface User {
   id: string;
@@ -63,6 +63,8 @@ interface AuthCode {
   method: string;
   /** Confirms the address when exchanged (a sign-up confirmation link). */
   confirms: boolean;
+  /** How the session it gives was signed in ("amr"): "otp", "recovery" or "oauth". */
+  signedInBy: string;
 }
 
 const ACCESS_TOKEN_SECONDS = 3600;
@@ -104,6 +106,7 @@ export class AuthService {
   private codes = new Map<string, AuthCode>();
   private challenges = new Map<string, Challenge>();
   private settings: AuthSettings = {};
+  private failures = new Map<string, AuthFailure>();
   readonly mails: SentMail[] = [];
   /** Called for every new account (the database creates its rows). */
   onUserCreated: (user: User) => void = () => {};
@@ -116,7 +119,8 @@ export class AuthService {
     this.anonKey = signJwt({ iss: "backend-standin", role: "anon" }, this.secret);
   }
 
-  reset(settings: AuthSettings = {}, users: SeedUser[] = []): void {
+  reset(settings: AuthSettings = {}, users: SeedUser[] = [], failures: Record<string, AuthFailure> = {}): void {
+    this.failures = new Map(Object.entries(failures));
     this.users.clear();
     this.sessions.clear();
     this.codes.clear();
@@ -249,9 +253,9 @@ export class AuthService {
     };
   }
 
-  private newCode(userId: string, challenge: string | null, method: string, confirms = false): string {
+  private newCode(userId: string, challenge: string | null, method: string, signedInBy: string, confirms = false): string {
     const code = randomUUID();
-    this.codes.set(code, { userId, challenge, method, confirms });
+    this.codes.set(code, { userId, challenge, method, confirms, signedInBy });
     return code;
   }
 
@@ -280,6 +284,12 @@ export class AuthService {
     }
   }
 
+  /** From now on, requests of `route` ("GET /user") fail so; null ends that. */
+  failRoute(route: string, failure: AuthFailure | null): void {
+    if (failure) this.failures.set(route, failure);
+    else this.failures.delete(route);
+  }
+
   private async route(
     method: string,
     path: string,
@@ -288,6 +298,8 @@ export class AuthService {
     req: IncomingMessage,
     res: ServerResponse,
   ): Promise<Record<string, unknown> | null | "handled"> {
+    const failure = this.failures.get(`${method} ${path}`);
+    if (failure) throw new AuthError(failure.status ?? 500, failure.code, failure.message ?? failure.code);
     if (method === "GET" && path === "/settings") {
       return {
         external: { email: true, google: Boolean(this.settings.oauthEmail), azure: Boolean(this.settings.oauthEmail) },
@@ -379,7 +391,7 @@ export class AuthService {
       const user = this.users.get(code.userId);
       if (!user) throw new AuthError(404, "user_not_found", "User not found");
       if (code.confirms && !user.confirmedAt) user.confirmedAt = new Date().toISOString();
-      return this.issueSession(user, code.confirms ? "otp" : "oauth");
+      return this.issueSession(user, code.signedInBy);
     }
     throw new AuthError(400, "validation_failed", `unsupported grant_type ${grant}`);
   }
@@ -493,7 +505,10 @@ export class AuthService {
     if (!user) return;
     const challenge = typeof body.code_challenge === "string" ? body.code_challenge : null;
     const method = typeof body.code_challenge_method === "string" ? body.code_challenge_method.toLowerCase() : "s256";
-    const link = challenge ? this.linkWithCode(redirectTo, this.newCode(user.id, challenge, method, type === "signup")) : null;
+    const signedInBy = type === "signup" ? "otp" : "recovery";
+    const link = challenge
+      ? this.linkWithCode(redirectTo, this.newCode(user.id, challenge, method, signedInBy, type === "signup"))
+      : null;
     const mail: SentMail = { type, email: user.email, redirectTo, link };
     this.mails.push(mail);
     this.onMailSent(mail);
@@ -509,7 +524,7 @@ export class AuthService {
     const user = this.userByEmail(email) ?? this.addUser({ email, password: randomUUID() });
     const challenge = url.searchParams.get("code_challenge");
     const method = (url.searchParams.get("code_challenge_method") ?? "s256").toLowerCase();
-    const code = this.newCode(user.id, challenge, method);
+    const code = this.newCode(user.id, challenge, method, "oauth");
     res.writeHead(302, { location: this.linkWithCode(redirectTo, code) });
     res.end();
   }

@@ -97,7 +97,7 @@ export class Database {
 
   /** The scripted failure for a client's request, if any. */
   failureFor(table: string, method: string): TableFailure | undefined {
-    const failure = this.failures.get(table);
+    const failure = this.failures.get(table) ?? this.failures.get("*");
     if (!failure || (failure.methods && !failure.methods.includes(method))) return undefined;
     if (failure.times !== undefined) {
       if (failure.times <= 0) return undefined;

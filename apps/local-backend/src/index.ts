@@ -124,7 +124,7 @@ export class BackendStandIn {
   reset(seed: Seed = {}): void {
     this.seed = structuredClone(seed);
     this.db.reset(seed);
-    this.auth.reset(seed.auth, seed.users);
+    this.auth.reset(seed.auth, seed.users, seed.authFailures);
     this.functions.reset(seed.functions);
     for (const name of seed.builtinFunctions ?? []) {
       if (!seed.functions?.[name]) this.functions.set(name, (call) => this.builtinFunctions[name](call));

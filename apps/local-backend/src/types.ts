@@ -111,10 +111,16 @@ export interface Seed {
    * ("select=*,workspaces(name)").
    */
   foreignKeys?: Record<string, Record<string, string>>;
-  /** Tables whose requests fail as scripted (e.g. code "42P01", a table not deployed). */
+  /**
+   * Tables whose requests fail as scripted (e.g. code "42P01", a table not deployed); "*"
+   * stands for every table without an entry of its own (an entry with `methods: []` keeps a
+   * table working).
+   */
   tableFailures?: Record<string, TableFailure>;
   /** The most rows one read answers, as a hosted backend caps them (no cap when absent). */
   maxRows?: number;
+  /** Auth routes that fail as scripted, by method and path: "GET /user". */
+  authFailures?: Record<string, AuthFailure>;
   users?: SeedUser[];
   auth?: AuthSettings;
   functions?: Record<string, ScriptedResponse | ScriptedResponse[]>;
@@ -133,6 +139,13 @@ export interface TableFailure {
   methods?: string[];
   /** Only this many requests fail, then the table answers again; every request when absent. */
   times?: number;
+}
+
+/** An auth request that fails: the HTTP status (default 500), the error code and its message. */
+export interface AuthFailure {
+  status?: number;
+  code: string;
+  message?: string;
 }
 
 export interface SentMail {
