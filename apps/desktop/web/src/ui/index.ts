@@ -13,6 +13,7 @@ export * from "./Menu";
 export * from "./meterBars";
 export * from "./Popover";
 export * from "./Progress";
+export * from "./ReadView";
 export * from "./ScrollArea";
 export * from "./Select";
 export * from "./Separator";

@@ -1,8 +1,9 @@
 import { useEffect, useRef, useState, type FormEvent } from "react";
 import { useNavigate } from "react-router";
-import { errorMessage } from "../../backend/errors";
+import { useRead } from "../../lib/read";
+import { useAuthStore } from "../../stores/authStore";
 import { Toasts } from "../../stores/toastStore";
-import { BrandMark, Button, Spinner } from "../../ui";
+import { BrandMark, Button, ReadView, Spinner } from "../../ui";
 import { challengeAndVerifyFactor, listMfaFactors } from "./mfaFactors";
 import { MfaPageFrame } from "./MfaPageFrame";
 import { useMfaGateTrigger } from "./mfaGateTrigger";
@@ -13,12 +14,17 @@ import { useCodeCheck } from "./useCodeCheck";
 
 export type MfaMethod = { kind: "sms"; phone: string } | { kind: "totp"; factorId: string };
 
-/** The account's methods: text message first, then the first verified authenticator. */
+/**
+ * The account's methods: text message first, then the first verified authenticator. Either
+ * read failing fails the whole: taken for "no method", it would send the user to set-up,
+ * which sends them back here.
+ */
 async function loadMethods(): Promise<MfaMethod[]> {
   const [phone, factors] = await Promise.all([getPhoneFactor(), listMfaFactors()]);
+  if (!factors.ok) throw new Error(factors.error);
   const methods: MfaMethod[] = [];
   if (phone) methods.push({ kind: "sms", phone });
-  const totp = factors.ok ? factors.data.totp[0] : undefined;
+  const totp = factors.data.totp[0];
   if (totp) methods.push({ kind: "totp", factorId: totp.id });
   return methods;
 }
@@ -31,35 +37,16 @@ function methodLabel(method: MfaMethod): string {
 export function MfaChallengePage() {
   const navigate = useNavigate();
   const bump = useMfaGateTrigger((state) => state.bump);
-  const [methods, setMethods] = useState<MfaMethod[] | null>(null);
-  // A failed read of the methods must not look like "no method": that would offer set-up.
-  const [loadFailed, setLoadFailed] = useState(false);
-  const [attempt, setAttempt] = useState(0);
-  const [selected, setSelected] = useState<MfaMethod | null>(null);
+  const userId = useAuthStore((state) => state.user?.id ?? null);
+  const { read, retry } = useRead(userId, loadMethods);
+  const methods = read.state === "ready" ? read.data : null;
+  const [chosen, setSelected] = useState<MfaMethod | null>(null);
+  // The chosen method while it is one of those read, else the first one read.
+  const selected = chosen && methods?.includes(chosen) ? chosen : (methods?.[0] ?? null);
   const { code, setCode, checking, check } = useCodeCheck("That code didn't work");
   const [sending, setSending] = useState(false);
   // The phone the last automatic code went to: one code per selected phone.
   const lastSentTo = useRef<string | null>(null);
-
-  useEffect(() => {
-    let current = true;
-    setLoadFailed(false);
-    loadMethods().then(
-      (loaded) => {
-        if (!current) return;
-        setMethods(loaded);
-        setSelected(loaded[0] ?? null);
-      },
-      (error: unknown) => {
-        if (!current) return;
-        setLoadFailed(true);
-        Toasts.error("Couldn't load your verification methods", errorMessage(error));
-      },
-    );
-    return () => {
-      current = false;
-    };
-  }, [attempt]);
 
   async function send() {
     setSending(true);
@@ -87,8 +74,10 @@ export function MfaChallengePage() {
   }
 
   const lead =
-    methods === null
+    read.state === "loading"
       ? "Loading your verification methods…"
+      : read.state === "failed"
+        ? null
       : selected?.kind === "sms"
         ? `Enter the 6-digit code we texted to ${maskPhone(selected.phone)}.`
         : selected?.kind === "totp"
@@ -106,64 +95,66 @@ export function MfaChallengePage() {
         </header>
       }
     >
-      {methods === null && loadFailed ? (
-        <div className="space-y-4 text-center">
-          <p className="text-sm text-muted">Couldn't load your verification methods.</p>
-          <Button className="w-full" onClick={() => setAttempt((count) => count + 1)}>
-            Try again
-          </Button>
-        </div>
-      ) : methods === null ? (
-        <div className="flex justify-center py-6">
-          <Spinner className="h-5 w-5 text-muted" />
-        </div>
-      ) : selected === null ? (
-        <div className="space-y-4 text-center">
-          <p className="text-sm text-muted">No verification method is set up on this account.</p>
-          <Button className="w-full" onClick={() => navigate("/mfa/setup", { replace: true })}>
-            Set up two-step verification
-          </Button>
-        </div>
-      ) : (
-        <form className="space-y-3" onSubmit={verify}>
-          <OtpInput value={code} onChange={setCode} />
-          <Button
-            type="submit"
-            className="w-full"
-            disabled={code.length !== 6 || checking || (selected.kind === "sms" && sending)}
-          >
-            {checking && <Spinner className="mr-2" />}
-            Verify
-          </Button>
-          {selected.kind === "sms" && (
-            <Button type="button" variant="ghost" size="sm" className="w-full" disabled={sending} onClick={() => void send()}>
-              {sending ? "Sending…" : "Resend code"}
-            </Button>
-          )}
-          {methods.length > 1 && (
-            <div className="space-y-2 border-t border-border pt-3">
-              <div className="text-xs text-muted">Use a different method</div>
-              {methods
-                .filter((method) => method !== selected)
-                .map((method) => (
-                  <Button
-                    key={method.kind}
-                    type="button"
-                    variant="outline"
-                    size="sm"
-                    className="w-full"
-                    onClick={() => {
-                      setSelected(method);
-                      setCode("");
-                    }}
-                  >
-                    {methodLabel(method)}
-                  </Button>
-                ))}
+      <ReadView
+        read={read}
+        failureTitle="Couldn't load your verification methods."
+        retry={retry}
+        loading={
+          <div className="flex justify-center py-6">
+            <Spinner className="h-5 w-5 text-muted" />
+          </div>
+        }
+      >
+        {(methods) =>
+          selected === null ? (
+            <div className="space-y-4 text-center">
+              <p className="text-sm text-muted">No verification method is set up on this account.</p>
+              <Button className="w-full" onClick={() => navigate("/mfa/setup", { replace: true })}>
+                Set up two-step verification
+              </Button>
             </div>
-          )}
-        </form>
-      )}
+          ) : (
+            <form className="space-y-3" onSubmit={verify}>
+              <OtpInput value={code} onChange={setCode} />
+              <Button
+                type="submit"
+                className="w-full"
+                disabled={code.length !== 6 || checking || (selected.kind === "sms" && sending)}
+              >
+                {checking && <Spinner className="mr-2" />}
+                Verify
+              </Button>
+              {selected.kind === "sms" && (
+                <Button type="button" variant="ghost" size="sm" className="w-full" disabled={sending} onClick={() => void send()}>
+                  {sending ? "Sending…" : "Resend code"}
+                </Button>
+              )}
+              {methods.length > 1 && (
+                <div className="space-y-2 border-t border-border pt-3">
+                  <div className="text-xs text-muted">Use a different method</div>
+                  {methods
+                    .filter((method) => method !== selected)
+                    .map((method) => (
+                      <Button
+                        key={method.kind}
+                        type="button"
+                        variant="outline"
+                        size="sm"
+                        className="w-full"
+                        onClick={() => {
+                          setSelected(method);
+                          setCode("");
+                        }}
+                      >
+                        {methodLabel(method)}
+                      </Button>
+                    ))}
+                </div>
+              )}
+            </form>
+          )
+        }
+      </ReadView>
     </MfaPageFrame>
   );
 }

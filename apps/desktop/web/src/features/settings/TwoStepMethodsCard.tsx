@@ -1,8 +1,10 @@
 import { Loader2, ShieldCheck } from "lucide-react";
-import { useCallback, useEffect, useState } from "react";
+import { useState } from "react";
 import { useNavigate } from "react-router";
+import { useRead } from "../../lib/read";
+import { useAuthStore } from "../../stores/authStore";
 import { Toasts } from "../../stores/toastStore";
-import { Button, Card, CardContent, CardDescription, CardHeader, CardTitle } from "../../ui";
+import { Button, Card, CardContent, CardDescription, CardHeader, CardTitle, ReadView } from "../../ui";
 import { getPhoneFactor, listMfaFactors, maskPhone, removePhoneFactor, unenrollFactor, useMfaGateTrigger } from "../mfa";
 import { canRemoveTwoStepMethod } from "./settingsLogic";
 
@@ -22,32 +24,23 @@ export function twoStepMethodLabel(method: TwoStepMethod): string {
 
 const methodKey = (method: TwoStepMethod) => (method.kind === "totp" ? `totp:${method.factorId}` : "phone");
 
+/** Both lists or a failure: half a list would offer to remove what looks like the last method. */
 async function readMethods(): Promise<TwoStepMethod[]> {
   const [factors, phone] = await Promise.all([listMfaFactors(), getPhoneFactor()]);
-  const totp = factors.ok ? factors.data.all.filter((factor) => factor.factor_type === "totp").map((factor) => factor.id) : [];
-  if (!factors.ok) console.warn("two-step methods not listed", factors.error);
+  if (!factors.ok) throw new Error(factors.error);
+  const totp = factors.data.all.filter((factor) => factor.factor_type === "totp").map((factor) => factor.id);
   return twoStepMethods(totp, phone);
 }
 
 /** The user's two-step methods: the last one cannot be removed, more can be added. */
 export function TwoStepMethodsCard() {
   const navigate = useNavigate();
-  const [methods, setMethods] = useState<TwoStepMethod[] | null>(null);
+  const userId = useAuthStore((state) => state.user?.id ?? null);
+  const { read, retry } = useRead(userId, readMethods);
   const [removing, setRemoving] = useState<string | null>(null);
 
-  const reload = useCallback(async () => {
-    try {
-      setMethods(await readMethods());
-    } catch (error) {
-      console.warn("two-step methods not read", error);
-      setMethods((current) => current ?? []);
-    }
-  }, []);
-
-  useEffect(() => void reload(), [reload]);
-
-  async function remove(method: TwoStepMethod) {
-    if (!canRemoveTwoStepMethod(methods?.length ?? 0)) {
+  async function remove(method: TwoStepMethod, count: number) {
+    if (!canRemoveTwoStepMethod(count)) {
       Toasts.error("Add another method first", "Two-step verification is required, so you can't remove your only method.");
       return;
     }
@@ -60,7 +53,7 @@ export function TwoStepMethodsCard() {
     }
     Toasts.success("Method removed");
     useMfaGateTrigger.getState().bump();
-    await reload();
+    retry();
   }
 
   return (
@@ -74,23 +67,31 @@ export function TwoStepMethodsCard() {
         </CardDescription>
       </CardHeader>
       <CardContent className="flex flex-col gap-3">
-        {methods === null ? (
-          <p className="text-sm text-muted">Loading…</p>
-        ) : methods.length === 0 ? (
-          <p className="text-sm text-muted">No methods set up yet.</p>
-        ) : (
-          <ul className="flex flex-col gap-2">
-            {methods.map((method) => (
-              <li key={methodKey(method)} className="flex items-center justify-between gap-3 rounded-md border border-border p-3 text-sm">
-                <span>{twoStepMethodLabel(method)}</span>
-                <Button variant="outline" size="sm" disabled={removing !== null} onClick={() => void remove(method)}>
-                  {removing === methodKey(method) && <Loader2 className="h-3 w-3 animate-spin" aria-hidden />}
-                  Remove
-                </Button>
-              </li>
-            ))}
-          </ul>
-        )}
+        <ReadView
+          read={read}
+          compact
+          failureTitle="Couldn't load your two-step methods"
+          retry={retry}
+          loading={<p className="text-sm text-muted">Loading…</p>}
+        >
+          {(methods) =>
+            methods.length === 0 ? (
+              <p className="text-sm text-muted">No methods set up yet.</p>
+            ) : (
+              <ul className="flex flex-col gap-2">
+                {methods.map((method) => (
+                  <li key={methodKey(method)} className="flex items-center justify-between gap-3 rounded-md border border-border p-3 text-sm">
+                    <span>{twoStepMethodLabel(method)}</span>
+                    <Button variant="outline" size="sm" disabled={removing !== null} onClick={() => void remove(method, methods.length)}>
+                      {removing === methodKey(method) && <Loader2 className="h-3 w-3 animate-spin" aria-hidden />}
+                      Remove
+                    </Button>
+                  </li>
+                ))}
+              </ul>
+            )
+          }
+        </ReadView>
         <Button variant="outline" className="self-start" onClick={() => navigate("/mfa/setup")}>
           Add a method
         </Button>
