@@ -4,6 +4,7 @@ import { Navigate, Route } from "react-router";
 import { PublicOnlyRoute } from "../features/auth/PublicOnlyRoute";
 import { RequireAuth } from "../features/auth/RequireAuth";
 import { SignInPage } from "../features/auth/pages/SignInPage";
+import { SignedInGate } from "./accountGates";
 import { gateElement, lazyPage, pageElement } from "./lazyPage";
 import { gates, pages } from "./pages";
 
@@ -40,9 +41,17 @@ export const appRoutes = (
     </Route>
 
     <Route path="verify-email" element={pageElement(VerifyEmailPage, "splash")} />
-    <Route path="reset-password" element={pageElement(ResetPasswordPage, "splash")} />
-    <Route path="invite/:token" element={pageElement(pages.invite, "splash")} />
-    <Route path="invite" element={pageElement(pages.invite, "splash")} />
+    {/* A new password: a session from the reset link, or one past the second step. */}
+    <Route element={<SignedInGate gate={gates.twoStep} letRecoveryThrough />}>
+      <Route path="reset-password" element={pageElement(ResetPasswordPage, "splash")} />
+    </Route>
+    {/* Joining a workspace: a signed-in session passes both gates first. */}
+    <Route element={<SignedInGate gate={gates.twoStep} />}>
+      <Route element={<SignedInGate gate={gates.legal} />}>
+        <Route path="invite/:token" element={pageElement(pages.invite, "splash")} />
+        <Route path="invite" element={pageElement(pages.invite, "splash")} />
+      </Route>
+    </Route>
 
     <Route element={<RequireAuth />}>
       <Route path="onboarding" element={pageElement(pages.onboarding, "splash")} />

@@ -1,0 +1,108 @@
+// The pages outside the sign-in guard that act on the account, against the backend
+// stand-in through the real route table: a new password needs the reset link's session or
+// the second step; joining a workspace from an invitation stops at the second step.
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import * as OTPAuth from "otpauth";
+import { MemoryRouter, useLocation } from "react-router";
+import { afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import type { BackendStandIn } from "../../../../local-backend/src";
+import { useStandIn } from "./standin";
+
+const ADA = { id: "0b7f4a4e-9a77-4a0f-8d5e-00000000a0c1", email: "ada@example.com", password: "correct horse battery" };
+const NEW_PASSWORD = "a much longer new password";
+
+let standIn: BackendStandIn;
+let client: typeof import("../../src/backend/client").BackendClient;
+let AppRoot: typeof import("../../src/app/AppRoot").AppRoot;
+
+beforeAll(async () => {
+  standIn = await useStandIn();
+  ({ BackendClient: client } = await import("../../src/backend/client"));
+  ({ AppRoot } = await import("../../src/app/AppRoot"));
+}, 60_000);
+
+afterEach(cleanup);
+
+function codeFor(secret: string): string {
+  return new OTPAuth.TOTP({ secret: OTPAuth.Secret.fromBase32(secret), digits: 6, period: 30, algorithm: "SHA1" }).generate();
+}
+
+/** Ada with a verified authenticator, signed in again with her password alone ("aal1"). */
+async function signInWithAFactorButNoSecondStep() {
+  await client.auth.signInWithPassword({ email: ADA.email, password: ADA.password });
+  const { data, error } = await client.auth.mfa.enroll({ factorType: "totp", friendlyName: "Authenticator app" });
+  if (error) throw error;
+  const challenge = await client.auth.mfa.challenge({ factorId: data.id });
+  if (challenge.error) throw challenge.error;
+  const verified = await client.auth.mfa.verify({ factorId: data.id, challengeId: challenge.data.id, code: codeFor(data.totp.secret) });
+  if (verified.error) throw verified.error;
+  await client.auth.signOut();
+  await client.auth.signInWithPassword({ email: ADA.email, password: ADA.password });
+}
+
+beforeEach(async () => {
+  await client.auth.signOut();
+  standIn.reset({
+    anyTable: true,
+    ownerColumns: { mfa_phone_factors: "user_id", mfa_verified_sessions: "user_id", profiles: "id" },
+    tables: { profiles: [{ id: ADA.id, email: ADA.email, onboarding_completed_at: "2026-12-01T09:00:00Z" }] },
+    users: [ADA],
+    functions: { "workspace-invite-preview": { json: { workspace_name: "Acme", role: "member" } } },
+  });
+});
+
+function Path() {
+  return <p data-testid="path">{useLocation().pathname}</p>;
+}
+
+async function open(path: string) {
+  render(
+    <MemoryRouter initialEntries={[path]}>
+      <AppRoot />
+      <Path />
+    </MemoryRouter>,
+  );
+}
+
+const passwordWorks = async (password: string) =>
+  (await fetch(`${standIn.url}/auth/v1/token?grant_type=password`, {
+    method: "POST",
+    headers: { apikey: standIn.anonKey, "content-type": "application/json" },
+    body: JSON.stringify({ email: ADA.email, password }),
+  })).ok;
+
+describe("a new password", () => {
+  it("waits for the second step when the session only knows the password", async () => {
+    await signInWithAFactorButNoSecondStep();
+    await open("/reset-password");
+    await waitFor(() => expect(screen.getByTestId("path").textContent).toBe("/mfa/challenge"), { timeout: 10_000 });
+    expect(screen.queryByLabelText("New password")).toBeNull();
+    expect(await passwordWorks(ADA.password)).toBe(true);
+  });
+
+  it("is set from the reset link's session, which then signs out", async () => {
+    await signInWithAFactorButNoSecondStep();
+    await client.auth.signOut();
+    await client.auth.resetPasswordForEmail(ADA.email, { redirectTo: "http://localhost/reset-password" });
+    const link = standIn.auth.mails.at(-1)?.link;
+    const code = new URL(link ?? "http://localhost/").searchParams.get("code");
+    const exchanged = await client.auth.exchangeCodeForSession(code ?? "");
+    expect(exchanged.error).toBeNull();
+
+    await open("/reset-password");
+    fireEvent.change(await screen.findByLabelText("New password", {}, { timeout: 10_000 }), { target: { value: NEW_PASSWORD } });
+    fireEvent.change(screen.getByLabelText("Confirm new password"), { target: { value: NEW_PASSWORD } });
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Update password" })));
+    await waitFor(() => expect(screen.getByTestId("path").textContent).toBe("/sign-in"));
+    expect(await passwordWorks(NEW_PASSWORD)).toBe(true);
+  });
+});
+
+describe("an invitation", () => {
+  it("stops at the second step before it shows or joins anything", async () => {
+    await signInWithAFactorButNoSecondStep();
+    await open("/invite/tok-1");
+    await waitFor(() => expect(screen.getByTestId("path").textContent).toBe("/mfa/challenge"), { timeout: 10_000 });
+    expect(standIn.functions.calls.map((call) => call.name).filter((name) => name.startsWith("workspace-invite"))).toEqual([]);
+  });
+});
