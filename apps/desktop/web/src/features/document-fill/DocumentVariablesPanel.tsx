@@ -4,7 +4,8 @@ import { Check, Loader2 } from "lucide-react";
 import { useMemo, useState } from "react";
 import { errorMessage } from "../../backend/errors";
 import { Toasts } from "../../stores/toastStore";
-import { Button, Tooltip } from "../../ui";
+import type { ReadOutcome } from "../../lib/read";
+import { Button, ReadView, Tooltip } from "../../ui";
 import type { DocumentRecord } from "../documents";
 import { AttachDocumentPopover } from "./AttachDocumentPopover";
 import { isCaptured, type CaptureMap } from "./captures";
@@ -16,15 +17,20 @@ import { groupByAudience, liveVariables, recipientQuestions, type LiveVariable }
 
 export interface DocumentVariablesPanelProps {
   meetingId: string;
-  documents: readonly AttachedDocument[];
+  /** The read of the meeting's documents. */
+  read: ReadOutcome<readonly AttachedDocument[]>;
+  /** Reads the documents again after a failure. */
+  retry: () => void;
   /** The current partial transcript text: the conversation's latest words. */
   readTailText: () => string;
   onAttached: (document: DocumentRecord) => void;
 }
 
 const isAnalyzing = (document: AttachedDocument) => document.state === "analyzing" || document.state === "uploaded";
+const NO_DOCUMENTS: readonly AttachedDocument[] = [];
 
-export function DocumentVariablesPanel({ meetingId, documents, readTailText, onAttached }: DocumentVariablesPanelProps) {
+export function DocumentVariablesPanel({ meetingId, read, retry, readTailText, onAttached }: DocumentVariablesPanelProps) {
+  const documents = read.state === "ready" ? read.data : NO_DOCUMENTS;
   const { captures, saved } = useCaptures(meetingId);
   const variables = useMemo(() => liveVariables(documents), [documents]);
   const questions = useMemo(() => recipientQuestions(documents), [documents]);
@@ -40,63 +46,67 @@ export function DocumentVariablesPanel({ meetingId, documents, readTailText, onA
           <AttachDocumentPopover meetingId={meetingId} attachedIds={attachedIds} onAttached={onAttached} />
         </span>
       </header>
-      {documents.length === 0 ? (
-        <p className="text-sm text-muted">
-          Attach a form or contract — its fields show up here as one checklist. Tap a variable when it comes up to grab it from the
-          conversation.
-        </p>
-      ) : (
-        <>
-          {analyzing > 0 && (
+      <ReadView read={read} compact failureTitle="Couldn't load documents" retry={retry}>
+        {() =>
+          documents.length === 0 ? (
             <p className="text-sm text-muted">
-              Analyzing {analyzing} {analyzing === 1 ? "document" : "documents"}…
+              Attach a form or contract — its fields show up here as one checklist. Tap a variable when it comes up to grab it from the
+              conversation.
             </p>
-          )}
-          {variables.length > 0 ? (
+          ) : (
             <>
-              <p className="text-xs text-muted">Tap a variable to grab it from the call</p>
-              {groupByAudience(variables).map((group) => (
-                <div key={group.audience}>
-                  <p className="mb-1 text-xs font-semibold uppercase text-muted">
-                    {group.label}{" "}
-                    <span className="font-normal">
-                      {group.items.filter((variable) => isCaptured(captures, variable.key)).length}/{group.items.length}
-                    </span>
+              {analyzing > 0 && (
+                <p className="text-sm text-muted">
+                  Analyzing {analyzing} {analyzing === 1 ? "document" : "documents"}…
+                </p>
+              )}
+              {variables.length > 0 ? (
+                <>
+                  <p className="text-xs text-muted">Tap a variable to grab it from the call</p>
+                  {groupByAudience(variables).map((group) => (
+                    <div key={group.audience}>
+                      <p className="mb-1 text-xs font-semibold uppercase text-muted">
+                        {group.label}{" "}
+                        <span className="font-normal">
+                          {group.items.filter((variable) => isCaptured(captures, variable.key)).length}/{group.items.length}
+                        </span>
+                      </p>
+                      <ul className="flex flex-col gap-1">
+                        {group.items.map((variable) => (
+                          <VariableRow
+                            key={variable.key}
+                            variable={variable}
+                            captures={captures}
+                            meetingId={meetingId}
+                            readTailText={readTailText}
+                            onSaved={saved}
+                          />
+                        ))}
+                      </ul>
+                    </div>
+                  ))}
+                </>
+              ) : (
+                analyzing === 0 && (
+                  <p className="text-sm text-muted">
+                    No fillable variables detected in the attached {documents.length > 1 ? "documents." : "document."}
                   </p>
-                  <ul className="flex flex-col gap-1">
-                    {group.items.map((variable) => (
-                      <VariableRow
-                        key={variable.key}
-                        variable={variable}
-                        captures={captures}
-                        meetingId={meetingId}
-                        readTailText={readTailText}
-                        onSaved={saved}
-                      />
+                )
+              )}
+              {questions.length > 0 && (
+                <div>
+                  <p className="mb-1 text-xs font-semibold uppercase text-muted">Ask the recipient</p>
+                  <ul className="list-disc pl-5 text-sm">
+                    {questions.map((question) => (
+                      <li key={question}>{question}</li>
                     ))}
                   </ul>
                 </div>
-              ))}
+              )}
             </>
-          ) : (
-            analyzing === 0 && (
-              <p className="text-sm text-muted">
-                No fillable variables detected in the attached {documents.length > 1 ? "documents." : "document."}
-              </p>
-            )
-          )}
-          {questions.length > 0 && (
-            <div>
-              <p className="mb-1 text-xs font-semibold uppercase text-muted">Ask the recipient</p>
-              <ul className="list-disc pl-5 text-sm">
-                {questions.map((question) => (
-                  <li key={question}>{question}</li>
-                ))}
-              </ul>
-            </div>
-          )}
-        </>
-      )}
+          )
+        }
+      </ReadView>
     </section>
   );
 }

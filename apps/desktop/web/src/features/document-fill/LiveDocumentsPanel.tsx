@@ -13,9 +13,9 @@ export interface LiveDocumentsPanelProps {
 }
 
 export function LiveDocumentsPanel({ meetingId, conversationTail, channelPurpose }: LiveDocumentsPanelProps) {
-  const { documents, attach } = useMeetingDocuments(meetingId, channelPurpose);
+  const { read, retry, attach } = useMeetingDocuments(meetingId, channelPurpose);
   const tail = useRef(conversationTail);
   tail.current = conversationTail;
   const readTailText = useCallback(() => tail.current, []);
-  return <DocumentVariablesPanel meetingId={meetingId} documents={documents} readTailText={readTailText} onAttached={attach} />;
+  return <DocumentVariablesPanel meetingId={meetingId} read={read} retry={retry} readTailText={readTailText} onAttached={attach} />;
 }

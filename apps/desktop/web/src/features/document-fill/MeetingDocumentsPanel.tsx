@@ -2,7 +2,8 @@
 // summary exists, with whatever Velmor could not fill left to complete by hand.
 import { useMemo } from "react";
 import { Link } from "react-router";
-import { Badge, Button, Card, CardContent, CardDescription, CardHeader, CardTitle } from "../../ui";
+import { readOfStore } from "../../lib/read";
+import { Badge, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, ReadView } from "../../ui";
 import { AttachDocumentPopover } from "./AttachDocumentPopover";
 import { FieldChecklist } from "./FieldChecklist";
 import { filledCount, type AttachedDocument, type DocumentFill } from "./fillTypes";
@@ -15,10 +16,8 @@ export interface MeetingDocumentsPanelProps {
 }
 
 export function MeetingDocumentsPanel({ meetingId, summaryReady }: MeetingDocumentsPanelProps) {
-  const { documents, fills, loaded, running, completeField, attach, fillsFailed, retryFills, retrying } = useMeetingDocumentsPanel(
-    meetingId,
-    summaryReady,
-  );
+  const { documents, documentsError, retryDocuments, fills, loaded, running, completeField, attach, fillsFailed, retryFills, retrying } =
+    useMeetingDocumentsPanel(meetingId, summaryReady);
   const attachedIds = useMemo(() => new Set(documents.map((document) => document.id)), [documents]);
   return (
     <Card data-testid="meeting-documents">
@@ -30,34 +29,42 @@ export function MeetingDocumentsPanel({ meetingId, summaryReady }: MeetingDocume
         <AttachDocumentPopover meetingId={meetingId} attachedIds={attachedIds} onAttached={attach} />
       </CardHeader>
       <CardContent>
-        {!loaded ? (
-          <p className="text-sm text-muted">Loading…</p>
-        ) : documents.length === 0 ? (
-          <p className="text-sm text-muted">
-            No documents attached. Use Add document to attach a form or contract — Velmor fills it from this meeting's transcript.
-          </p>
-        ) : (
-          <ul className="flex flex-col gap-4">
-            {fillsFailed && (
-              <li role="alert" className="flex items-center gap-2 text-xs text-muted">
-                <span className="flex-1">Couldn't read this meeting's fills.</span>
-                <Button size="sm" variant="outline" disabled={retrying} onClick={retryFills}>
-                  Try again
-                </Button>
-              </li>
-            )}
-            {documents.map((document) => (
-              <MeetingDocumentRow
-                key={document.id}
-                document={document}
-                fill={fillOf(fills, document.id)}
-                fillsUnknown={fillsFailed}
-                filling={running.has(document.id)}
-                onComplete={(fill, index, value) => completeField(fill, index, value)}
-              />
-            ))}
-          </ul>
-        )}
+        <ReadView
+          read={readOfStore(documents, { loading: !loaded, error: documentsError })}
+          compact
+          failureTitle="Couldn't load documents"
+          retry={retryDocuments}
+          loading={<p className="text-sm text-muted">Loading…</p>}
+        >
+          {(documents) =>
+            documents.length === 0 ? (
+              <p className="text-sm text-muted">
+                No documents attached. Use Add document to attach a form or contract — Velmor fills it from this meeting's transcript.
+              </p>
+            ) : (
+              <ul className="flex flex-col gap-4">
+                {fillsFailed && (
+                  <li role="alert" className="flex items-center gap-2 text-xs text-muted">
+                    <span className="flex-1">Couldn't read this meeting's fills.</span>
+                    <Button size="sm" variant="outline" disabled={retrying} onClick={retryFills}>
+                      Try again
+                    </Button>
+                  </li>
+                )}
+                {documents.map((document) => (
+                  <MeetingDocumentRow
+                    key={document.id}
+                    document={document}
+                    fill={fillOf(fills, document.id)}
+                    fillsUnknown={fillsFailed}
+                    filling={running.has(document.id)}
+                    onComplete={(fill, index, value) => completeField(fill, index, value)}
+                  />
+                ))}
+              </ul>
+            )
+          }
+        </ReadView>
       </CardContent>
     </Card>
   );

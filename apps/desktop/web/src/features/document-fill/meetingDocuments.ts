@@ -1,6 +1,7 @@
 // The documents attached to one meeting, read and kept live for the meeting's panels.
 import type { RealtimePostgresChangesPayload } from "@supabase/supabase-js";
 import { useEffect, useState } from "react";
+import { readFailed, readLoading, readReady, type ReadOutcome } from "../../lib/read";
 import { BackendClient } from "../../backend/client";
 import { errorMessage } from "../../backend/errors";
 import { normalizeDocumentFields, type DocumentRecord } from "../documents";
@@ -68,21 +69,30 @@ function applyDocumentChange(
  * "<purpose>:<meetingId>"; `attach` puts a newly attached one first at once.
  */
 export function useMeetingDocuments(meetingId: string, purpose: string) {
-  const [documents, setDocuments] = useState<AttachedDocument[]>([]);
+  const [read, setRead] = useState<ReadOutcome<AttachedDocument[]>>(readLoading);
+  const [attempt, setAttempt] = useState(0);
   useEffect(() => {
     let live = true;
-    setDocuments([]);
+    setRead(readLoading);
     listMeetingDocuments(meetingId).then(
-      (rows) => live && setDocuments(rows),
-      (error: unknown) => console.warn("meeting documents failed to load", error),
+      (rows) => live && setRead(readReady(rows)),
+      (error: unknown) => live && setRead(readFailed(error)),
     );
+    // Changes apply to a list that was read; a failed read waits for "Try again".
+    const change = (update: (list: AttachedDocument[]) => AttachedDocument[]) =>
+      setRead((current) => (current.state === "ready" ? readReady(update(current.data)) : current));
     const stop = onMeetingRowChanges(`${purpose}:${meetingId}`, "documents", meetingId, (payload) => {
-      if (live) setDocuments((list) => applyDocumentChange(list, payload, meetingId));
+      if (live) change((list) => applyDocumentChange(list, payload, meetingId));
     });
     return () => {
       live = false;
       stop();
     };
-  }, [meetingId, purpose]);
-  return { documents, attach: (document: DocumentRecord) => setDocuments((list) => withDocumentFirst(list, document)) };
+  }, [meetingId, purpose, attempt]);
+  return {
+    read,
+    retry: () => setAttempt((count) => count + 1),
+    attach: (document: DocumentRecord) =>
+      setRead((current) => (current.state === "ready" ? readReady(withDocumentFirst(current.data, document)) : current)),
+  };
 }

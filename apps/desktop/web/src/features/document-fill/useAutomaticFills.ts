@@ -32,6 +32,8 @@ export function useMeetingDocumentsPanel(meetingId: string, summaryReady: boolea
   const [documents, setDocuments] = useState<AttachedDocument[]>([]);
   const [fills, setFills] = useState<DocumentFill[]>([]);
   const [loaded, setLoaded] = useState(false);
+  const [documentsError, setDocumentsError] = useState<string | null>(null);
+  const [attempt, setAttempt] = useState(0);
   // Only a successful read of the fills tells which templates still need one: after a
   // failed read every template may already have its fill, so nothing starts by itself.
   const [fillsKnown, setFillsKnown] = useState(false);
@@ -49,11 +51,16 @@ export function useMeetingDocumentsPanel(meetingId: string, summaryReady: boolea
     setDocuments([]);
     setFills([]);
     setLoaded(false);
+    setDocumentsError(null);
     setFillsKnown(false);
     setRunning(new Set());
     const documentsRead = listMeetingDocuments(meetingId).then(
       (rows) => mine === generation.current && setDocuments(rows),
-      (error: unknown) => console.warn("meeting documents failed to load", error),
+      (error: unknown) => {
+        if (mine !== generation.current) return;
+        setDocumentsError(errorMessage(error));
+        Toasts.error("Couldn't load documents", errorMessage(error));
+      },
     );
     const fillsRead = listMeetingFills(meetingId).then(
       (rows) => {
@@ -67,7 +74,7 @@ export function useMeetingDocumentsPanel(meetingId: string, summaryReady: boolea
     return () => {
       generation.current++;
     };
-  }, [meetingId]);
+  }, [meetingId, attempt]);
 
   useEffect(() => {
     if (!loaded || !summaryReady || !fillsKnown) return;
@@ -131,6 +138,8 @@ export function useMeetingDocumentsPanel(meetingId: string, summaryReady: boolea
 
   // Both reads have settled and the fills' did not succeed.
   const fillsFailed = loaded && !fillsKnown;
+  /** Reads the documents and their fills again after the documents could not be read. */
+  const retryDocuments = useCallback(() => setAttempt((count) => count + 1), []);
 
-  return { documents, fills, loaded, running, completeField, attach, fillsFailed, retryFills, retrying };
+  return { documents, documentsError, retryDocuments, fills, loaded, running, completeField, attach, fillsFailed, retryFills, retrying };
 }

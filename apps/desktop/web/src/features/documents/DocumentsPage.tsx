@@ -5,7 +5,8 @@ import { errorMessage } from "../../backend/errors";
 import { relativeDayLabel } from "../../lib/format";
 import { mergeClasses } from "../../lib/mergeClasses";
 import { Toasts } from "../../stores/toastStore";
-import { Badge, Button, EmptyState, Input, Spinner, Tooltip } from "../../ui";
+import { readOfStore } from "../../lib/read";
+import { Badge, Button, EmptyState, Input, ReadView, Spinner, Tooltip } from "../../ui";
 import { DocumentStateBadge } from "./components/DocumentStateBadge";
 import { UploadCard } from "./components/UploadCard";
 import { useDocumentStore } from "./documentStore";
@@ -16,7 +17,7 @@ import type { DocumentRecord } from "./types";
 /** The document library: upload, search, and the list of the user's documents. */
 export function DocumentsPage() {
   const navigate = useNavigate();
-  const { documents, isLoading, lastError, loadDocuments, upsert, remove: forget } = useDocumentStore();
+  const { documents, isLoading, lastError, loaded, loadDocuments, upsert, remove: forget } = useDocumentStore();
   const [uploading, setUploading] = useState(false);
   const [query, setQuery] = useState("");
   const [usageChanging, setUsageChanging] = useState<string | null>(null);
@@ -38,6 +39,11 @@ export function DocumentsPage() {
   }, [loadDocuments]);
 
   useEffect(() => void load(), [load]);
+  // Emptied under the page (another workspace, another user): read the new list.
+  const unread = !loaded && !isLoading && !lastError;
+  useEffect(() => {
+    if (unread) void load();
+  }, [unread, load]);
 
   async function upload(file: File, businessContext: boolean) {
     setUploading(true);
@@ -98,39 +104,37 @@ export function DocumentsPage() {
           onChange={(event) => setQuery(event.target.value)}
         />
       </div>
-      {isLoading && documents.length === 0 ? (
-        <p className="flex items-center gap-2 py-6 text-sm text-muted">
-          <Spinner /> Loading documents…
-        </p>
-      ) : documents.length === 0 && lastError ? (
-        <EmptyState
-          icon={FileText}
-          title="Couldn't load documents"
-          description={lastError}
-          action={
-            <Button size="sm" variant="outline" onClick={() => void load()}>
-              Try again
-            </Button>
-          }
-        />
-      ) : documents.length === 0 ? (
-        <EmptyState icon={FileText} title="No documents yet" description="Upload a PDF above and Velmor will analyze it for you." />
-      ) : shown.length === 0 ? (
-        <EmptyState icon={Search} title="Nothing matches that search" description="Try a different query." />
-      ) : (
-        <ul className="flex flex-col gap-2" aria-label="Documents">
-          {shown.map((document) => (
-            <DocumentRow
-              key={document.id}
-              document={document}
-              changingUsage={usageChanging === document.id}
-              onOpen={() => navigate(`/documents/${document.id}`)}
-              onToggleContext={() => void toggleContext(document)}
-              onDelete={() => void removeDocument(document)}
-            />
-          ))}
-        </ul>
-      )}
+      <ReadView
+        read={readOfStore(documents, { loading: !loaded || (isLoading && documents.length === 0), error: lastError })}
+        failureTitle="Couldn't load documents"
+        retry={() => void load()}
+        loading={
+          <p className="flex items-center gap-2 py-6 text-sm text-muted">
+            <Spinner /> Loading documents…
+          </p>
+        }
+      >
+        {(documents) =>
+          documents.length === 0 ? (
+            <EmptyState icon={FileText} title="No documents yet" description="Upload a PDF above and Velmor will analyze it for you." />
+          ) : shown.length === 0 ? (
+            <EmptyState icon={Search} title="Nothing matches that search" description="Try a different query." />
+          ) : (
+            <ul className="flex flex-col gap-2" aria-label="Documents">
+              {shown.map((document) => (
+                <DocumentRow
+                  key={document.id}
+                  document={document}
+                  changingUsage={usageChanging === document.id}
+                  onOpen={() => navigate(`/documents/${document.id}`)}
+                  onToggleContext={() => void toggleContext(document)}
+                  onDelete={() => void removeDocument(document)}
+                />
+              ))}
+            </ul>
+          )
+        }
+      </ReadView>
     </div>
   );
 }

@@ -126,6 +126,28 @@ describe("DocumentsPage when things go wrong", () => {
     await screen.findByRole("link", { name: "NDA" });
   });
 
+  it("shows a failed reload for another workspace as a failure, not the previous workspace's documents or none", async () => {
+    await seed([doc("NDA")]);
+    open("/documents");
+    await screen.findByRole("link", { name: "NDA" });
+
+    // The workspace changes: the list is emptied at once, and the reload fails.
+    standIn.db.failTable("documents", { code: "57014", message: "statement timeout", methods: ["GET"] });
+    documents.useDocumentStore.getState().clear();
+    await screen.findByText("Couldn't load documents");
+    expect(screen.queryByText("No documents yet")).toBeNull();
+    expect(screen.queryByRole("link", { name: "NDA" })).toBeNull();
+
+    // A reload that fails while the rows are still shown says so too.
+    standIn.db.failTable("documents", null);
+    fireEvent.click(screen.getByRole("button", { name: "Try again" }));
+    await screen.findByRole("link", { name: "NDA" });
+    standIn.db.failTable("documents", { code: "57014", message: "statement timeout", methods: ["GET"] });
+    void documents.useDocumentStore.getState().loadDocuments();
+    await screen.findByText("Couldn't load documents");
+    expect(screen.queryByRole("link", { name: "NDA" })).toBeNull();
+  });
+
   it("opens an uploaded document only when the user is still on the library", async () => {
     await seed([]);
     standIn.scriptFunction("analyze-document", { delayMs: 300, json: {} });

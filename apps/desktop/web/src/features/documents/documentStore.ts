@@ -26,6 +26,8 @@ interface DocumentState {
   documents: DocumentRecord[];
   isLoading: boolean;
   lastError: string | null;
+  /** A load answered the current list (false from the start and after a clear). */
+  loaded: boolean;
   loadDocuments: () => Promise<void>;
   /** Replaces the entry with the same id in place, or puts the document first. */
   upsert: (document: DocumentRecord) => void;
@@ -40,6 +42,7 @@ export const useDocumentStore = create<DocumentState>((set) => ({
   documents: [],
   isLoading: false,
   lastError: null,
+  loaded: false,
 
   loadDocuments: async () => {
     const mine = ++generation;
@@ -50,7 +53,7 @@ export const useDocumentStore = create<DocumentState>((set) => ({
     const { data, error } = await query;
     if (mine !== generation) return;
     if (error) set({ lastError: errorMessage(error), isLoading: false });
-    else set({ documents: (data ?? []) as DocumentRecord[], isLoading: false });
+    else set({ documents: (data ?? []) as DocumentRecord[], isLoading: false, loaded: true });
   },
 
   upsert: (document) =>
@@ -66,6 +69,6 @@ export const useDocumentStore = create<DocumentState>((set) => ({
 
   clear: () => {
     generation++;
-    set({ documents: [], lastError: null, isLoading: false });
+    set({ documents: [], lastError: null, isLoading: false, loaded: false });
   },
 }));
