@@ -10,6 +10,7 @@ import {
 } from "../backend/lazyClient";
 import { errorMessage } from "../backend/errors";
 import { mapUserProfile, type AccountType, type UserProfile } from "../features/auth/userProfile";
+import { readFailed, readLoading, readReady, type ReadOutcome } from "../lib/read";
 import { safeNextPath } from "../lib/safeNextPath";
 import { removeStored, writeStored } from "../lib/storage";
 import { isDesktopShell, openExternal } from "../native";
@@ -17,6 +18,7 @@ import { isDesktopShell, openExternal } from "../native";
 export type AuthResult = { ok: true; needsEmailConfirmation?: boolean } | { ok: false; error: string };
 
 export type OAuthProvider = "google" | "azure";
+export type { UserProfile };
 
 /** Where an OAuth sign-in that leaves through the system browser returns to afterwards. */
 export const OAUTH_NEXT_KEY = "velmor.oauth_next";
@@ -41,6 +43,8 @@ interface AuthState {
   user: User | null;
   session: Session | null;
   profile: UserProfile | null;
+  /** Why the signed-in user's profile could not be read (null while it is read or was read). */
+  profileError: string | null;
   lastError: string | null;
   init: () => Promise<void>;
   refreshProfile: () => Promise<void>;
@@ -53,6 +57,8 @@ interface AuthState {
   resetPassword: (email: string) => Promise<AuthResult>;
   resendVerification: (email: string) => Promise<AuthResult>;
 }
+
+const NO_PROFILE = "No profile was found for this account.";
 
 /** Set once per page by `init`; kept so the subscription is never made twice. */
 let authSubscription: Subscription | null = null;
@@ -90,11 +96,12 @@ export const useAuthStore = create<AuthState>((set, get) => {
     if (user) {
       if (user.id === profileReadFor) return;
       profileReadFor = user.id;
+      set({ profileError: null });
       // Backend calls from inside the auth callback would wait on the client's own lock.
       setTimeout(() => void get().refreshProfile(), 0);
     } else {
       profileReadFor = null;
-      set({ profile: null });
+      set({ profile: null, profileError: null });
       removeStored(...SIGN_OUT_CLEARED_KEYS);
     }
   }
@@ -115,6 +122,7 @@ export const useAuthStore = create<AuthState>((set, get) => {
     user: null,
     session: null,
     profile: null,
+    profileError: null,
     lastError: null,
 
     init: async () => {
@@ -148,15 +156,16 @@ export const useAuthStore = create<AuthState>((set, get) => {
     refreshProfile: async () => {
       const user = get().user;
       if (!user) {
-        set({ profile: null });
+        set({ profile: null, profileError: null });
         return;
       }
       const client = await loadBackendClient();
       const { data, error } = await client.from("profiles").select("*").eq("id", user.id).maybeSingle();
       // A profile read for a user who has since signed out or changed is stale.
       if (get().user?.id !== user.id) return;
-      if (error || !data) set({ profile: null, lastError: error?.message ?? null });
-      else set({ profile: mapUserProfile(data as Record<string, unknown>), lastError: null });
+      if (error || !data) {
+        set({ profile: null, lastError: error?.message ?? null, profileError: error?.message ?? NO_PROFILE });
+      } else set({ profile: mapUserProfile(data as Record<string, unknown>), lastError: null, profileError: null });
     },
 
     setAccountType: (type) => updateOwnProfile({ account_type: type }),
@@ -224,7 +233,7 @@ export const useAuthStore = create<AuthState>((set, get) => {
       }
       removeStored(...SIGN_OUT_CLEARED_KEYS);
       profileReadFor = null;
-      set({ user: null, session: null, profile: null, lastError: null });
+      set({ user: null, session: null, profile: null, profileError: null, lastError: null });
     },
 
     resetPassword: async (email) => {
@@ -246,3 +255,15 @@ export const useAuthStore = create<AuthState>((set, get) => {
     },
   };
 });
+
+/**
+ * The signed-in user's profile as a read: loading until it is read, failed when it could
+ * not be (a page that edits it must not show empty fields in its place), or the profile.
+ */
+export function useProfileRead(): { read: ReadOutcome<UserProfile>; retry: () => void } {
+  const profile = useAuthStore((state) => state.profile);
+  const error = useAuthStore((state) => state.profileError);
+  const retry = useAuthStore((state) => state.refreshProfile);
+  const read: ReadOutcome<UserProfile> = profile ? readReady(profile) : error ? readFailed(error) : readLoading;
+  return { read, retry: () => void retry() };
+}

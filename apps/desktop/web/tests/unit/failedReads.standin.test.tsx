@@ -11,6 +11,16 @@ import { useStandIn } from "./standin";
 const ADA = { id: "0b7f4a4e-9a77-4a0f-8d5e-00000000a0d1", email: "ada@example.com", password: "correct horse battery" };
 const MEETING_ID = "0b7f4a4e-9a77-4a0f-8d5e-0000000000e1";
 const DOWN = { status: 500, code: "XX000", message: "the database is down" };
+const MEETING = {
+  id: MEETING_ID,
+  owner_id: ADA.id,
+  title: "Pricing sync",
+  kind: "meeting",
+  created_at: "2026-12-16T09:00:00Z",
+  metadata: {},
+};
+/** The meeting reads, so that its page shows; its panels' reads fail. */
+const meetingIn = (status: string): Partial<Row> => ({ working: ["meetings"], tables: { meetings: [{ ...MEETING, status }] } });
 
 /** What one route shows when every read fails. */
 interface Row {
@@ -22,6 +32,8 @@ interface Row {
   tab?: string;
   /** The page's empty-state texts: none may show. */
   empty: string[];
+  /** The failure the page shows, where it shows several (a panel's among the page's). */
+  failure?: string;
   /** A page that reads nothing from the backend: nothing to fail. */
   readsNothing?: true;
   /** Tables whose reads still work (the meeting itself, for its panels). */
@@ -36,15 +48,37 @@ const rows: Record<string, Row> = {
     working: ["mfa_phone_factors"],
     empty: ["No verification method is set up on this account.", "Loading your verification methods…"],
   },
+  "/documents": { empty: ["No documents yet"] },
+  "/meeting/:id (review)": {
+    open: `/meeting/${MEETING_ID}`,
+    ...meetingIn("completed"),
+    failure: "Couldn't load documents",
+    empty: ["No documents attached. Use Add document to attach a form or contract"],
+  },
+  "/meeting/:id (live)": {
+    open: `/meeting/${MEETING_ID}`,
+    ...meetingIn("recording"),
+    failure: "Couldn't load documents",
+    empty: ["Attach a form or contract — its fields show up here"],
+  },
+  "/copilot-popout": {
+    open: `/copilot-popout?meeting_id=${MEETING_ID}`,
+    ...meetingIn("recording"),
+    failure: "Couldn't load documents",
+    empty: ["Attach a form or contract — its fields show up here"],
+  },
+  "/profile-context": { empty: ["Nothing yet. Run a meeting or upload a document"] },
+  "/profile-context/review": { empty: ["Nothing to review"] },
+  "/settings (profile)": { route: "/settings", empty: ["0 confirmed"] },
   "/settings (privacy)": { tab: "Privacy & security", working: ["mfa_phone_factors"], empty: ["No methods set up yet."] },
 };
 
 /** Routes whose pages still show a failed read as nothing there. */
 const NOT_YET = [
-  "/", "/calendar", "/copilot-popout", "/documents", "/documents/:id", "/entity/:id", "/extend", "/floating-pill",
+  "/", "/calendar", "/documents/:id", "/entity/:id", "/extend", "/floating-pill",
   "/forgot-password", "/insights", "/invite", "/invite/:token", "/knowledge", "/legal-acceptance", "/meeting-banner",
-  "/meeting/:id", "/meeting/:id/transcript", "/meetings", "/mfa/setup", "/notifications", "/onboarding", "/polls/:id",
-  "/profile-context", "/profile-context/review", "/relationships", "/reset-password", "/shared", "/shared/:id",
+  "/meeting/:id/transcript", "/meetings", "/mfa/setup", "/notifications", "/onboarding", "/polls/:id",
+  "/relationships", "/reset-password", "/shared", "/shared/:id",
   "/sign-in", "/sign-up", "/sso", "/tasks", "/verify-email", "/workspace", "/workspace/people", "/workspace/settings",
 ];
 
@@ -86,6 +120,8 @@ function seed(row: Row) {
 }
 
 beforeAll(async () => {
+  // jsdom lays nothing out; pages that scroll a list into view call this.
+  Element.prototype.scrollTo = () => {};
   standIn = await useStandIn();
   ({ BackendClient: client } = await import("../../src/backend/client"));
   const pages = await import("../../src/app/pages");
@@ -103,9 +139,17 @@ function pageRegion(): HTMLElement {
   return document.querySelector("main") ?? document.body;
 }
 
-/** A failure the page shows itself (the toasts beside it do not count). */
-function pageFailure(): HTMLElement | undefined {
-  return [...pageRegion().querySelectorAll<HTMLElement>('[role="alert"]')].find((alert) => !alert.hasAttribute("data-variant"));
+/**
+ * A failure the page shows itself (the toasts beside it do not count), with `text` when
+ * given, and a way to read again.
+ */
+function pageFailure(text?: string): HTMLElement | undefined {
+  return [...pageRegion().querySelectorAll<HTMLElement>('[role="alert"]')].find(
+    (alert) =>
+      !alert.hasAttribute("data-variant") &&
+      (!text || (alert.textContent ?? "").includes(text)) &&
+      alert.querySelector("button, a") !== null,
+  );
 }
 
 describe("every page with its reads failing", { timeout: 60_000 }, () => {
@@ -129,9 +173,8 @@ describe("every page with its reads failing", { timeout: 60_000 }, () => {
       const tab = await screen.findByRole("tab", { name: row.tab, hidden: true }, { timeout: 15_000 });
       await act(async () => fireEvent.mouseDown(tab));
     }
-    await waitFor(() => expect(pageFailure()).toBeTruthy(), { timeout: 15_000 });
+    await waitFor(() => expect(pageFailure(row.failure)).toBeTruthy(), { timeout: 15_000 });
     const shown = pageRegion().textContent ?? "";
     for (const text of row.empty) expect(shown).not.toContain(text);
-    expect(screen.queryAllByText(/^Try again$/).length + (pageFailure()?.textContent?.includes("Try again") ? 1 : 0)).toBeGreaterThan(0);
   });
 });

@@ -2,7 +2,7 @@ import { useEffect, useState, type ReactNode } from "react";
 import { BackendClient } from "../../backend/client";
 import { errorMessage } from "../../backend/errors";
 import { initialsOf } from "../../lib/format";
-import { useAuthStore } from "../../stores/authStore";
+import { useAuthStore, useProfileRead, type UserProfile } from "../../stores/authStore";
 import { Toasts } from "../../stores/toastStore";
 import {
   Avatar,
@@ -14,6 +14,7 @@ import {
   CardTitle,
   Input,
   Label,
+  ReadView,
   Textarea,
   Tooltip,
 } from "../../ui";
@@ -32,9 +33,7 @@ function Field({ label, children }: { label: string; children: ReactNode }) {
 
 /** Display only: nothing is saved from this card. */
 export function ProfileCard() {
-  const profile = useAuthStore((state) => state.profile);
-  const user = useAuthStore((state) => state.user);
-  const email = profile?.email ?? user?.email ?? "";
+  const { read, retry } = useProfileRead();
   return (
     <Card>
       <CardHeader>
@@ -42,28 +41,40 @@ export function ProfileCard() {
         <CardDescription>How you appear across Velmor.</CardDescription>
       </CardHeader>
       <CardContent className="space-y-4">
-        <div className="flex items-center gap-3">
-          <Avatar initials={initialsOf(profile?.fullName, email)} />
-          <Button variant="outline" size="sm">
-            Upload photo
-          </Button>
-        </div>
-        <div className="grid grid-cols-2 gap-4">
-          <Field label="Full name">
-            <Input defaultValue={profile?.fullName ?? ""} />
-          </Field>
-          <Field label="Email">
-            <Input defaultValue={email} />
-          </Field>
-          <Field label="Job title">
-            <Input placeholder="e.g. Founder, AE, Consultant" />
-          </Field>
-          <Field label="Time zone">
-            <Input defaultValue={profile?.timeZone ?? "America/New_York"} />
-          </Field>
-        </div>
+        <ReadView read={read} compact failureTitle="Couldn't load your profile" retry={retry}>
+          {(profile) => <ProfileFields profile={profile} />}
+        </ReadView>
       </CardContent>
     </Card>
+  );
+}
+
+function ProfileFields({ profile }: { profile: UserProfile }) {
+  const user = useAuthStore((state) => state.user);
+  const email = profile.email ?? user?.email ?? "";
+  return (
+    <>
+      <div className="flex items-center gap-3">
+        <Avatar initials={initialsOf(profile.fullName, email)} />
+        <Button variant="outline" size="sm">
+          Upload photo
+        </Button>
+      </div>
+      <div className="grid grid-cols-2 gap-4">
+        <Field label="Full name">
+          <Input defaultValue={profile.fullName ?? ""} />
+        </Field>
+        <Field label="Email">
+          <Input defaultValue={email} />
+        </Field>
+        <Field label="Job title">
+          <Input placeholder="e.g. Founder, AE, Consultant" />
+        </Field>
+        <Field label="Time zone">
+          <Input defaultValue={profile.timeZone ?? "America/New_York"} />
+        </Field>
+      </div>
+    </>
   );
 }
 
@@ -109,7 +120,26 @@ export interface GmailSignatureImport {
 }
 
 export function EmailSignatureCard({ gmail }: { gmail?: GmailSignatureImport }) {
-  const stored = useAuthStore((state) => state.profile?.emailSignature ?? null);
+  const { read, retry } = useProfileRead();
+  // An unread signature must not look like none: saving over it would erase it.
+  if (read.state !== "ready") {
+    return (
+      <Card>
+        <CardHeader>
+          <CardTitle>Email signature</CardTitle>
+        </CardHeader>
+        <CardContent>
+          <ReadView read={read} compact failureTitle="Couldn't load your signature" retry={retry}>
+            {() => null}
+          </ReadView>
+        </CardContent>
+      </Card>
+    );
+  }
+  return <EmailSignatureEditor gmail={gmail} stored={read.data.emailSignature} />;
+}
+
+function EmailSignatureEditor({ gmail, stored }: { gmail?: GmailSignatureImport; stored: string | null }) {
   const user = useAuthStore((state) => state.user);
   const refreshProfile = useAuthStore((state) => state.refreshProfile);
   const [text, setText] = useState(stored ?? "");

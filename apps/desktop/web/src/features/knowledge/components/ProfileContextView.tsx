@@ -2,9 +2,9 @@ import { Check, Pencil, X } from "lucide-react";
 import { useEffect, useState } from "react";
 import { useNavigate } from "react-router";
 import { errorMessage } from "../../../backend/errors";
-import { useAuthStore } from "../../../stores/authStore";
+import { useProfileRead } from "../../../stores/authStore";
 import { Toasts } from "../../../stores/toastStore";
-import { Badge, Button, Card, Input, Textarea } from "../../../ui";
+import { Badge, Button, Card, Input, ReadView, Textarea } from "../../../ui";
 import { saveBusinessContext, updateProfileFacts } from "../profileContextApi";
 import { allowAgain, removeFact, setFact } from "../profileFacts";
 
@@ -20,15 +20,18 @@ export async function profileWrite(title: string, work: () => Promise<void>): Pr
 }
 
 export function ProfileContextView() {
-  const profile = useAuthStore((state) => state.profile);
-  const pending = profile?.profileFactsPending.length ?? 0;
+  const { read, retry } = useProfileRead();
   return (
-    <div className="flex flex-col gap-4">
-      {pending > 0 && <PendingReviewBanner count={pending} />}
-      <BusinessContextCard stored={typeof profile?.businessContext === "string" ? profile.businessContext : null} />
-      <ConfirmedFactsCard facts={profile?.profileFacts ?? {}} />
-      {(profile?.profileFactsDismissed.length ?? 0) > 0 && <DroppedFactsCard dropped={profile!.profileFactsDismissed} />}
-    </div>
+    <ReadView read={read} failureTitle="Couldn't load your profile" retry={retry}>
+      {(profile) => (
+        <div className="flex flex-col gap-4">
+          {profile.profileFactsPending.length > 0 && <PendingReviewBanner count={profile.profileFactsPending.length} />}
+          <BusinessContextCard stored={typeof profile.businessContext === "string" ? profile.businessContext : null} />
+          <ConfirmedFactsCard facts={profile.profileFacts} />
+          {profile.profileFactsDismissed.length > 0 && <DroppedFactsCard dropped={profile.profileFactsDismissed} />}
+        </div>
+      )}
+    </ReadView>
   );
 }
 

@@ -2,9 +2,9 @@ import { ArrowLeft, Check, Pencil, Trash2, X } from "lucide-react";
 import { useRef, useState } from "react";
 import { Link } from "react-router";
 import { formatLocalDate } from "../../../lib/dates";
-import { useAuthStore } from "../../../stores/authStore";
+import { useAuthStore, useProfileRead } from "../../../stores/authStore";
 import { Toasts } from "../../../stores/toastStore";
-import { Button, Card, Input, Spinner } from "../../../ui";
+import { Button, Card, Input, ReadView, Spinner } from "../../../ui";
 import { profileWrite, ProfileContextView } from "../components/ProfileContextView";
 import { updateProfileFacts } from "../profileContextApi";
 import { dismissSuggestions, dropSuggestion, keepSuggestion, type PendingFact } from "../profileFacts";
@@ -20,7 +20,21 @@ export function ProfileContextPage() {
 
 export function ProfileContextReviewPage() {
   const back = useBackNavigation("/profile-context");
-  const pending = useAuthStore((state) => state.profile?.profileFactsPending ?? []);
+  const { read, retry } = useProfileRead();
+  return (
+    <div className="mx-auto flex w-full max-w-3xl flex-col gap-4 p-6">
+      <Button variant="ghost" size="sm" className="self-start" onClick={back}>
+        <ArrowLeft className="h-4 w-4" aria-hidden />
+        Back
+      </Button>
+      <ReadView read={read} failureTitle="Couldn't load your profile" retry={retry}>
+        {(profile) => <SuggestionsToReview pending={profile.profileFactsPending} />}
+      </ReadView>
+    </div>
+  );
+}
+
+function SuggestionsToReview({ pending }: { pending: PendingFact[] }) {
   const [busyId, setBusyId] = useState<string | null>(null);
   const [clearing, setClearing] = useState(false);
   // One change at a time on this page, whichever way it is asked for (a button, Enter in an
@@ -54,11 +68,7 @@ export function ProfileContextReviewPage() {
   }
 
   return (
-    <div className="mx-auto flex w-full max-w-3xl flex-col gap-4 p-6">
-      <Button variant="ghost" size="sm" className="self-start" onClick={back}>
-        <ArrowLeft className="h-4 w-4" aria-hidden />
-        Back
-      </Button>
+    <>
       <header className="flex items-start gap-2">
         <div>
           <h1 className="text-2xl font-semibold">
@@ -94,7 +104,7 @@ export function ProfileContextReviewPage() {
           />
         ))
       )}
-    </div>
+    </>
   );
 }
 
@@ -205,9 +215,7 @@ export function PendingFactsBanner() {
 
 /** The settings page's card pointing at the profile context page. */
 export function YourContextCard() {
-  const profile = useAuthStore((state) => state.profile);
-  const confirmed = Object.keys(profile?.profileFacts ?? {}).length;
-  const pending = profile?.profileFactsPending.length ?? 0;
+  const { read, retry } = useProfileRead();
   return (
     <Card className="flex flex-col gap-2 p-5">
       <h3 className="font-semibold">Your context</h3>
@@ -215,9 +223,17 @@ export function YourContextCard() {
         Your business profile + the facts Velmor has confirmed about you live on a dedicated page. Edit, drop, or review pending
         suggestions there.
       </p>
-      <p className="text-sm">
-        {confirmed} confirmed{pending > 0 ? ` · ${pending} pending review` : ""}
-      </p>
+      <ReadView read={read} compact failureTitle="Couldn't load your profile" retry={retry}>
+        {(profile) => {
+          const confirmed = Object.keys(profile.profileFacts).length;
+          const pending = profile.profileFactsPending.length;
+          return (
+            <p className="text-sm">
+              {confirmed} confirmed{pending > 0 ? ` · ${pending} pending review` : ""}
+            </p>
+          );
+        }}
+      </ReadView>
       <Button asChild size="sm" variant="outline" className="self-start">
         <Link to="/profile-context">Open Your context</Link>
       </Button>
