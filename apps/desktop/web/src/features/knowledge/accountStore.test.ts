@@ -62,6 +62,7 @@ beforeAll(async () => {
 beforeEach(() => {
   store().clear();
   activate(null);
+  workspaces.useWorkspaceStore.setState({ workspaces: [] });
   // Ada's team has Ben as a member; Cy is in neither.
   standIn.reset({
     ...LOCAL_SCHEMA,
@@ -156,7 +157,7 @@ describe("AccountStore in a team workspace", () => {
     expect(stored.notes).toBeUndefined();
   });
 
-  it("creates an account in the active team, where it stays listed, and leaves an existing one where it is", async () => {
+  it("creates an account in the active team, where it stays listed, and refuses a name the user gave an account elsewhere", async () => {
     await signInAs(BEN);
     activate("team");
     await store().load(BEN.id);
@@ -165,10 +166,23 @@ describe("AccountStore in a team workspace", () => {
     await store().load(BEN.id);
     expect(listed()).toContain(created.id);
 
-    // The name is the user's already, in their personal workspace: it is not moved into the team.
-    const existing = await store().upsertByName("ben-at-home");
-    expect(existing).toMatchObject({ id: "ben-at-home", workspace_id: "ben-home" });
+    // The name is the user's already, in their personal workspace: it is not moved into the
+    // team, and not used in it either (the team could not see the account it tags).
+    workspaces.useWorkspaceStore.setState({
+      workspaces: [
+        { id: "ben-home", name: "Personal", owner_id: BEN.id, my_role: "owner", created_at: "2026-01-01T00:00:00Z" },
+        { id: "team", name: "Team", owner_id: ADA.id, my_role: "member", created_at: "2026-02-01T00:00:00Z" },
+      ],
+    });
+    await expect(store().upsertByName("ben-at-home")).rejects.toThrow(
+      "“ben-at-home” is the name of one of your personal accounts. Pick another name for this workspace's account.",
+    );
+    expect(listed()).not.toContain("ben-at-home");
     const [stored] = standIn.db.select("accounts", service, (row) => row.id === "ben-at-home");
     expect(stored.workspace_id).toBe("ben-home");
+    // With the personal workspace active, the same name is that account.
+    activate("ben-home");
+    await store().load(BEN.id);
+    expect(await store().upsertByName("ben-at-home")).toMatchObject({ id: "ben-at-home" });
   });
 });

@@ -8,7 +8,7 @@ import { errorMessage } from "../../backend/errors";
 import { liveRows } from "../../stores/liveRows";
 import { useAuthStore } from "../../stores/authStore";
 import { Toasts } from "../../stores/toastStore";
-import { useWorkspaceStore } from "../workspaces";
+import { personalWorkspaceId, useWorkspaceStore } from "../workspaces";
 
 export interface OpenQuestion {
   id: string;
@@ -65,6 +65,13 @@ interface AccountScope {
 function accountScope(userId: string): AccountScope {
   const workspaceId = useWorkspaceStore.getState().activeWorkspaceId;
   return workspaceId ? { column: "workspace_id", id: workspaceId } : { column: "owner_id", id: userId };
+}
+
+/** Why a name the user already gave an account outside the active workspace cannot be used in it. */
+function nameTakenElsewhere(account: Account): string {
+  const personal = account.workspace_id === null || account.workspace_id === personalWorkspaceId(useWorkspaceStore.getState());
+  const where = personal ? "your personal accounts" : "your accounts in another workspace";
+  return `“${account.name}” is the name of one of ${where}. Pick another name for this workspace's account.`;
 }
 
 export const useAccountStore = create<AccountState>((set, get) => {
@@ -139,8 +146,9 @@ export const useAccountStore = create<AccountState>((set, get) => {
       const userId = useAuthStore.getState().user?.id;
       if (!userId) throw new Error("Not signed in");
       // A new account belongs to the active workspace, where the list will look for it. One
-      // of the same name the user already has stays where it is: moving it into a team would
-      // show its notes to every member.
+      // of the same name the user already has elsewhere stays where it is (moving it into a
+      // team would show its notes to every member), and is not used here either: tagged
+      // with it, a meeting would point at an account its workspace cannot see.
       const workspaceId = useWorkspaceStore.getState().activeWorkspaceId;
       const inserted = await BackendClient.from("accounts")
         .upsert(
@@ -157,6 +165,7 @@ export const useAccountStore = create<AccountState>((set, get) => {
         data = existing.data;
       }
       const account = toAccount(data as Record<string, unknown>);
+      if (workspaceId && account.workspace_id !== workspaceId) throw new Error(nameTakenElsewhere(account));
       set({ accounts: [account, ...get().accounts.filter((row) => row.id !== account.id)] });
       return account;
     },

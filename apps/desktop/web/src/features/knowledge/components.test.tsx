@@ -13,6 +13,7 @@ let DigestPrefsCard: typeof import("./components/DigestPrefsCard").DigestPrefsCa
 let AccountDetail: typeof import("./components/AccountDetail").AccountDetail;
 let EntityList: typeof import("./components/EntityList").EntityList;
 let EntityPage: typeof import("./pages/EntityPage").EntityPage;
+let AccountTagPicker: typeof import("./components/AccountTagPicker").AccountTagPicker;
 let InsightsPage: typeof import("./pages/InsightsPage").InsightsPage;
 let ProfileContextView: typeof import("./components/ProfileContextView").ProfileContextView;
 let ProfileContextReviewPage: typeof import("./pages/ProfileContextPages").ProfileContextReviewPage;
@@ -34,6 +35,7 @@ beforeAll(async () => {
   ({ AccountDetail } = await import("./components/AccountDetail"));
   ({ EntityList } = await import("./components/EntityList"));
   ({ EntityPage } = await import("./pages/EntityPage"));
+  ({ AccountTagPicker } = await import("./components/AccountTagPicker"));
   ({ InsightsPage } = await import("./pages/InsightsPage"));
   ({ ProfileContextView } = await import("./components/ProfileContextView"));
   ({ ProfileContextReviewPage } = await import("./pages/ProfileContextPages"));
@@ -397,5 +399,19 @@ describe("reviewing suggested facts", () => {
     } finally {
       writes.restore();
     }
+  });
+});
+
+describe("the account tag of a meeting", () => {
+  it("shows a meeting tagged with an account outside the list as tagged, with Change and Remove", async () => {
+    seed({ tables: { accounts: [{ id: "a-here", owner_id: ME.id, name: "Northwind", updated_at: "2026-03-01T00:00:00Z" }] } });
+    accounts.useAccountStore.getState().clear();
+    const onChange = vi.fn();
+    render(<AccountTagPicker accountId="a-elsewhere" onChange={onChange} />);
+    await screen.findByText("Another account", undefined, { timeout: 10_000 });
+    expect(screen.queryByText(/Add account context/)).toBeNull();
+    expect(screen.getByRole("button", { name: "Change" })).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Remove account" }));
+    expect(onChange).toHaveBeenCalledWith(null);
   });
 });

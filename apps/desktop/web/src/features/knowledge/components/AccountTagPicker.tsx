@@ -89,7 +89,7 @@ export function AccountTagPicker({ accountId, onChange, compact = false }: Accou
     );
   }
 
-  if (!tagged) {
+  if (!accountId) {
     return (
       <Button variant="outline" size="sm" data-testid="account-tag-picker" onClick={() => setEditing(true)}>
         <Building2 className="h-3 w-3" aria-hidden /> {compact ? "Tag account" : "Add account context"}
@@ -100,9 +100,17 @@ export function AccountTagPicker({ accountId, onChange, compact = false }: Accou
   return (
     <div className="flex items-center gap-1" data-testid="account-tag-picker">
       {!compact && <span className="text-xs text-muted">Account</span>}
-      <Tooltip content={`Tagged: ${tagged.name}`}>
-        <Badge variant="secondary">{tagged.name}</Badge>
-      </Tooltip>
+      {tagged ? (
+        <Tooltip content={`Tagged: ${tagged.name}`}>
+          <Badge variant="secondary">{tagged.name}</Badge>
+        </Tooltip>
+      ) : (
+        // Tagged with an account this list does not hold (another workspace's, or one not
+        // loaded): still tagged, so it is shown as such, with the way to change or remove it.
+        <Tooltip content="This account isn't among the accounts of this workspace">
+          <Badge variant="secondary">{isLoading ? "Loading…" : "Another account"}</Badge>
+        </Tooltip>
+      )}
       <Button variant="ghost" size="sm" onClick={() => setEditing(true)}>
         Change
       </Button>
