@@ -1,12 +1,15 @@
 // The rules of the pieces the composition brought in: the account quick picks, the two-step
-// methods, which mail grants allow e-mail learning, and where the feedback button stands.
-import { cleanup, render, screen } from "@testing-library/react";
+// methods, which mail grants allow e-mail learning, where the feedback button stands, and the
+// visibility switch following the workspaces.
+import { act, cleanup, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
 import { FeedbackSlot } from "../features/feedback";
 import { canReadMail } from "../features/integrations";
 import { accountQuickPicks, type Account } from "../features/knowledge";
-import { useMeetingStore, type Meeting } from "../features/meetings";
+import { MeetingVisibilityToggle, useMeetingStore, type Meeting } from "../features/meetings";
 import { twoStepMethodLabel, twoStepMethods } from "../features/settings";
+import { useWorkspaceStore, type Workspace } from "../features/workspaces";
+import { connectSeams } from "./seams";
 
 afterEach(() => {
   cleanup();
@@ -63,5 +66,23 @@ describe("the feedback button", () => {
     if (status) useMeetingStore.getState().upsertMeeting(meeting(status));
     render(<FeedbackSlot path="/" title="Home" />);
     expect(screen.getByRole("button", { name: "Send beta feedback" }).className).toContain(place);
+  });
+});
+
+describe("the meeting visibility switch", () => {
+  it("appears when the user's workspaces load after it rendered", () => {
+    const stop = connectSeams();
+    try {
+      const meeting = { id: "m1", owner_id: "u1", title: "Sync", kind: "meeting", status: "completed", visibility: "private" } as Meeting;
+      render(<MeetingVisibilityToggle meeting={meeting} canEdit />);
+      expect(screen.queryByRole("button", { name: /Workspace/ })).toBeNull();
+      const team = (id: string) => ({ id, name: id, owner_id: "u1", my_role: "owner" }) as Workspace;
+      act(() => useWorkspaceStore.setState({ workspaces: [team("w1"), team("w2")], activeWorkspaceId: "w1" }));
+      expect(screen.getByRole("button", { name: /Workspace/ })).toBeTruthy();
+      expect(screen.getByRole("button", { name: /Private/ }).getAttribute("aria-pressed")).toBe("true");
+    } finally {
+      stop();
+      useWorkspaceStore.setState({ workspaces: [], activeWorkspaceId: null });
+    }
   });
 });

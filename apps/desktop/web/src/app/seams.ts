@@ -45,15 +45,18 @@ function follow<S>(store: { getState: () => S; subscribe: (listener: () => void)
 
 function connectWorkspaces(): void {
   setDocumentWorkspaceSource(() => useWorkspaceStore.getState().activeWorkspaceId);
-  setMeetingWorkspaceSource(() => {
-    const state = useWorkspaceStore.getState();
-    const active = activeWorkspace(state);
-    return {
-      activeId: state.activeWorkspaceId,
-      defaultVisibility: active?.default_meeting_visibility ?? null,
-      isMember: active !== null,
-      workspaceCount: state.workspaces.length,
-    };
+  setMeetingWorkspaceSource({
+    read: () => {
+      const state = useWorkspaceStore.getState();
+      const active = activeWorkspace(state);
+      return {
+        activeId: state.activeWorkspaceId,
+        defaultVisibility: active?.default_meeting_visibility ?? null,
+        isMember: active !== null,
+        workspaceCount: state.workspaces.length,
+      };
+    },
+    subscribe: (onChange) => useWorkspaceStore.subscribe(onChange),
   });
 }
 

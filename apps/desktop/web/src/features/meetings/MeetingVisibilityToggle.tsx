@@ -4,7 +4,7 @@ import { BackendClient } from "../../backend/client";
 import { errorMessage } from "../../backend/errors";
 import { Toasts } from "../../stores/toastStore";
 import { Badge, Button, Tooltip } from "../../ui";
-import { meetingWorkspace } from "./meetingStore";
+import { useMeetingWorkspaceCount } from "./meetingStore";
 import type { Meeting, MeetingVisibility } from "./meetingTypes";
 
 /** Sets who in the workspace sees the meeting; fails with the backend's message. */
@@ -24,7 +24,9 @@ export function MeetingVisibilityToggle({
 }) {
   const [value, setValue] = useState<MeetingVisibility>(meeting.visibility === "workspace" ? "workspace" : "private");
   const [busy, setBusy] = useState(false);
-  if (meetingWorkspace().workspaceCount <= 1 || !meeting.id) return null;
+  // The workspaces may load after the page: the switch appears once there is more than one.
+  const workspaceCount = useMeetingWorkspaceCount();
+  if (workspaceCount <= 1 || !meeting.id) return null;
 
   if (!canEdit) {
     return value === "workspace" ? (

@@ -16,6 +16,8 @@ let store: typeof import("./meetingStore");
 let auth: typeof import("../../stores/authStore");
 let nativeMeeting: string | null = null;
 
+const fixedWorkspace = (workspace: import("./meetingStore").MeetingWorkspace) => ({ read: () => workspace, subscribe: () => () => {} });
+
 const meeting = (id: string, fields: Record<string, unknown> = {}) => ({
   id,
   owner_id: USER.id,
@@ -71,7 +73,7 @@ describe("MeetingStore", () => {
       const unfiltered = store.useMeetingStore.getState().loadMeetings();
       await vi.waitFor(() => expect(answers.count()).toBe(1));
       answers.hold(null);
-      store.setMeetingWorkspaceSource(() => ({ activeId: "w1", defaultVisibility: null, isMember: true, workspaceCount: 2 }));
+      store.setMeetingWorkspaceSource(fixedWorkspace({ activeId: "w1", defaultVisibility: null, isMember: true, workspaceCount: 2 }));
       await store.useMeetingStore.getState().loadMeetings();
       expect(store.useMeetingStore.getState().meetings.map((m) => m.id)).toEqual(["in-team"]);
       answers.release();
@@ -84,7 +86,7 @@ describe("MeetingStore", () => {
   });
 
   it("creates a recording meeting with defaults, in the active workspace and with its visibility", async () => {
-    store.setMeetingWorkspaceSource(() => ({ activeId: "w1", defaultVisibility: "workspace", isMember: true, workspaceCount: 2 }));
+    store.setMeetingWorkspaceSource(fixedWorkspace({ activeId: "w1", defaultVisibility: "workspace", isMember: true, workspaceCount: 2 }));
     const created = await store.useMeetingStore.getState().createMeeting({ kind: "solo" });
     expect(created).toMatchObject({
       title: "Voice memo",

@@ -1,5 +1,6 @@
 // The interface's one cache of the user's meetings. Every page that lists, opens,
 // creates, renames, deletes or changes the status of a meeting goes through it.
+import { useSyncExternalStore } from "react";
 import { create } from "zustand";
 import { BackendClient } from "../../backend/client";
 import { errorMessage } from "../../backend/errors";
@@ -19,18 +20,42 @@ export interface MeetingWorkspace {
   workspaceCount: number;
 }
 
+/** Where the workspace comes from: read now, and told when it changes (the workspaces load late). */
+export interface MeetingWorkspaceSource {
+  read: () => MeetingWorkspace;
+  subscribe: (onChange: () => void) => () => void;
+}
+
 const NO_WORKSPACE: MeetingWorkspace = { activeId: null, defaultVisibility: null, isMember: false, workspaceCount: 0 };
 /** Null until the application connects the workspace area (app/seams.ts). */
-let workspaceSource: (() => MeetingWorkspace) | null = null;
+let workspaceSource: MeetingWorkspaceSource | null = null;
+let stopFollowing: () => void = () => {};
+/** Views following the workspace: they hear of a change of it, and of a source connected late. */
+const workspaceListeners = new Set<() => void>();
+const tellWorkspaceListeners = () => workspaceListeners.forEach((listener) => listener());
 
 /** The workspace the meetings area works in now (none before the workspace area is connected). */
 export function meetingWorkspace(): MeetingWorkspace {
-  return workspaceSource?.() ?? NO_WORKSPACE;
+  return workspaceSource?.read() ?? NO_WORKSPACE;
 }
 
 /** The workspace area tells the store which workspace is active (the app wires this). */
-export function setMeetingWorkspaceSource(source: (() => MeetingWorkspace) | null): void {
+export function setMeetingWorkspaceSource(source: MeetingWorkspaceSource | null): void {
+  stopFollowing();
   workspaceSource = source;
+  stopFollowing = source ? source.subscribe(tellWorkspaceListeners) : () => {};
+  tellWorkspaceListeners();
+}
+
+/** How many workspaces the user has, kept current in a view. */
+export function useMeetingWorkspaceCount(): number {
+  return useSyncExternalStore(
+    (onChange) => {
+      workspaceListeners.add(onChange);
+      return () => void workspaceListeners.delete(onChange);
+    },
+    () => meetingWorkspace().workspaceCount,
+  );
 }
 
 export function meetingWorkspaceConnected(): boolean {
