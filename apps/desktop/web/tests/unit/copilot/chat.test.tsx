@@ -1,7 +1,7 @@
 // The meeting chats against the backend stand-in: the live chat's streamed answer with its
 // web search and sources, and the ask drawer's scopes.
-import { act, renderHook } from "@testing-library/react";
-import { beforeAll, describe, expect, it } from "vitest";
+import { act, cleanup, render, renderHook } from "@testing-library/react";
+import { beforeAll, describe, expect, it, vi } from "vitest";
 import type { BackendStandIn } from "../../../../../local-backend/src";
 import { useStandIn } from "../standin";
 
@@ -107,6 +107,31 @@ describe("live meeting chat, step by step", () => {
     act(() => chat.result.current.abort()); // closing the drawer mid-answer
     expect(chat.result.current.busy).toBe(false);
     expect(chat.result.current.messages.some((message) => message.streaming)).toBe(false);
+  });
+});
+
+describe("the messages of an ask box", () => {
+  it("follow a streaming answer in their own box, never scrolling the page around it", () => {
+    const intoView = vi.fn();
+    const before = Element.prototype.scrollIntoView;
+    Element.prototype.scrollIntoView = intoView;
+    const boxScrolls: unknown[] = [];
+    const answer = (text: string) => [
+      { role: "user" as const, text: "What did we agree?" },
+      { role: "assistant" as const, text, streaming: true },
+    ];
+    const shown = (text: string) => (
+      <div data-testid="box" ref={(box) => void (box && (box.scrollTo = ((options: ScrollToOptions) => void boxScrolls.push(options)) as never))}>
+        <copilot.AssistantMessageList messages={answer(text)} />
+      </div>
+    );
+    const view = render(shown("We agreed"));
+    view.rerender(shown("We agreed on the tiered plan."));
+    expect(intoView).not.toHaveBeenCalled();
+    expect(boxScrolls).toHaveLength(2);
+    expect(boxScrolls[1]).toMatchObject({ behavior: "smooth" });
+    cleanup();
+    Element.prototype.scrollIntoView = before;
   });
 });
 
