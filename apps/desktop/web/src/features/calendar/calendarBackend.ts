@@ -94,8 +94,9 @@ export interface ExternalEventInput {
   title: string;
   startsAt: Date;
   endsAt: Date;
-  notes: string | null;
-  attendees: string[];
+  /** Absent (or undefined) leaves the field out of the request. */
+  notes?: string | null;
+  attendees?: string[];
   meetingId: string | null;
   sendInvites: boolean;
 }

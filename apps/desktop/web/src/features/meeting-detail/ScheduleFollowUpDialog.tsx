@@ -89,12 +89,13 @@ export function ScheduleFollowUpDialog({ open, onOpenChange, meetingId, defaultT
     const people = parseAttendees(attendees);
     setBusy(true);
     try {
+      // Empty notes and no attendees are left out of the request, not sent as null and [].
       const result = await services.createExternalEvent(provider, {
         title: title.trim(),
         startsAt,
         endsAt,
-        notes: notes.trim() || null,
-        attendees: people,
+        ...(notes.trim() ? { notes: notes.trim() } : {}),
+        ...(people.length > 0 ? { attendees: people } : {}),
         meetingId,
         sendInvites: invites,
       });

@@ -27,12 +27,14 @@ let standIn: BackendStandIn;
 let backend: typeof import("../../backend/client");
 let detail: typeof import(".");
 let toasts: typeof import("../../stores/toastStore");
+let calendar: typeof import("../calendar");
 
 beforeAll(async () => {
   standIn = await useStandIn();
   backend = await import("../../backend/client");
   detail = await import(".");
   toasts = await import("../../stores/toastStore");
+  calendar = await import("../calendar");
 });
 
 beforeEach(async () => {
@@ -207,5 +209,48 @@ describe("review page", () => {
     await screen.findByText("Agreed.", undefined, { timeout: 10_000 });
     expect(screen.getByText("People panel")).toBeTruthy();
     expect(document.querySelector('[data-panel-failed="crm"]')).not.toBeNull();
+  });
+});
+
+describe("scheduling a follow-up", () => {
+  it.each([
+    ["leaves empty notes and no attendees out of the request", "   ", "", {}],
+    ["sends the notes and attendees there are", " Agenda ", "bob@x.io; ana@x.io,, ", { notes: "Agenda", attendees: ["bob@x.io", "ana@x.io"] }],
+  ])("%s", async (_, notes, attendees, sent) => {
+    const bodies: Record<string, unknown>[] = [];
+    standIn.scriptFunction("gcal-create-event", (call) => {
+      bodies.push(call.body as Record<string, unknown>);
+      return { json: { html_link: null, google_event_id: "g1" } };
+    });
+    render(
+      <MemoryRouter>
+        <detail.ScheduleFollowUpDialog
+          open
+          onOpenChange={() => {}}
+          meetingId={MEETING.id}
+          defaultTitle="Follow-up: Pricing sync"
+          defaultNotes="Recap"
+          services={{
+            listCalendarConnections: async () => [{ provider: "google", email: "ada@gmail.com", scopes: ["calendar.events"] }],
+            canWriteCalendar: () => true,
+            createExternalEvent: calendar.createExternalEvent,
+            isNotConnectedError: () => false,
+          }}
+        />
+      </MemoryRouter>,
+    );
+    await screen.findByText(/Creating on ada@gmail.com/, undefined, { timeout: 10_000 });
+    fireEvent.change(screen.getByLabelText("Notes (optional)"), { target: { value: notes } });
+    fireEvent.change(screen.getByLabelText("Attendees (optional)"), { target: { value: attendees } });
+    fireEvent.click(screen.getByRole("button", { name: "Create event" }));
+    await waitFor(() => expect(bodies).toHaveLength(1), { timeout: 10_000 });
+    expect(bodies[0]).toEqual({
+      title: "Follow-up: Pricing sync",
+      starts_at: expect.any(String),
+      ends_at: expect.any(String),
+      meeting_id: MEETING.id,
+      send_invites: false,
+      ...sent,
+    });
   });
 });

@@ -40,7 +40,8 @@ export interface MeetingDetailServices {
   canWriteCalendar: (connection: CalendarConnectionLike) => boolean;
   createExternalEvent: (
     provider: CalendarProvider,
-    input: { title: string; startsAt: Date; endsAt: Date; notes: string | null; attendees: string[]; meetingId: string | null; sendInvites: boolean },
+    /** `notes` and `attendees` are left out when there are none. */
+    input: { title: string; startsAt: Date; endsAt: Date; notes?: string; attendees?: string[]; meetingId: string | null; sendInvites: boolean },
   ) => Promise<{ htmlLink: string | null }>;
   /** True for the calendar area's "reconnect this account" error. */
   isNotConnectedError: (error: unknown) => boolean;
