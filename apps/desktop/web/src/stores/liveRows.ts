@@ -69,8 +69,11 @@ export interface LiveRows<R extends LiveRow> {
   subscribe: (scopeId: string, column?: string) => () => void;
   /** Empties the store and ends its channel: the scope changed or the user signed out. */
   clear: () => void;
-  /** Optimistic insert; answers the row as stored, or null after a failure (toasted). */
-  insert: (values: Partial<R> & Record<string, unknown>, failureTitle: string) => Promise<R | null>;
+  /**
+   * Optimistic insert; answers the row as stored. A failure is toasted and thrown with the
+   * backend's own message, which the caller's "Couldn't …" may show again.
+   */
+  insert: (values: Partial<R> & Record<string, unknown>, failureTitle: string) => Promise<R>;
   /** Optimistic update of one row; false after a failure (toasted). */
   update: (id: string, patch: Partial<R> & Record<string, unknown>, failureTitle: string) => Promise<boolean>;
   /** Optimistic delete of one row; false after a failure (toasted). */
@@ -231,7 +234,7 @@ export function liveRows<S extends Record<K, R[]>, R extends LiveRow, K extends 
     if (scopeId) void load(scopeId, scopeBy);
   }
 
-  async function insert(values: Partial<R> & Record<string, unknown>, failureTitle: string): Promise<R | null> {
+  async function insert(values: Partial<R> & Record<string, unknown>, failureTitle: string): Promise<R> {
     const scope = scopeId;
     const row = { id: newId(), ...(scope ? { [scopeBy]: scope } : {}), ...values } as unknown as R;
     put(row);
@@ -246,7 +249,7 @@ export function liveRows<S extends Record<K, R[]>, R extends LiveRow, K extends 
         drop(row.id);
         failed(failureTitle, error);
       }
-      return null;
+      throw new Error(errorMessage(error));
     }
   }
 

@@ -158,7 +158,7 @@ describe("a per-user store", () => {
     // The id is already taken (by a row this user cannot see).
     const adding = useNotes.getState().addNote("Clash", "b1");
     expect(titles()).toContain("Clash");
-    await expect(adding).resolves.toBeNull();
+    await expect(adding).rejects.toThrow("duplicate key");
     expect(titles()).toEqual(["First", "Second"]);
     expect(toasts.useToastStore.getState().toasts).toMatchObject([
       { variant: "error", title: "Couldn't add note", description: expect.stringContaining("duplicate key") },

@@ -101,7 +101,6 @@ export const useCalendarStore = create<CalendarState>((set, get) => {
         },
         "Couldn't add event",
       );
-      if (!stored) throw new Error("Insert failed");
       return calendarEventFromRow(stored);
     },
 

@@ -98,26 +98,27 @@ export const useTaskStore = create<TaskState>((set, get) => {
       }
       const id = crypto.randomUUID();
       if (input.sourceLabel) givenLabels.set(id, input.sourceLabel);
-      const stored = await rows.insert(
-        {
-          id,
-          owner_id: userId,
-          title: input.title,
-          notes: input.notes ?? null,
-          due_at: input.dueAt ? input.dueAt.toISOString() : null,
-          due_is_date_only: input.dueIsDateOnly ?? false,
-          priority: input.priority ?? "medium",
-          state: "open",
-          source_meeting_id: input.sourceMeetingId ?? null,
-          source_action_item_id: input.sourceActionItemId ?? null,
-        },
-        "Couldn't add task",
-      );
-      if (!stored) {
+      try {
+        const stored = await rows.insert(
+          {
+            id,
+            owner_id: userId,
+            title: input.title,
+            notes: input.notes ?? null,
+            due_at: input.dueAt ? input.dueAt.toISOString() : null,
+            due_is_date_only: input.dueIsDateOnly ?? false,
+            priority: input.priority ?? "medium",
+            state: "open",
+            source_meeting_id: input.sourceMeetingId ?? null,
+            source_action_item_id: input.sourceActionItemId ?? null,
+          },
+          "Couldn't add task",
+        );
+        return toTask(stored);
+      } catch (error) {
         givenLabels.delete(id);
-        throw new Error("Insert failed");
+        throw error;
       }
-      return toTask(stored);
     },
 
     setStatus: (id, status) =>
