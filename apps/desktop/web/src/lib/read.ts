@@ -44,33 +44,37 @@ export interface Read<T> {
 }
 
 /**
- * Runs `load` for `subject` and answers its outcome. A new subject or a retry reads again;
- * an answer for an older subject or attempt is dropped. `subject` null: loading, no read.
+ * Runs `load` for `subject` and answers its outcome. A new subject reads afresh (loading
+ * first); a retry or a new `version` of the same subject reads again while its data, when
+ * it had some, stays shown. An answer for an older subject, attempt or version is dropped.
+ * `subject` null: loading, no read.
  */
-export function useRead<T>(subject: string | null, load: () => Promise<T>): Read<T> {
+export function useRead<T>(subject: string | null, load: () => Promise<T>, version: string | number = 0): Read<T> {
   const [attempt, setAttempt] = useState(0);
-  const [answer, setAnswer] = useState<{ key: string; read: ReadOutcome<T> } | null>(null);
-  const key = subject === null ? null : `${subject}#${attempt}`;
+  const [answer, setAnswer] = useState<{ subject: string; key: string; read: ReadOutcome<T> } | null>(null);
+  const key = subject === null ? null : `${subject}#${version}#${attempt}`;
   useEffect(() => {
-    if (key === null) return;
+    if (key === null || subject === null) return;
     let current = true;
     load().then(
-      (data) => current && setAnswer({ key, read: readReady(data) }),
-      (error: unknown) => current && setAnswer({ key, read: readFailed(error) }),
+      (data) => current && setAnswer({ subject, key, read: readReady(data) }),
+      (error: unknown) => current && setAnswer({ subject, key, read: readFailed(error) }),
     );
     return () => {
       current = false;
     };
-    // The read belongs to its subject and attempt; a new function for them is no reason to rerun.
+    // The read belongs to its subject, version and attempt; a new function for them is no reason to rerun.
   }, [key]);
   const retry = useCallback(() => setAttempt((count) => count + 1), []);
   const setData = useCallback(
     (update: (data: T) => T) =>
       setAnswer((previous) =>
-        previous && previous.read.state === "ready" ? { key: previous.key, read: readReady(update(previous.read.data)) } : previous,
+        previous && previous.read.state === "ready" ? { ...previous, read: readReady(update(previous.read.data)) } : previous,
       ),
     [],
   );
-  const read = answer !== null && answer.key === key ? answer.read : readLoading;
+  let read: ReadOutcome<T> = readLoading;
+  if (answer !== null && answer.key === key) read = answer.read;
+  else if (answer !== null && answer.subject === subject && answer.read.state === "ready") read = answer.read;
   return { read, retry, setData };
 }

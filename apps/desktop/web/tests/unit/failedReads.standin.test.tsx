@@ -70,6 +70,11 @@ const rows: Record<string, Row> = {
   "/profile-context": { empty: ["Nothing yet. Run a meeting or upload a document"] },
   "/profile-context/review": { empty: ["Nothing to review"] },
   "/settings (profile)": { route: "/settings", empty: ["0 confirmed"] },
+  "/settings (integrations)": {
+    tab: "Integrations",
+    failure: "Couldn't load email sync",
+    empty: ["Connect Gmail or Outlook above to enable email sync.", "Not connected"],
+  },
   "/settings (privacy)": { tab: "Privacy & security", working: ["mfa_phone_factors"], empty: ["No methods set up yet."] },
 };
 

@@ -1,7 +1,7 @@
 // The e-mail learning card against the stand-in: what it offers for the connected mailboxes,
 // a sync that names the mailbox to reconnect, and a switch that fails keeping its value.
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, beforeAll, describe, expect, it } from "vitest";
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import type { BackendStandIn, Row } from "../../../../../local-backend/src";
 import { useMailStandIn } from "./mailStandIn.testing";
 
@@ -34,6 +34,35 @@ describe("email learning panel", () => {
     await screen.findByText("Connect Gmail or Outlook above to enable email sync.", {}, SLOW);
     expect(screen.getByRole("switch", { name: "Read my email into Velmor" }).hasAttribute("disabled")).toBe(true);
     expect(screen.queryByRole("button", { name: "Sync now" })).toBeNull();
+  });
+
+  it("reads the mailboxes again once one is connected on its card, and shows a failed read as such", async () => {
+    await signInWith({});
+    render(<email.EmailLearningPanel />);
+    await screen.findByText("Connect Gmail or Outlook above to enable email sync.", {}, SLOW);
+
+    // Google is connected on its card: the card's action ends, and the panel reads again.
+    standIn.db.insert("external_calendar_connections_public", { kind: "service" }, [GMAIL_READ]);
+    const { useAccountActionStore } = await import("../integrations");
+    act(() => useAccountActionStore.getState().start("google", "connect", async () => {}));
+    await vi.waitFor(
+      () => expect(screen.getByRole("switch", { name: "Read my email into Velmor" }).hasAttribute("disabled")).toBe(false),
+      SLOW,
+    );
+    expect(screen.queryByText("Connect Gmail or Outlook above to enable email sync.")).toBeNull();
+
+    // A read that fails is no mailbox at all: it says so and reads again on request.
+    cleanup();
+    standIn.db.failTable("external_calendar_connections_public", { code: "57014", message: "statement timeout", methods: ["GET"] });
+    render(<email.EmailLearningPanel />);
+    await screen.findByText("Couldn't load email sync", {}, SLOW);
+    expect(screen.queryByText("Connect Gmail or Outlook above to enable email sync.")).toBeNull();
+    standIn.db.failTable("external_calendar_connections_public", null);
+    fireEvent.click(screen.getByRole("button", { name: "Try again" }));
+    await vi.waitFor(
+      () => expect(screen.getByRole("switch", { name: "Read my email into Velmor" }).hasAttribute("disabled")).toBe(false),
+      SLOW,
+    );
   });
 
   it("syncs, says which mailbox to reconnect, and keeps the switch when saving fails", async () => {

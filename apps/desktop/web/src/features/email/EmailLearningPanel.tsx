@@ -3,9 +3,10 @@
 import { useCallback, useEffect, useState } from "react";
 import { errorMessage } from "../../backend/errors";
 import { formatLocalDate } from "../../lib/dates";
-import { Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Switch, Tooltip } from "../../ui";
-import { canReadMail, connectGoogle, connectOutlook, getGoogleConnection, getOutlookConnection } from "../integrations";
-import { DEFAULT_INGEST_PREFS, readEmailIngestPrefs, saveEmailIngestPrefs, type EmailIngestPrefs, type MailProvider } from "./emailBackend";
+import { useRead } from "../../lib/read";
+import { Button, Card, CardContent, CardDescription, CardHeader, CardTitle, ReadView, Switch, Tooltip } from "../../ui";
+import { canReadMail, connectGoogle, connectOutlook, getGoogleConnection, getOutlookConnection, useAccountActionStore } from "../integrations";
+import { readEmailIngestPrefs, saveEmailIngestPrefs, type EmailIngestPrefs, type MailProvider } from "./emailBackend";
 import { drainEmailExtraction, EMAIL_PREFS_CHANGED_EVENT, importMailHistory, mailboxName, syncMailNow } from "./emailLearning";
 
 export interface MailboxState {
@@ -26,9 +27,21 @@ async function readMailboxes(): Promise<MailboxState[]> {
 
 const CONNECT: Record<MailProvider, () => Promise<unknown>> = { google: connectGoogle, outlook: connectOutlook };
 
+/** Mailboxes and the switch's setting, read together: the card needs both to say anything. */
+async function readLearningState(): Promise<{ mailboxes: MailboxState[]; prefs: EmailIngestPrefs }> {
+  const [mailboxes, prefs] = await Promise.all([readMailboxes(), readEmailIngestPrefs()]);
+  return { mailboxes, prefs };
+}
+
 export function EmailLearningPanel() {
-  const [mailboxes, setMailboxes] = useState<MailboxState[] | null>(null);
-  const [prefs, setPrefs] = useState<EmailIngestPrefs | null>(null);
+  // A mailbox connected or disconnected on its card (also from the offer after connecting)
+  // ends an action there: the card reads the mailboxes again then.
+  const accountsChanged = useAccountActionStore((state) => (state.finished.google ?? 0) + (state.finished.outlook ?? 0));
+  const [reconnected, setReconnected] = useState(0);
+  const { read, retry, setData } = useRead("mailboxes", readLearningState, `${accountsChanged}:${reconnected}`);
+  const mailboxes = read.state === "ready" ? read.data.mailboxes : null;
+  const prefs = read.state === "ready" ? read.data.prefs : null;
+  const setPrefs = useCallback((next: EmailIngestPrefs) => setData((data) => ({ ...data, prefs: next })), [setData]);
   const [toggling, setToggling] = useState(false);
   const [reconnecting, setReconnecting] = useState(false);
   const [syncing, setSyncing] = useState(false);
@@ -38,22 +51,34 @@ export function EmailLearningPanel() {
   const [reconnectMessage, setReconnectMessage] = useState<string | null>(null);
   const [syncStatus, setSyncStatus] = useState<string | null>(null);
 
+  // A setting read again after a sync that fails keeps the one shown: the sync said its own.
   const rereadPrefs = useCallback(async () => {
-    setPrefs(await readEmailIngestPrefs().catch(() => ({ ...DEFAULT_INGEST_PREFS })));
-  }, []);
-  const rereadMailboxes = useCallback(async () => {
-    setMailboxes(await readMailboxes());
-  }, []);
+    try {
+      setPrefs(await readEmailIngestPrefs());
+    } catch (error) {
+      console.warn("email learning: setting not read again", errorMessage(error));
+    }
+  }, [setPrefs]);
 
   useEffect(() => {
-    void rereadMailboxes().catch(() => setMailboxes([]));
-    void rereadPrefs();
     const onChanged = () => void rereadPrefs();
     window.addEventListener(EMAIL_PREFS_CHANGED_EVENT, onChanged);
     return () => window.removeEventListener(EMAIL_PREFS_CHANGED_EVENT, onChanged);
-  }, [rereadMailboxes, rereadPrefs]);
+  }, [rereadPrefs]);
 
-  if (!mailboxes || !prefs) return <p className="text-sm text-muted">Loading email sync…</p>;
+  if (!mailboxes || !prefs) {
+    return (
+      <ReadView
+        read={read}
+        compact
+        failureTitle="Couldn't load email sync"
+        retry={retry}
+        loading={<p className="text-sm text-muted">Loading email sync…</p>}
+      >
+        {() => null}
+      </ReadView>
+    );
+  }
 
   const connected = mailboxes.filter((mailbox) => mailbox.connected);
   const withoutRead = connected.filter((mailbox) => !mailbox.hasRead);
@@ -79,7 +104,7 @@ export function EmailLearningPanel() {
     try {
       await CONNECT[provider]();
       setReconnectMessage(null);
-      await rereadMailboxes();
+      setReconnected((count) => count + 1);
     } catch {
       // the connect flow reports nothing here; the card stays as it was
     } finally {

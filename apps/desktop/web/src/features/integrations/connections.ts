@@ -22,14 +22,14 @@ type Row = Record<string, unknown>;
 const textOrNull = (value: unknown) => (typeof value === "string" ? value : null);
 const scopesOf = (value: unknown) => (Array.isArray(value) ? value.filter((s): s is string => typeof s === "string") : []);
 
-/** The user's one row of `table` where `column` is `id`; null when missing or unreadable. */
+/**
+ * The user's one row of `table` where `column` is `id`, or null when there is none. A read
+ * that fails throws: taken for "not connected", it would offer to connect again.
+ */
 async function connectionRow(table: string, columns: string, column: string, id: string): Promise<Row | null> {
-  try {
-    const { data, error } = await BackendClient.from(table).select(columns).eq(column, id).limit(1).maybeSingle();
-    return error || !data ? null : (data as unknown as Row);
-  } catch {
-    return null;
-  }
+  const { data, error } = await BackendClient.from(table).select(columns).eq(column, id).limit(1).maybeSingle();
+  if (error) throw new Error(`Couldn't read the connection: ${error.message}`);
+  return data ? (data as unknown as Row) : null;
 }
 
 async function mailConnection(provider: "google" | "outlook"): Promise<MailConnection> {

@@ -111,13 +111,14 @@ describe("the text of a failed function call", () => {
 });
 
 describe("status readers and the initial sync", () => {
-  it("reads a connection or a not-connected record, also when the table fails", async () => {
+  it("reads a connection or a not-connected record, and a failed read as a failure", async () => {
     expect(await connections.getGoogleConnection()).toEqual({ connected: true, email: "ada@gmail.com", scopes: ["gmail.send"], connected_at: "2026-05-02T00:00:00Z" });
     expect(await connections.getHubSpotConnection()).toMatchObject({ connected: true, label: "Acme portal" });
     const nothing = { connected: false, scopes: [], connected_at: null };
     expect(await connections.getSalesforceConnection()).toEqual({ ...nothing, label: null });
     standIn.db.failTable("external_calendar_connections_public", { code: "42501", message: "permission denied" });
-    expect(await connections.getGoogleConnection()).toEqual({ ...nothing, email: null });
+    // Taken for "not connected", a failed read would offer to connect an account that is.
+    await expect(connections.getGoogleConnection()).rejects.toThrow("Couldn't read the connection: permission denied");
   });
 
   it("sends the connector and the force flag only when given, and counts the facts learned", async () => {

@@ -1,8 +1,7 @@
 // The HubSpot card: connect, re-read the CRM into the knowledge base, disconnect.
-import { useEffect, useState } from "react";
 import { errorMessage } from "../../../backend/errors";
 import type { StillCurrent } from "../../../lib/lateAnswers";
-import { useAnswerGuard } from "../../../lib/useAnswerGuard";
+import { useRead } from "../../../lib/read";
 import { Toasts } from "../../../stores/toastStore";
 import { useAccountActionStore } from "../accountActionStore";
 import { countSyncedFacts, disconnectHubSpot, getHubSpotConnection, runInitialSync, type CrmConnection } from "../connections";
@@ -23,12 +22,8 @@ function readIntoKnowledge(): void {
 export function HubSpotCard() {
   // Read again whenever an action of this card ends, also one started before the card was shown.
   const finished = useAccountActionStore((state) => state.finished.hubspot ?? 0);
-  const [connection, setConnection] = useState<CrmConnection | null>(null);
-  const answers = useAnswerGuard("hubspot");
-  useEffect(() => {
-    const current = answers.latest();
-    void getHubSpotConnection().then((read) => current() && setConnection(read));
-  }, [finished, answers]);
+  const { read, retry } = useRead("hubspot", getHubSpotConnection, finished);
+  const connection: CrmConnection | null = read.state === "ready" ? read.data : null;
 
   const status: CardStatus = !connection ? "loading" : connection.connected ? "connected" : "disconnected";
 
@@ -83,6 +78,7 @@ export function HubSpotCard() {
   return (
     <ConnectionCard
       card="hubspot"
+      failure={read.state === "failed" ? { reason: read.error, retry } : undefined}
       title="HubSpot"
       blurb="Log meeting activity, update deals, and sync contacts to your CRM. Strict mode by default — concise summaries only, never the raw transcript."
       status={status}

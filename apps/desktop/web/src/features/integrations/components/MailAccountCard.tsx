@@ -1,9 +1,8 @@
 // The Google and the Outlook card: one mailbox and calendar each, connected through the
 // system browser; they differ only in their words, their scopes and their functions.
-import { useEffect, useState } from "react";
 import { errorMessage } from "../../../backend/errors";
 import type { StillCurrent } from "../../../lib/lateAnswers";
-import { useAnswerGuard } from "../../../lib/useAnswerGuard";
+import { useRead } from "../../../lib/read";
 import { Toasts } from "../../../stores/toastStore";
 import { syncCalendars, useCalendarStore } from "../../calendar";
 import { useAccountActionStore } from "../accountActionStore";
@@ -68,13 +67,8 @@ export function MailAccountCard({ provider }: { provider: MailProvider }) {
   const words = WORDS[provider];
   // Read again whenever an action of this card ends, also one started before the card was shown.
   const finished = useAccountActionStore((state) => state.finished[provider] ?? 0);
-  const [connection, setConnection] = useState<MailConnection | null>(null);
-  const answers = useAnswerGuard(provider);
-
-  useEffect(() => {
-    const current = answers.latest();
-    void words.read().then((read) => current() && setConnection(read));
-  }, [provider, finished, answers, words]);
+  const { read, retry } = useRead(provider, words.read, finished);
+  const connection: MailConnection | null = read.state === "ready" ? read.data : null;
 
   const status: CardStatus = !connection ? "loading" : connection.connected && connection.email ? "connected" : "disconnected";
   const scopes = status === "connected" ? (connection?.scopes ?? []) : [];
@@ -103,6 +97,7 @@ export function MailAccountCard({ provider }: { provider: MailProvider }) {
   return (
     <ConnectionCard
       card={provider}
+      failure={read.state === "failed" ? { reason: read.error, retry } : undefined}
       title={words.title}
       blurb={words.blurb}
       status={status}
