@@ -31,8 +31,9 @@ std::string iso_from_now(std::chrono::minutes offset) {
 
 // A fixed local hour of today: the overlapping events must lie inside one day whatever the
 // hour the test runs at, and away from the reminder's call (now + 8 min), which would
-// otherwise take a lane of their own.
-std::string iso_today_at(int hour) {
+// otherwise take a lane of their own. The hours used exist on every day: clocks change
+// between midnight and 04:00, where a time may be skipped (and `mktime` moves it) or repeat.
+std::time_t today_at(int hour) {
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
@@ -40,7 +41,7 @@ std::string iso_today_at(int hour) {
   local.tm_min = 0;
   local.tm_sec = 0;
   local.tm_isdst = -1;
-  return iso_utc(std::mktime(&local));
+  return std::mktime(&local);
 }
 
 Json calendar_event(const std::string& id, const std::string& title, const std::string& starts_at,
@@ -57,10 +58,11 @@ Json seed() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  const int overlap_hour = local.tm_hour < 12 ? 20 : 2;
+  // In the evening when the test runs before noon, else in the morning: never near the call.
+  const std::time_t overlap_start = today_at(local.tm_hour < 12 ? 20 : 10);
   for (int i = 0; i < 5; ++i)
-    events.push_back(calendar_event("o" + std::to_string(i), titles[i], iso_today_at(overlap_hour),
-                                    iso_today_at(overlap_hour + 1)));
+    events.push_back(calendar_event("o" + std::to_string(i), titles[i], iso_utc(overlap_start),
+                                    iso_utc(overlap_start + 60 * 60)));
   events.push_back(calendar_event("video", "Customer call", iso_from_now(8min), iso_from_now(38min),
                                   {{"meeting_url", "https://acme.zoom.us/j/123"}}));
   return {
