@@ -58,6 +58,7 @@ audio::CompanionWindows recording_companion_windows() {
 Result<Json> start_recording_body(const CommandContext& context, const CommandArgs& args) {
   audio::StartRequest request;
   request.meeting_id = args.required_string("meetingId");
+  request.user_id = args.optional_string("userId");
   request.deepgram_token = args.optional_string("deepgramToken");
   request.keywords = args.optional_string_list("keywords");
   request.privacy_mode = args.optional_bool("privacyMode");
@@ -77,6 +78,15 @@ rt::Task<Result<Json>> stop_recording_body(CommandContext context, const Command
 Result<Json> current_session_meeting_id_body(const CommandContext&, const CommandArgs&) {
   auto meeting_id = audio::current_session_meeting_id();
   return meeting_id ? Json(*meeting_id) : Json(nullptr);
+}
+
+// The running recording's meeting and owner, or null: the main window takes over saving a
+// recording only when the signed-in user started it.
+Result<Json> current_session_owner_body(const CommandContext&, const CommandArgs&) {
+  auto owner = audio::current_session_owner();
+  if (!owner) return Json(nullptr);
+  return Json{{"meeting_id", owner->meeting_id},
+              {"user_id", owner->user_id.empty() ? Json(nullptr) : Json(owner->user_id)}};
 }
 
 Result<Json> get_audio_level_body(const CommandContext&, const CommandArgs&) {
@@ -168,6 +178,7 @@ constexpr CommandSpec kCommands[] = {
     {"start_recording", start_recording_body},
     {"stop_recording", nullptr, stop_recording_body},
     {"current_session_meeting_id", current_session_meeting_id_body},
+    {"current_session_owner", current_session_owner_body},
     {"get_audio_level", get_audio_level_body},
     {"list_audio_devices", list_audio_devices_body},
     {"probe_mic", nullptr, probe_mic_body},

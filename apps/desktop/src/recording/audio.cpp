@@ -212,7 +212,11 @@ Result<RecordingStarted> start_recording(const shell::AppHandle& app, transcribe
 
   std::unique_lock lock(registry().mutex);
   if (const auto& running = registry().session) {
-    if (running->meeting_id == request.meeting_id) return running->started_result();
+    // The same meeting started again by its own user answers the running session; by
+    // anyone else it is someone else's recording.
+    if (running->meeting_id == request.meeting_id && running->user_id == request.user_id.value_or("")) {
+      return running->started_result();
+    }
     return Err{AudioError{AudioError::Kind::AlreadyRecording, {}}.text()};
   }
   if (!request.deepgram_token) return Err{std::string(kNoTranscriptionKey)};
@@ -288,6 +292,7 @@ Result<RecordingStarted> start_recording(const shell::AppHandle& app, transcribe
   session.mic_buf = std::move(mic_buf);
   session.stop = stop;
   session.meeting_id = request.meeting_id;
+  session.user_id = request.user_id.value_or("");
   session.system = std::move(system);
   session.stream = std::move(stream);
   const RecordingStarted result = session.started_result();
@@ -336,6 +341,12 @@ std::optional<std::string> current_session_meeting_id() {
   std::lock_guard lock(registry().mutex);
   if (!registry().session) return std::nullopt;
   return registry().session->meeting_id;
+}
+
+std::optional<SessionOwner> current_session_owner() {
+  std::lock_guard lock(registry().mutex);
+  if (!registry().session) return std::nullopt;
+  return SessionOwner{registry().session->meeting_id, registry().session->user_id};
 }
 
 // --- permission and devices ------------------------------------------------------------------

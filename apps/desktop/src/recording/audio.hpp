@@ -88,6 +88,9 @@ struct CompanionWindows {
 
 struct StartRequest {
   std::string meeting_id;
+  // The signed-in user who starts the recording: its transcript belongs to that user
+  // alone, so a window signed in as someone else must not take it over.
+  std::optional<std::string> user_id;
   std::optional<std::string> deepgram_token;
   std::optional<std::vector<std::string>> keywords;
   std::optional<bool> privacy_mode;  // none: off
@@ -109,6 +112,14 @@ rt::Task<Result<StopRecordingResult>> stop_recording(shell::AppHandle app);
 
 // The meeting id of the running recording, if any.
 std::optional<std::string> current_session_meeting_id();
+
+// The running recording's meeting and the user who started it (empty when the start
+// named none).
+struct SessionOwner {
+  std::string meeting_id;
+  std::string user_id;
+};
+std::optional<SessionOwner> current_session_owner();
 
 // One plain drain of both rings straight onto the queue (no canceller, no gate).
 void drain_and_emit(SampleRing& mic_buf, SampleRing& sys_buf, const FrameSender* tx, bool system_audio);

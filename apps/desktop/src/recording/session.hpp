@@ -36,6 +36,7 @@ struct Session {
   SharedRing mic_buf;
   StopFlag stop;  // also what tells one recording from the next
   std::string meeting_id;
+  std::string user_id;  // who started it; empty when the start named nobody
   std::optional<system_audio_capture::SystemCapture> system;
   std::unique_ptr<audio_device::InputStream> stream;
 

@@ -499,6 +499,17 @@ TEST(AudioCommands, RecordingCommandsAnswerTheirForms) {
   EXPECT_EQ(wrong.error(), R"(invalid args `aecEnabled` for command `start_recording`: invalid type: string "yes", expected a boolean)");
   EXPECT_EQ(call("start_recording").error(), "command start_recording missing required key meetingId");
 
+  // The recording carries the user who started it: another user's start of the same
+  // meeting is refused instead of being handed the running session.
+  EXPECT_EQ(call("current_session_owner").value(), nullptr);
+  ASSERT_TRUE(call("start_recording", {{"meetingId", "m-2"}, {"userId", "user-a"}, {"deepgramToken", "key"}}).ok());
+  EXPECT_EQ(call("current_session_owner").value(), (Json{{"meeting_id", "m-2"}, {"user_id", "user-a"}}));
+  EXPECT_TRUE(call("start_recording", {{"meetingId", "m-2"}, {"userId", "user-a"}, {"deepgramToken", "key"}}).ok());
+  EXPECT_EQ(call("start_recording", {{"meetingId", "m-2"}, {"userId", "user-b"}, {"deepgramToken", "key"}}).error(),
+            "recording is already in progress");
+  ASSERT_TRUE(call("stop_recording").ok());
+  EXPECT_EQ(call("current_session_owner").value(), nullptr);
+
   auto probe = call("run_hardware_probe");
   ASSERT_TRUE(probe.ok());
   std::vector<std::string> keys;

@@ -54,6 +54,9 @@ export const userScopedWork: Load<UserScopedWork>[] = [
 ];
 
 export const startupWork: Load<StartupWork>[] = [
+  // Sign-out: the running recording is ended (asked first) and the companion windows close before the session ends
+  () => import("./signOutSequence").then((signOut) => signOut.signOutSequenceWork),
+
   // Upkeep: installCrashReporting (in every window: AppRoot), startUpdateChecks
   () => import("../features/updates").then((updates) => ({ start: updates.startUpdateChecks })),
 

@@ -4,6 +4,7 @@
 // form does not wait for it.
 import { lazy, Suspense } from "react";
 import { MainWindowEffects } from "./startup/MainWindowEffects";
+import { SignOutQuestion } from "./startup/SignOutQuestion";
 import type { SignedInExtrasWanted } from "./startup/useSignedInExtrasWanted";
 
 const SignedInExtras = lazy(async () => ({ default: (await import("./signedInExtras")).SignedInExtras }));
@@ -12,6 +13,7 @@ export function MainWindowExtras({ signedInExtras }: { signedInExtras: SignedInE
   return (
     <>
       <MainWindowEffects />
+      <SignOutQuestion />
       {signedInExtras.wanted && (
         <Suspense fallback={null}>
           <SignedInExtras openPalette={signedInExtras.openPalette} />

@@ -4,16 +4,17 @@ import { resetTranscriptRecorder, resumeSavingTheRunningRecording } from "../fea
 import type { UserScopedWork } from "./lifecycle";
 
 /**
- * The user's meetings are loaded at sign-in and forgotten at sign-out. A recording the
- * native side runs when the page starts (it was reloaded) is saved again from then on.
+ * The user's meetings are loaded at sign-in and forgotten at sign-out. A recording of this
+ * user's that the native side runs when the page starts (it was reloaded) is saved again
+ * from then on.
  */
 export const meetingLifecycle: UserScopedWork = {
   clear: () => {
     useMeetingStore.getState().clear();
     resetTranscriptRecorder();
   },
-  start: () => {
+  start: (userId) => {
     void useMeetingStore.getState().loadMeetings();
-    void resumeSavingTheRunningRecording();
+    void resumeSavingTheRunningRecording(userId);
   },
 };

@@ -59,6 +59,16 @@ export interface TranscriptHandlers {
 
 export const AUDIO_CAPTURE_NEEDS_DESKTOP = "Audio capture requires the desktop app.";
 
+const recordingOwnerSchema = z
+  .object({ meeting_id: z.string(), user_id: z.string().nullish() })
+  .nullish()
+  .transform((owner) => (owner ? { meetingId: owner.meeting_id, userId: owner.user_id ?? null } : null));
+
+export interface RecordingOwner {
+  meetingId: string;
+  userId: string | null;
+}
+
 const nothing = z.unknown().transform((): void => undefined);
 
 /** Window commands: outside the shell there is no such window, so there is nothing to do. */
@@ -98,6 +108,7 @@ export const NativeBridge = {
     keywords?: string[] | null,
     privacyMode?: boolean,
     aecEnabled?: boolean,
+    userId?: string | null,
   ): Promise<RecordingStarted> {
     if (!isDesktopShell()) {
       throw new Error(`${AUDIO_CAPTURE_NEEDS_DESKTOP} Start it with \`make run\` to record.`);
@@ -108,6 +119,7 @@ export const NativeBridge = {
       keywords: keywords && keywords.length > 0 ? keywords : null,
       privacyMode: privacyMode ?? false,
       aecEnabled: aecEnabled ?? true,
+      userId: userId ?? null,
     });
   },
 
@@ -126,6 +138,15 @@ export const NativeBridge = {
   async currentSessionMeetingId(): Promise<string | null> {
     if (!isDesktopShell()) return null;
     return command("current_session_meeting_id", z.string().nullish().transform((id) => id ?? null));
+  },
+
+  /**
+   * The recording the native side runs and the user who started it (null when its start
+   * named nobody), or null when nothing records.
+   */
+  async currentSessionOwner(): Promise<RecordingOwner | null> {
+    if (!isDesktopShell()) return null;
+    return command("current_session_owner", recordingOwnerSchema);
   },
 
   /** Listens to the six transcript events of one meeting; others' payloads are dropped. */

@@ -53,7 +53,12 @@ interface AuthState {
   signUp: (input: { email: string; password: string; fullName?: string }) => Promise<AuthResult>;
   signIn: (input: { email: string; password: string }) => Promise<AuthResult>;
   signInWithOAuth: (provider: OAuthProvider, next?: string) => Promise<AuthResult>;
-  signOut: () => Promise<void>;
+  /**
+   * Ends the session after the user's work that must not outlive it (a running recording,
+   * the companion windows). `ask`: the user is asked first where something would be lost,
+   * and may choose to stay; answers whether the session ended.
+   */
+  signOut: (options?: { ask?: boolean }) => Promise<boolean>;
   resetPassword: (email: string) => Promise<AuthResult>;
   resendVerification: (email: string) => Promise<AuthResult>;
 }
@@ -68,6 +73,21 @@ let initStarted = false;
  * session again (and every token refresh); reading the profile once per user is enough.
  */
 let profileReadFor: string | null = null;
+
+/**
+ * What ends before a user's session does: supplied once by the main window (a running
+ * recording is saved and stopped, the companion windows close). It answers false when the
+ * user, asked, chose to stay signed in. Other windows end nothing of their own.
+ */
+export type SignOutPreparation = (sign: { userId: string; ask: boolean }) => Promise<boolean>;
+
+let prepareSignOut: SignOutPreparation = async () => true;
+/** The user whose sign-out sequence runs now; their session's end is not a surprise. */
+let signingOut: string | null = null;
+
+export function setSignOutPreparation(prepare: SignOutPreparation): void {
+  prepareSignOut = prepare;
+}
 
 function failure(set: (state: Partial<AuthState>) => void, error: unknown): AuthResult {
   const message = errorMessage(error, "Something went wrong. Try again.");
@@ -92,7 +112,15 @@ export const useAuthStore = create<AuthState>((set, get) => {
 
   function onAuthStateChange(session: Session | null): void {
     const user = session?.user ?? null;
+    const previous = get().user?.id ?? null;
     set({ session, user });
+    // A session that ended without the sign-out sequence (it expired, or another window or
+    // the backend ended it) still ends the previous user's work, without asking.
+    if (previous && previous !== user?.id && previous !== signingOut) {
+      void prepareSignOut({ userId: previous, ask: false }).catch((error: unknown) =>
+        console.warn("ending the previous user's work failed", errorMessage(error)),
+      );
+    }
     if (user) {
       if (user.id === profileReadFor) return;
       profileReadFor = user.id;
@@ -224,16 +252,34 @@ export const useAuthStore = create<AuthState>((set, get) => {
       return { ok: true };
     },
 
-    signOut: async () => {
-      const { error } = await (await loadBackendClient()).auth.signOut();
-      if (error) {
-        // The backend could not be told (offline, say), and then the client keeps the
-        // session; forget it here all the same, or it would come back on the next start.
-        removeStored(BACKEND_SESSION_KEY, BACKEND_CODE_VERIFIER_KEY);
+    signOut: async ({ ask = false } = {}) => {
+      const userId = get().user?.id ?? null;
+      if (userId && signingOut === userId) return false;
+      // Held until the session is gone: the handler then knows this end was expected.
+      signingOut = userId;
+      try {
+        if (userId) {
+          let goOn = true;
+          try {
+            goOn = await prepareSignOut({ userId, ask });
+          } catch (error) {
+            console.warn("ending the user's work before sign-out failed", errorMessage(error));
+          }
+          if (!goOn) return false;
+        }
+        const { error } = await (await loadBackendClient()).auth.signOut();
+        if (error) {
+          // The backend could not be told (offline, say), and then the client keeps the
+          // session; forget it here all the same, or it would come back on the next start.
+          removeStored(BACKEND_SESSION_KEY, BACKEND_CODE_VERIFIER_KEY);
+        }
+        removeStored(...SIGN_OUT_CLEARED_KEYS);
+        profileReadFor = null;
+        set({ user: null, session: null, profile: null, profileError: null, lastError: null });
+        return true;
+      } finally {
+        signingOut = null;
       }
-      removeStored(...SIGN_OUT_CLEARED_KEYS);
-      profileReadFor = null;
-      set({ user: null, session: null, profile: null, profileError: null, lastError: null });
     },
 
     resetPassword: async (email) => {

@@ -82,7 +82,8 @@ export function Sidebar() {
   }
 
   async function handleSignOut() {
-    await signOut();
+    // The user may choose to stay signed in (a recording runs).
+    if (!(await signOut({ ask: true }))) return;
     Toasts.info("Signed out");
     void navigate("/sign-in", { replace: true });
   }

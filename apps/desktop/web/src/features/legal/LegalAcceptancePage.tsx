@@ -20,7 +20,7 @@ export function LegalAcceptancePage() {
       <div className="mx-auto flex w-full max-w-[640px] flex-col gap-6 px-6 py-8">
         <div className="flex items-center justify-between">
           <BrandWordmark height={24} className="w-auto" />
-          <Button variant="ghost" size="sm" onClick={() => void signOut()}>
+          <Button variant="ghost" size="sm" onClick={() => void signOut({ ask: true })}>
             Sign out
           </Button>
         </div>

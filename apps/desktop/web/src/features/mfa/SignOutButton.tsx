@@ -5,7 +5,7 @@ import { Button } from "../../ui";
 export function SignOutButton() {
   const signOut = useAuthStore((state) => state.signOut);
   return (
-    <Button variant="ghost" size="sm" onClick={() => void signOut()}>
+    <Button variant="ghost" size="sm" onClick={() => void signOut({ ask: true })}>
       Sign out
     </Button>
   );

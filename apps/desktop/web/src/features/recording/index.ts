@@ -17,3 +17,5 @@ export {
 } from "./transcriptRecorder";
 export type { LiveSegment } from "./transcriptSegments";
 export { capitalizedTerms, extractKeyTerms } from "./keyTerms";
+export { endRecordingForSignOut } from "./endForSignOut";
+export { SignOutRecordingDialog } from "./SignOutRecordingDialog";

@@ -74,6 +74,7 @@ beforeAll(async () => {
   shell = installFakeShell("main", {
     get_control_server_info: () => ({ port: control.port, token: control.token }),
     current_session_meeting_id: () => nativeMeeting,
+    current_session_owner: () => (nativeMeeting ? { meeting_id: nativeMeeting, user_id: USER.id } : null),
     start_recording: async (args) => {
       await startGate;
       const id = String(args?.meetingId);
@@ -204,6 +205,7 @@ describe("live recording", () => {
       keywords: ["company", "Globex"],
       privacyMode: true,
       aecEnabled: true,
+      userId: USER.id,
     });
 
     shell.emit("transcript_partial", { meeting_id: MEETING_ID, is_final: false, transcript: "hel", start_ms: 1000, end_ms: 1100 });
@@ -465,7 +467,7 @@ describe("live recording", () => {
     nativeMeeting = MEETING_ID;
     shell.hold(["transcript_final"], handedAgain);
     heldMeanwhile.forEach(({ payload }) => shell.emit("transcript_final", payload));
-    await recorder.resumeSavingTheRunningRecording();
+    await recorder.resumeSavingTheRunningRecording(USER.id);
     expect(recorder.isSaving(MEETING_ID)).toBe(true);
     await new Promise((resolve) => setTimeout(resolve, 0)); // the hand-over
     after.forEach(({ payload }) => shell.emit("transcript_final", payload));

@@ -130,7 +130,7 @@ export async function runStartSequence(context: LiveRecordingContext, meeting: M
     return false;
   }
   try {
-    const started = await NativeBridge.startRecording(meeting.id, key, keywords, privacyMode, aecEnabled).finally(() =>
+    const started = await NativeBridge.startRecording(meeting.id, key, keywords, privacyMode, aecEnabled, userId).finally(() =>
       handOverDone(meeting.id),
     );
     if (abandoned()) {

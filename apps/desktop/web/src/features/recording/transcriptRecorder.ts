@@ -5,7 +5,7 @@
 // results have drained. The live page shows what is kept here.
 import { create } from "zustand";
 import { errorMessage } from "../../backend/errors";
-import { isDesktopShell, NativeBridge, type TranscriptEvent, type Unlisten } from "../../native";
+import { isDesktopShell, NativeBridge, type RecordingOwner, type TranscriptEvent, type Unlisten } from "../../native";
 import { Toasts } from "../../stores/toastStore";
 import type { TranscriptRow } from "../meetings";
 import { stampMeetingMetadata, withDeepgramSegment } from "./metadataStamps";
@@ -217,20 +217,30 @@ export function beginSavingAfterStoredRows(meetingId: string, plan: StoredRowsRe
 /**
  * Saving picks up again when the main window's page starts while the native side records
  * (the window was reloaded, or its ended web process recovered), whichever page it shows.
+ * Only the user who started the recording takes it over: anyone else's is stopped, and
+ * its meeting is left for its owner's next sign-in, which closes it as cut short.
  */
-export async function resumeSavingTheRunningRecording(): Promise<void> {
+export async function resumeSavingTheRunningRecording(userId: string): Promise<void> {
   if (!isDesktopShell()) return;
-  let meetingId: string | null = null;
+  let owner: RecordingOwner | null = null;
   try {
-    meetingId = await NativeBridge.currentSessionMeetingId();
+    owner = await NativeBridge.currentSessionOwner();
   } catch {
     return;
   }
-  if (!meetingId) return;
+  if (!owner) return;
+  if (owner.userId === userId) {
+    try {
+      await beginSavingAfterStoredRows(owner.meetingId);
+    } catch (error) {
+      console.warn("transcript saving did not resume", errorMessage(error));
+    }
+    return;
+  }
   try {
-    await beginSavingAfterStoredRows(meetingId);
+    await NativeBridge.stopRecording();
   } catch (error) {
-    console.warn("transcript saving did not resume", errorMessage(error));
+    console.warn("stopping another user's recording failed", errorMessage(error));
   }
 }
 
