@@ -1,4 +1,4 @@
-// The two ways a sign-in ends without an error of its own, and the text of a failed
+// The ways a sign-in ends without an error of its own, and the text of a failed
 // backend function call.
 import { parseFunctionError } from "../../backend/functions";
 
@@ -6,6 +6,14 @@ export class OAuthCancelledError extends Error {
   constructor(message = "Sign-in was cancelled.") {
     super(message);
     this.name = "OAuthCancelledError";
+  }
+}
+
+/** The user who started the sign-in is no longer the one signed in: nothing was connected. */
+export class OAuthUserChangedError extends OAuthCancelledError {
+  constructor() {
+    super("Sign-in cancelled: it was started by an account that has since signed out.");
+    this.name = "OAuthUserChangedError";
   }
 }
 

@@ -14,16 +14,10 @@ export {
 } from "./catalog";
 export { useIntegrationStore } from "./integrationStore";
 export { useAccountActionStore } from "./accountActionStore";
-export { OAuthCancelledError, OAuthTimeoutError } from "./errors";
+export { OAuthCancelledError, OAuthTimeoutError, OAuthUserChangedError } from "./errors";
 export { createPkcePair } from "./pkce";
-export {
-  connectGoogle,
-  connectOutlook,
-  connectHubSpot,
-  connectSalesforce,
-  type ExchangeReply,
-  type OAuthProvider,
-} from "./oauthFlow";
+export { connectGoogle, connectOutlook, connectHubSpot, connectSalesforce } from "./connect";
+export type { ExchangeReply, OAuthProvider } from "./oauthFlow";
 export {
   getGoogleConnection,
   getOutlookConnection,

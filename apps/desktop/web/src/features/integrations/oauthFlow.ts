@@ -5,7 +5,7 @@
 import { BackendClient } from "../../backend/client";
 import { errorMessage } from "../../backend/errors";
 import { isDesktopShell, NativeBridge, onNativeEvent, openWebLink, type EventPayload } from "../../native";
-import { functionErrorText, OAuthCancelledError, OAuthTimeoutError } from "./errors";
+import { functionErrorText, OAuthCancelledError, OAuthTimeoutError, OAuthUserChangedError } from "./errors";
 import { createPkcePair } from "./pkce";
 
 export type OAuthProvider = "google" | "outlook" | "hubspot" | "salesforce";
@@ -100,13 +100,22 @@ async function exchange(provider: OAuthProvider, body: Record<string, string>): 
   return data as ExchangeReply;
 }
 
+async function signedInUserId(): Promise<string | null> {
+  const { data } = await BackendClient.auth.getSession();
+  return data.session?.user.id ?? null;
+}
+
 /**
  * Runs one authorisation and answers the new connection. Fails with `OAuthCancelledError`
  * when the user declined, `OAuthTimeoutError` after five minutes without an answer, or an
- * error naming the step that failed.
+ * error naming the step that failed. The connection belongs to the user who started it:
+ * once another user (or nobody) is signed in, the code is never exchanged, since the
+ * exchange would store the account under that other session
+ * (`OAuthUserChangedError`).
  */
 export async function authorize(provider: OAuthProvider): Promise<ExchangeReply> {
   if (!isDesktopShell()) throw new Error(DESKTOP_ONLY);
+  const startedBy = await signedInUserId();
   const { redirect_uri, state } = await NativeBridge.startOauthFlow(provider);
   const pkce = provider === "outlook" ? await createPkcePair() : null;
   // Listening starts before the consent page can exist, so no redirect is missed; every
@@ -120,6 +129,7 @@ export async function authorize(provider: OAuthProvider): Promise<ExchangeReply>
   } finally {
     callback.stop();
   }
+  if (!startedBy || (await signedInUserId()) !== startedBy) throw new OAuthUserChangedError();
   const reply = await exchange(provider, { code, redirect_uri, ...(pkce ? { code_verifier: pkce.verifier } : {}) });
   const source = CONTACT_SOURCES[provider];
   if (source) {
@@ -127,8 +137,3 @@ export async function authorize(provider: OAuthProvider): Promise<ExchangeReply>
   }
   return reply;
 }
-
-export const connectGoogle = () => authorize("google");
-export const connectOutlook = () => authorize("outlook");
-export const connectHubSpot = () => authorize("hubspot");
-export const connectSalesforce = () => authorize("salesforce");

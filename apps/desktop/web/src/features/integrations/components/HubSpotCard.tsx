@@ -6,7 +6,7 @@ import { Toasts } from "../../../stores/toastStore";
 import { useAccountActionStore } from "../accountActionStore";
 import { countSyncedFacts, disconnectHubSpot, getHubSpotConnection, runInitialSync, type CrmConnection } from "../connections";
 import { toastConnectFailure } from "../connectToasts";
-import { connectHubSpot } from "../oauthFlow";
+import { connectHubSpot } from "../connect";
 import { ConnectionCard, type CardAction, type CardStatus } from "./ConnectionCard";
 
 /** The first read of a newly connected CRM; its failures stay quiet (a re-sync can retry). */

@@ -8,7 +8,8 @@ import { syncCalendars, useCalendarStore } from "../../calendar";
 import { useAccountActionStore } from "../accountActionStore";
 import { disconnectGoogle, disconnectOutlook, getGoogleConnection, getOutlookConnection, type MailConnection } from "../connections";
 import { toastConnectFailure } from "../connectToasts";
-import { connectGoogle, connectOutlook, type ExchangeReply } from "../oauthFlow";
+import { connectGoogle, connectOutlook } from "../connect";
+import type { ExchangeReply } from "../oauthFlow";
 import { canReadMail, canSendMail, scopeBadges, type MailProvider } from "../scopes";
 import { ConnectionCard, type CardStatus } from "./ConnectionCard";
 
