@@ -12,7 +12,7 @@ import { errorMessage } from "../backend/errors";
 import { mapUserProfile, type AccountType, type UserProfile } from "../features/auth/userProfile";
 import { readFailed, readLoading, readReady, type ReadOutcome } from "../lib/read";
 import { safeNextPath } from "../lib/safeNextPath";
-import { removeStored, writeStored } from "../lib/storage";
+import { removeStored, USER_CLEARED_KEYS, writeStored } from "../lib/storage";
 import { isDesktopShell, openExternal } from "../native";
 
 export type AuthResult = { ok: true; needsEmailConfirmation?: boolean } | { ok: false; error: string };
@@ -24,8 +24,6 @@ export type { UserProfile };
 export const OAUTH_NEXT_KEY = "velmor.oauth_next";
 /** The deep link the system browser hands back to the desktop app after OAuth sign-in. */
 export const OAUTH_DESKTOP_REDIRECT = "velmor://auth/callback";
-/** Per-user calendar choices that must not outlive the session. */
-const SIGN_OUT_CLEARED_KEYS = ["velmor.calendar.view", "velmor.calendar.sources"];
 
 /**
  * Where a mailed link (sign-up confirmation, password reset) brings the user back to `path`.
@@ -114,6 +112,8 @@ export const useAuthStore = create<AuthState>((set, get) => {
     const user = session?.user ?? null;
     const previous = get().user?.id ?? null;
     set({ session, user });
+    // The signed-in user's keys that are not named by user go with every change of user.
+    if (previous !== (user?.id ?? null)) removeStored(...USER_CLEARED_KEYS);
     // A session that ended without the sign-out sequence (it expired, or another window or
     // the backend ended it) still ends the previous user's work, without asking.
     if (previous && previous !== user?.id && previous !== signingOut) {
@@ -130,7 +130,6 @@ export const useAuthStore = create<AuthState>((set, get) => {
     } else {
       profileReadFor = null;
       set({ profile: null, profileError: null });
-      removeStored(...SIGN_OUT_CLEARED_KEYS);
     }
   }
 
@@ -273,7 +272,7 @@ export const useAuthStore = create<AuthState>((set, get) => {
           // session; forget it here all the same, or it would come back on the next start.
           removeStored(BACKEND_SESSION_KEY, BACKEND_CODE_VERIFIER_KEY);
         }
-        removeStored(...SIGN_OUT_CLEARED_KEYS);
+        removeStored(...USER_CLEARED_KEYS);
         profileReadFor = null;
         set({ user: null, session: null, profile: null, profileError: null, lastError: null });
         return true;

@@ -3,6 +3,7 @@ import { useEffect, useRef, useState } from "react";
 import { errorMessage } from "../../backend/errors";
 import { isHttpUrl } from "../../lib/links";
 import { openWebLink } from "../../native";
+import { useAuthStore } from "../../stores/authStore";
 import { Toasts } from "../../stores/toastStore";
 import { Badge, Button, Card, CardContent, CardHeader, CardTitle, Spinner } from "../../ui";
 import { connectorLabel, crmConnectors, type CrmConnector } from "../integrations";
@@ -44,6 +45,7 @@ export function CrmPanel({ meetingId, ready, connect = connectCrmAccount, now = 
   const [applying, setApplying] = useState(false);
   const [undoing, setUndoing] = useState<string | null>(null);
   const attempted = useRef<string | null>(null);
+  const userId = useAuthStore((state) => state.user?.id ?? null);
   const current = useRef(meetingId);
   current.current = meetingId;
 
@@ -67,7 +69,7 @@ export function CrmPanel({ meetingId, ready, connect = connectCrmAccount, now = 
   useEffect(() => {
     if (!checked || !ready || crms.length === 0 || writes.length > 0 || attempted.current === meetingId) return;
     attempted.current = meetingId;
-    const cached = readCachedProposal(localStorage, meetingId);
+    const cached = userId ? readCachedProposal(meetingId, userId) : null;
     if (cached) {
       setProposal(cached);
       return;
@@ -82,7 +84,7 @@ export function CrmPanel({ meetingId, ready, connect = connectCrmAccount, now = 
           setProposal({ proposed: [], intents: [] });
         } else {
           setProposal({ proposed: reply.proposed, intents: reply.intents });
-          writeCachedProposal(localStorage, id, { proposed: reply.proposed, intents: reply.intents });
+          if (userId) writeCachedProposal(id, userId, { proposed: reply.proposed, intents: reply.intents });
         }
       })
       .catch((error) => {
@@ -90,7 +92,7 @@ export function CrmPanel({ meetingId, ready, connect = connectCrmAccount, now = 
         if (current.current === id) setProposal({ proposed: [], intents: [] });
       })
       .finally(() => current.current === id && setProposing(false));
-  }, [checked, ready, crms, writes, meetingId]);
+  }, [checked, ready, crms, writes, meetingId, userId]);
 
   async function apply() {
     if (!proposal) return;
@@ -98,7 +100,7 @@ export function CrmPanel({ meetingId, ready, connect = connectCrmAccount, now = 
     try {
       const { results } = await applyCrmActions(meetingId, proposal.intents);
       setWrites(await listMeetingWrites(meetingId));
-      dropCachedProposal(localStorage, meetingId);
+      if (userId) dropCachedProposal(meetingId, userId);
       setProposal(null);
       const toast = applyToast(results as Parameters<typeof applyToast>[0]);
       Toasts[toast.variant](toast.title, toast.description);
@@ -223,7 +225,7 @@ export function CrmPanel({ meetingId, ready, connect = connectCrmAccount, now = 
                 size="sm"
                 variant="ghost"
                 onClick={() => {
-                  dropCachedProposal(localStorage, meetingId);
+                  if (userId) dropCachedProposal(meetingId, userId);
                   setProposal({ proposed: [], intents: [] });
                 }}
               >

@@ -1,8 +1,11 @@
 import { describe, expect, it } from "vitest";
-import { applyToast, isUndoable, proposalCacheKey, readCachedProposal, type IntegrationWrite } from "./crmLogic";
+import { applyToast, dropCachedProposal, isUndoable, proposalCacheKey, readCachedProposal, writeCachedProposal, type IntegrationWrite } from "./crmLogic";
 
 describe("cached proposal", () => {
-  const storageWith = (value: string | null) => ({ getItem: (key: string) => (key === proposalCacheKey("m1") ? value : null) });
+  const cacheAs = (value: string | null, userId = "u1") => {
+    localStorage.clear();
+    if (value !== null) localStorage.setItem(proposalCacheKey("m1", userId), value);
+  };
   it.each([
     ['{"proposed":[{"description":"Log call"}],"intents":[{"k":1}]}', true],
     ['{"proposed":[],"intents":{"k":1}}', false],
@@ -11,12 +14,21 @@ describe("cached proposal", () => {
     ["{not json", false],
     [null, false],
   ])("%s counts: %s", (raw, counts) => {
-    expect(readCachedProposal(storageWith(raw), "m1") !== null).toBe(counts);
+    cacheAs(raw);
+    expect(readCachedProposal("m1", "u1") !== null).toBe(counts);
   });
 
   it("keeps only the proposed elements that are objects, and every intent", () => {
-    const raw = '{"proposed":[null,"x",3,["y"],{"description":"Log call"},{}],"intents":[null,{"k":1}]}';
-    expect(readCachedProposal(storageWith(raw), "m1")).toEqual({ proposed: [{ description: "Log call" }, {}], intents: [null, { k: 1 }] });
+    cacheAs('{"proposed":[null,"x",3,["y"],{"description":"Log call"},{}],"intents":[null,{"k":1}]}');
+    expect(readCachedProposal("m1", "u1")).toEqual({ proposed: [{ description: "Log call" }, {}], intents: [null, { k: 1 }] });
+  });
+
+  it("is the proposing user's alone: another user of the machine finds none for the same meeting", () => {
+    writeCachedProposal("m1", "u1", { proposed: [{ description: "Log call" }], intents: [{ k: 1 }] });
+    expect(readCachedProposal("m1", "u2")).toBeNull();
+    expect(readCachedProposal("m1", "u1")).not.toBeNull();
+    dropCachedProposal("m1", "u1");
+    expect(readCachedProposal("m1", "u1")).toBeNull();
   });
 });
 

@@ -1,4 +1,5 @@
 // The CRM panel's rules: the cached proposal, the undo window, labels and the apply toast.
+import { readStored, removeStored, userStorageKey, writeStored } from "../../lib/storage";
 
 export interface IntegrationWrite {
   id: string;
@@ -25,12 +26,13 @@ export function proposalItems(list: readonly unknown[]): { description?: unknown
   return list.filter((item): item is { description?: unknown } => typeof item === "object" && item !== null && !Array.isArray(item));
 }
 
-export const proposalCacheKey = (meetingId: string) => `velmor.crm_proposal.${meetingId}`;
+/** A proposal is one user's: another user on this machine never sees or applies it. */
+export const proposalCacheKey = (meetingId: string, userId: string) => userStorageKey(`velmor.crm_proposal.${meetingId}`, userId);
 
 /** A cached proposal counts only when both lists are arrays. */
-export function readCachedProposal(storage: Pick<Storage, "getItem">, meetingId: string): CrmProposal | null {
+export function readCachedProposal(meetingId: string, userId: string): CrmProposal | null {
   try {
-    const raw = storage.getItem(proposalCacheKey(meetingId));
+    const raw = readStored(proposalCacheKey(meetingId, userId));
     if (!raw) return null;
     const value = JSON.parse(raw) as Partial<CrmProposal> | null;
     if (!value || !Array.isArray(value.proposed) || !Array.isArray(value.intents)) return null;
@@ -40,20 +42,13 @@ export function readCachedProposal(storage: Pick<Storage, "getItem">, meetingId:
   }
 }
 
-export function writeCachedProposal(storage: Pick<Storage, "setItem">, meetingId: string, proposal: CrmProposal): void {
-  try {
-    storage.setItem(proposalCacheKey(meetingId), JSON.stringify(proposal));
-  } catch {
-    // a full or unavailable storage only costs a new proposal next time
-  }
+/** A full or unavailable storage only costs a new proposal next time. */
+export function writeCachedProposal(meetingId: string, userId: string, proposal: CrmProposal): void {
+  writeStored(proposalCacheKey(meetingId, userId), JSON.stringify(proposal));
 }
 
-export function dropCachedProposal(storage: Pick<Storage, "removeItem">, meetingId: string): void {
-  try {
-    storage.removeItem(proposalCacheKey(meetingId));
-  } catch {
-    // nothing to undo
-  }
+export function dropCachedProposal(meetingId: string, userId: string): void {
+  removeStored(proposalCacheKey(meetingId, userId));
 }
 
 export function isUndoable(write: IntegrationWrite, now: Date = new Date()): boolean {

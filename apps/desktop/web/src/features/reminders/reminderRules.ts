@@ -98,7 +98,7 @@ export function reminderDue(candidate: ReminderCandidate, now: Date): number | n
   return minutes > candidate.leadMin ? null : minutes;
 }
 
-export function notifiedKey(candidate: Pick<ReminderCandidate, "variant" | "source" | "id">): string {
+export function notifiedKey(candidate: Pick<ReminderCandidate, "variant" | "source" | "id">): `velmor:notified:${string}` {
   return `velmor:notified:${candidate.variant}:${candidate.source}:${candidate.id}`;
 }
 

@@ -1,7 +1,7 @@
 // The settings page's working parts that are plain logic: the echo-cancellation switch's
 // storage, the export file's name, the delete request, the search-index catch-up loop,
 // the two-step guard and the API-key preview's keys.
-import { readStored } from "../../lib/storage";
+import { readStored, writeStored } from "../../lib/storage";
 
 export const AEC_ENABLED_KEY = "velmor.aec_enabled";
 
@@ -10,9 +10,9 @@ export function isEchoCancellationEnabled(): boolean {
   return readStored(AEC_ENABLED_KEY) !== "false";
 }
 
-/** Storage failures are not caught here: the switch changes anyway. */
+/** A storage failure only means the choice is not kept: the switch changes anyway. */
 export function setEchoCancellationEnabled(enabled: boolean): void {
-  window.localStorage.setItem(AEC_ENABLED_KEY, enabled ? "true" : "false");
+  writeStored(AEC_ENABLED_KEY, enabled ? "true" : "false");
 }
 
 /** "velmor-export-2026-01-05.json", by the UTC date. */

@@ -1,20 +1,12 @@
 // Marks in local storage that stop the automatic starts: a tour seen, the beta welcome
 // dismissed. Keyed per user ("anon" without one); the value is when it happened.
-import { writeStored } from "../../lib/storage";
+import { isStored, userStorageKey, writeStored } from "../../lib/storage";
 import type { TourId } from "./tourSteps";
 
 const userKey = (userId: string | null | undefined) => userId || "anon";
-const tourKey = (tour: TourId, userId: string | null | undefined) => `velmor.tour.${tour}.seen.${userKey(userId)}`;
-const welcomeKey = (userId: string | null | undefined) => `velmor.beta_welcome.seen.${userKey(userId)}`;
-
-/** Whether the key exists; `unreadable` when storage cannot be read at all. */
-function hasKey(key: string, unreadable: boolean): boolean {
-  try {
-    return window.localStorage.getItem(key) !== null;
-  } catch {
-    return unreadable;
-  }
-}
+const tourKey = (tour: TourId, userId: string | null | undefined) => userStorageKey(`velmor.tour.${tour}.seen`, userKey(userId));
+const welcomeKey = (userId: string | null | undefined) => userStorageKey("velmor.beta_welcome.seen", userKey(userId));
+const hasKey = isStored;
 
 /** Unreadable storage counts as not seen: a tour may show again, which does no harm. */
 export function isTourSeen(tour: TourId, userId: string | null | undefined): boolean {

@@ -2,15 +2,15 @@
 // lens ("me" or "team") that follows from it. The active workspace scopes the meeting,
 // account and document stores; it is remembered per user in local storage.
 import { create } from "zustand";
-import { readStored, removeStored, writeStored } from "../../lib/storage";
+import { readStored, removeStored, userStorageKey, writeStored, type UserStorageKey } from "../../lib/storage";
 import { createWorkspace, listMyWorkspaces, mergeKnowledgeIntoWorkspace, sessionUserId } from "./workspaceApi";
 import type { Lens, Workspace } from "./types";
 
 /** Older builds kept one active workspace for everyone under this key. */
 const SHARED_ACTIVE_KEY = "velmor.activeWorkspaceId";
 
-export function activeWorkspaceKey(userId: string): string {
-  return `${SHARED_ACTIVE_KEY}.${userId}`;
+export function activeWorkspaceKey(userId: string): UserStorageKey {
+  return userStorageKey(SHARED_ACTIVE_KEY, userId);
 }
 
 /**
@@ -92,8 +92,13 @@ export const useWorkspaceStore = create<WorkspaceState>((set, get) => ({
   },
 
   createTeam: async (name) => {
+    // A change of user meanwhile leaves the new team to its creator: it is neither made
+    // active nor merged into for whoever is signed in now.
+    const mine = generation;
     const workspace = await createWorkspace(name);
+    if (mine !== generation) return workspace;
     await get().load(true);
+    if (mine !== generation) return workspace;
     get().setActive(workspace.id);
     void mergeKnowledgeIntoWorkspace(workspace.id);
     return workspace;
