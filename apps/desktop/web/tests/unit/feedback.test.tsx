@@ -135,4 +135,19 @@ describe("FeedbackWidget", () => {
     );
     expect((input as HTMLTextAreaElement).value).toBe("It broke");
   });
+
+  it("sends nothing under the next user's session once the user changes, and drops the typed text", async () => {
+    standIn.scriptFunction("submit-feedback", { json: { feedbackId: "f9" } });
+    act(() => feedback.useFeedbackPanelStore.getState().setOpen(true));
+    render(<widget.FeedbackWidget pagePath="/" pageLabel="Velmor" />);
+    await screen.findByText("The export is slow");
+    const input = screen.getByPlaceholderText("Share feedback about this page…");
+    fireEvent.change(input, { target: { value: "Ada's private note" } });
+    fireEvent.click(screen.getByRole("button", { name: "Send" }));
+    act(() => auth.useAuthStore.setState({ user: { ...auth.useAuthStore.getState().user!, id: "someone-else" } }));
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    expect(standIn.functions.calls.filter((call) => call.name === "submit-feedback")).toEqual([]);
+    expect((input as HTMLTextAreaElement).value).toBe("");
+    expect(screen.queryByText("Ada's private note")).toBeNull();
+  });
 });

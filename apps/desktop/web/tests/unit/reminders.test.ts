@@ -114,15 +114,34 @@ describe("the hardware probe", () => {
 });
 
 describe("the embeddings backfill", () => {
-  it("calls until the backend says there is no more, once per page load", async () => {
+  it("calls until the backend says there is no more, once per user and page load", async () => {
     const calls: unknown[] = [];
     standIn.scriptFunction("backfill-meeting-embeddings", (call) => {
       calls.push(call.body);
       return { json: { has_more: calls.length < 3 } };
     });
-    await jobs.backfillEmbeddingsOnce();
-    await jobs.backfillEmbeddingsOnce();
+    await jobs.backfillEmbeddingsOnce(ADA.id);
+    await jobs.backfillEmbeddingsOnce(ADA.id);
     expect(calls).toEqual([{}, {}, {}]);
+  });
+
+  it("drops its remaining batches once the user changes, and runs again at the user's next sign-in", async () => {
+    let calls = 0;
+    let signedIn = true;
+    standIn.scriptFunction("backfill-meeting-embeddings", () => {
+      calls++;
+      if (calls === 2) signedIn = false;
+      return { json: { has_more: true } };
+    });
+    await jobs.backfillEmbeddingsOnce("user-who-signs-out", () => signedIn);
+    expect(calls).toBe(2);
+    signedIn = true;
+    standIn.scriptFunction("backfill-meeting-embeddings", () => {
+      calls++;
+      return { json: { has_more: false } };
+    });
+    await jobs.backfillEmbeddingsOnce("user-who-signs-out", () => signedIn);
+    expect(calls).toBe(3);
   });
 });
 

@@ -1,5 +1,6 @@
 import { MessageSquare, Send, X } from "lucide-react";
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
+import { useAnswerGuard } from "../../lib/useAnswerGuard";
 import { mergeClasses } from "../../lib/mergeClasses";
 import { useAuthStore } from "../../stores/authStore";
 import { Toasts } from "../../stores/toastStore";
@@ -63,6 +64,14 @@ export function FeedbackWidget({ pagePath, pageLabel, raised = false }: Feedback
   const [sending, setSending] = useState(false);
   const sendingRef = useRef(false);
   const listEnd = useRef<HTMLDivElement>(null);
+  // A send belongs to the user who typed it: once another user is signed in it is not
+  // sent under their session, and its message is not shown in their thread.
+  const sends = useAnswerGuard(userId);
+  const typedBy = useRef(userId);
+  if (typedBy.current !== userId) {
+    typedBy.current = userId;
+    if (text) setText("");
+  }
 
   useEffect(() => {
     listEnd.current?.scrollIntoView?.({ block: "end" });
@@ -92,13 +101,16 @@ export function FeedbackWidget({ pagePath, pageLabel, raised = false }: Feedback
     if (!body || sendingRef.current) return;
     sendingRef.current = true;
     setSending(true);
+    const current = sends.owner();
     try {
       const info = await getAppInfo();
+      if (!current()) return;
       const id = await submitFeedback({ body, pagePath, pageLabel, appVersion: info.appVersion, platform: info.platform });
+      if (!current()) return;
       add({ id, author: "user", body, pagePath, pageLabel, createdAt: new Date().toISOString() });
       setText("");
     } catch (error) {
-      Toasts.error("Couldn't send feedback", error instanceof Error ? error.message : String(error));
+      if (current()) Toasts.error("Couldn't send feedback", error instanceof Error ? error.message : String(error));
     } finally {
       sendingRef.current = false;
       setSending(false);

@@ -347,8 +347,14 @@ export async function synthesizeBrain(scope: string): Promise<SynthesisReply> {
   return postFunctionJson<SynthesisReply>("brain-synthesize", { scope });
 }
 
-/** Sends summarised meetings not yet read by extraction, one at a time, failures skipped. */
-export async function backfillMeetingKnowledge(limit = 100): Promise<{ processed: number; total: number }> {
+/**
+ * Sends summarised meetings not yet read by extraction, one at a time, failures skipped;
+ * stops once `current` no longer holds (the user who asked has signed out).
+ */
+export async function backfillMeetingKnowledge(
+  limit = 100,
+  current: () => boolean = () => true,
+): Promise<{ processed: number; total: number }> {
   const summaries = await BackendClient.from("summaries").select("meeting_id").not("generated_at", "is", null);
   if (summaries.error) throw new Error(errorMessage(summaries.error));
   const cursors = await rowsOrEmpty(
@@ -361,6 +367,7 @@ export async function backfillMeetingKnowledge(limit = 100): Promise<{ processed
   );
   let processed = 0;
   for (const meetingId of pending) {
+    if (!current()) break;
     processed++;
     try {
       await extractMeetingKnowledge(meetingId);
@@ -371,16 +378,25 @@ export async function backfillMeetingKnowledge(limit = 100): Promise<{ processed
   return { processed, total: pending.length };
 }
 
-let warmedUp = false;
+/** The users whose warm-up ran to its end on this page. */
+const warmedUpFor = new Set<string>();
 
-/** Once per page load: read new meetings into the knowledge base, then synthesise. Silent. */
-export async function warmUpBrain(): Promise<void> {
-  if (warmedUp) return;
-  warmedUp = true;
+/**
+ * Once per user and page load: read new meetings into the knowledge base, then synthesise.
+ * Silent. It is the user's: once `current` no longer holds (another user signed in) the rest
+ * is dropped, and the user's next sign-in starts it again.
+ */
+export async function warmUpBrain(userId: string, current: () => boolean = () => true): Promise<void> {
+  if (warmedUpFor.has(userId)) return;
+  warmedUpFor.add(userId);
   try {
-    await backfillMeetingKnowledge(50);
+    await backfillMeetingKnowledge(50, current);
   } catch {
     // the warm-up never troubles the user
+  }
+  if (!current()) {
+    warmedUpFor.delete(userId);
+    return;
   }
   try {
     await synthesizeBrain("personal");

@@ -54,12 +54,17 @@ export {
   YourContextCard,
 } from "./pages/ProfileContextPages";
 
-/** The tracked accounts of the signed-in user, live; and the once-per-page-load warm-up. */
+/** The tracked accounts of the signed-in user, live; and the user's warm-up, once per page load. */
 export const knowledgeLifecycle: UserScopedWork = {
   clear: () => useAccountStore.getState().clear(),
   start: (userId) => {
-    void warmUpBrain();
+    let current = true;
+    void warmUpBrain(userId, () => current);
     void useAccountStore.getState().load(userId);
-    return useAccountStore.getState().subscribe(userId);
+    const unsubscribe = useAccountStore.getState().subscribe(userId);
+    return () => {
+      current = false;
+      unsubscribe();
+    };
   },
 };

@@ -31,13 +31,22 @@ export async function probeHardwareOnce(userId: string): Promise<void> {
 }
 
 export const MAX_BACKFILL_CALLS = 50;
-let backfillStarted = false;
+/** The users whose backfill ran to its end on this page. */
+const backfilledFor = new Set<string>();
 
-/** Fills in missing meeting embeddings in batches, once per page load; failures are ignored. */
-export async function backfillEmbeddingsOnce(): Promise<void> {
-  if (backfillStarted) return;
-  backfillStarted = true;
+/**
+ * Fills in missing meeting embeddings in batches, once per user per page load; failures
+ * are ignored. The batches are the user's: once `current` no longer holds (another user
+ * signed in) the rest is dropped, and the user's next sign-in starts it again.
+ */
+export async function backfillEmbeddingsOnce(userId: string, current: () => boolean = () => true): Promise<void> {
+  if (backfilledFor.has(userId)) return;
+  backfilledFor.add(userId);
   for (let call = 0; call < MAX_BACKFILL_CALLS; call++) {
+    if (!current()) {
+      backfilledFor.delete(userId);
+      return;
+    }
     try {
       const { data, error } = await (await loadBackendClient()).functions.invoke("backfill-meeting-embeddings", { body: {} });
       if (error || !data || (data as { has_more?: unknown }).has_more !== true) return;

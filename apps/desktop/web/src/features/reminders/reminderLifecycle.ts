@@ -7,8 +7,12 @@ import { startReminderScan, takePendingMeetingNav } from "./reminderScan";
 /** For every signed-in user: the hardware probe when stale, and the embeddings backfill. */
 export const reminderUserWork = {
   start: (userId: string) => {
+    let current = true;
     void probeHardwareOnce(userId);
-    void backfillEmbeddingsOnce();
+    void backfillEmbeddingsOnce(userId, () => current);
+    return () => {
+      current = false;
+    };
   },
 };
 

@@ -44,9 +44,13 @@ interface TaskState {
   deleteTask: (id: string) => Promise<void>;
 }
 
-/** Meeting titles of the last load, and labels given by whoever added a task. */
+/**
+ * Meeting titles of the last load, and labels given by whoever added a task: the signed-in
+ * user's, forgotten with the tasks (`generation` voids a title read still running).
+ */
 const meetingTitles = new Map<string, string>();
 const givenLabels = new Map<string, string>();
+let generation = 0;
 
 function toTask(row: StoredRow): Task {
   const task = taskFromRow(row, meetingTitles);
@@ -71,7 +75,9 @@ export const useTaskStore = create<TaskState>((set, get) => {
   async function loadMeetingTitles(): Promise<void> {
     const ids = [...new Set(get().rows.map((row) => row.source_meeting_id).filter((id): id is string => Boolean(id)))];
     if (ids.length === 0) return;
+    const mine = generation;
     const { data } = await BackendClient.from("meetings").select("id, title").in("id", ids);
+    if (mine !== generation) return;
     for (const meeting of (data ?? []) as { id: string; title: string | null }[]) {
       if (meeting.title) meetingTitles.set(meeting.id, meeting.title);
     }
@@ -82,13 +88,21 @@ export const useTaskStore = create<TaskState>((set, get) => {
     await rows.update(id, columns, failureTitle);
   };
 
+  const lifecycle = signedInLifecycle(rows, set, loadMeetingTitles);
+
   return {
     rows: [],
     tasks: [],
     isLoading: false,
     lastError: null,
 
-    ...signedInLifecycle(rows, set, loadMeetingTitles),
+    ...lifecycle,
+    clear: () => {
+      generation++;
+      meetingTitles.clear();
+      givenLabels.clear();
+      lifecycle.clear();
+    },
 
     addTask: async (input) => {
       const userId = await signedInUserId();
