@@ -31,6 +31,8 @@ function rowsOf(user: typeof ADA, mark: string) {
     integration_connections_public: [{ user_id: user.id, connector_id: `${mark}-crm` }],
     external_calendar_connections_public: [{ user_id: user.id, provider: `${mark}-calendar` }],
     profiles: [{ id: user.id, email: user.email, full_name: mark, onboarding_completed_at: "2026-01-01T00:00:00Z" }],
+    summaries: [{ id: `${mark}-summary`, owner_id: user.id, meeting_id: `${mark}-meeting`, generated_at: "2026-03-01T01:00:00Z" }],
+    brain_source_cursors: [] as Record<string, unknown>[],
   };
 }
 
@@ -54,13 +56,15 @@ function seedBoth() {
       integration_connections_public: "user_id",
       external_calendar_connections_public: "user_id",
       profiles: "id",
+      summaries: "owner_id",
+      brain_source_cursors: "user_id",
     },
     memberAccess: { workspaces: [{ column: "id", members: "workspace_members", memberColumn: "workspace_id" }] },
     foreignKeys: { workspace_members: { workspace_id: "workspaces.id" } },
     anyTable: true,
     users: [ADA, BEA],
     auth: { skipSecondStep: true },
-    rpc: { reap_stale_recordings: { json: null } },
+    rpc: { reap_stale_recordings: { json: null }, create_workspace: { json: `${ADAS}-team` } },
   };
 }
 
@@ -81,6 +85,9 @@ type Stores = {
 };
 
 let stores: Stores;
+let functionCalls: () => { name: string; body: unknown }[];
+/** Ada's team, asked for while her answers are held. */
+let adasTeam: Promise<unknown>;
 let answers: HeldAnswers;
 /** Ada's sign-in on a connected-account card: the system browser answers when this is called. */
 let finishAdasSignIn!: () => void;
@@ -116,6 +123,9 @@ beforeAll(async () => {
   standIn.functions.set("velmor-agent", { sse: [held("never shown")] });
   standIn.functions.set("command-to-intents", { json: { intents: [{ kind: "create_task", title: `${ADAS} task` }], summary: ADAS } });
   standIn.functions.set("calendar-sync", { json: { ok: true } });
+  standIn.functions.set("brain-extract", { json: { ok: true } });
+  standIn.functions.set("brain-synthesize", { json: { skipped: true } });
+  functionCalls = () => standIn.functions.calls;
   answers = holdAnswers();
   stores = {
     auth: await import("../../src/stores/authStore"),
@@ -156,6 +166,9 @@ beforeAll(async () => {
     await browser;
     if (current()) stores.integrations.useAccountActionStore.getState().setOffer("google");
   });
+  adasTeam = stores.workspaces.useWorkspaceStore.getState().createTeam(`${ADAS} team`).catch((error: unknown) => error);
+  // What a reminder of Ada's meeting leaves for the next focus of the window.
+  localStorage.setItem("velmor:pendingMeetingNav", `${ADAS}-meeting`);
   await vi.waitFor(() => expect(answers.count()).toBeGreaterThanOrEqual(10), SETTLED);
 
   // Bea's session: her answers come at once.
@@ -171,6 +184,7 @@ beforeAll(async () => {
   // Ada's answers arrive last.
   answers.release();
   finishAdasSignIn();
+  await adasTeam;
   await new Promise((resolve) => setTimeout(resolve, 500));
 }, 90_000);
 
@@ -188,5 +202,27 @@ describe("a change of user", () => {
 
   it("ends the previous user's sign-in on the account cards: nothing runs, no offer waits", () => {
     expect(stores.integrations.useAccountActionStore.getState()).toMatchObject({ running: {}, offer: null });
+  });
+
+  it("leaves a team the previous user was creating to its creator: the next user's active workspace stays their own", async () => {
+    const { activeWorkspaceKey } = stores.workspaces;
+    expect(stores.workspaces.useWorkspaceStore.getState().activeWorkspaceId).toBe("bea-home");
+    expect(localStorage.getItem(activeWorkspaceKey(BEA.id))).toBe("bea-home");
+  });
+
+  it("sends none of the previous user's meetings to the knowledge warm-up, and warms up the next user's", async () => {
+    await vi.waitFor(() => expect(functionCalls().some((call) => call.name === "brain-synthesize")).toBe(true), SETTLED);
+    const extracted = functionCalls()
+      .filter((call) => call.name === "brain-extract")
+      .map((call) => (call.body as { meeting_id?: string }).meeting_id);
+    expect(extracted).toEqual(["bea-meeting"]);
+  });
+
+  it("keeps no storage key of the previous user's that the next one reads: each is the device's or named by its user", async () => {
+    const { isDeviceWideKey } = await import("../../src/lib/storage");
+    const { takePendingMeetingNav } = await import("../../src/features/reminders/reminderScan");
+    expect(takePendingMeetingNav()).toBeNull();
+    const keys = Object.keys(localStorage);
+    expect(keys.filter((key) => !isDeviceWideKey(key) && !key.endsWith(`.${ADA.id}`) && !key.endsWith(`.${BEA.id}`))).toEqual([]);
   });
 });
