@@ -40,7 +40,7 @@ export const pages = {
 
   // Teams, onboarding, two-step verification and legal acceptance
   workspace: lazyPage(() => import("../features/workspaces").then((w) => w.loadWorkspaceViews()), "TeamDashboardPage"),
-  workspacePeople: lazyPage(() => import("../features/workspaces").then((w) => w.loadWorkspaceViews()), "WorkspacePeoplePage"),
+  workspacePeople: lazyPage(() => import("./workspaceRoutes"), "WorkspacePeopleRoute"),
   workspaceSettings: lazyPage(() => import("./workspaceRoutes"), "WorkspaceSettingsRoute"),
   invite: lazyPage(() => import("../features/workspaces").then((w) => w.loadWorkspaceViews()), "InviteAcceptPage"),
   onboarding: lazyPage(() => import("../features/onboarding"), "OnboardingPage"),

@@ -223,3 +223,26 @@ describe("the signed-in user's workspace scope", () => {
     stop();
   });
 });
+
+// A switch to a workspace whose load fails: each store scoped to the workspace holds
+// nothing of the previous one and tells of the failure.
+describe("a workspace switch", () => {
+  const scopedStores: [string, () => { rows: { id: string }[]; lastError: string | null }][] = [
+    ["MeetingStore", () => ({ rows: meetings.useMeetingStore.getState().meetings, lastError: meetings.useMeetingStore.getState().lastError })],
+    ["AccountStore", () => ({ rows: accounts.useAccountStore.getState().accounts, lastError: accounts.useAccountStore.getState().lastError })],
+    ["DocumentStore", () => ({ rows: documents.useDocumentStore.getState().documents, lastError: documents.useDocumentStore.getState().lastError })],
+  ];
+  const failing = ["meetings", "accounts", "documents"];
+
+  it.each(scopedStores)("drops the previous workspace's rows from %s at once and shows the new one's failure", async (_, read) => {
+    const stop = (await scope.workspaceScopeWork.start!(ADA.id, { navigate: vi.fn() } as never)) as () => void;
+    await vi.waitFor(() => expect(read().rows.map((row) => row.id)).toEqual([expect.stringContaining("home")]), SETTLED);
+    for (const table of failing) standIn.db.failTable(table, { code: "XX000", message: "workspace unavailable" });
+    state().setActive("ada-team");
+    expect(read().rows).toEqual([]);
+    await vi.waitFor(() => expect(read().lastError).toContain("workspace unavailable"), SETTLED);
+    expect(read().rows).toEqual([]);
+    for (const table of failing) standIn.db.failTable(table, null);
+    stop();
+  });
+});
