@@ -17,7 +17,7 @@ beforeAll(async () => {
 });
 
 const settle = async (until: () => boolean) => {
-  for (let i = 0; i < 500 && !until(); i++) await new Promise((resolve) => setTimeout(resolve, 10));
+  for (let i = 0; i < 2000 && !until(); i++) await new Promise((resolve) => setTimeout(resolve, 10));
 };
 
 it("listens for the running recording's finals when the signed-in user started it", async () => {

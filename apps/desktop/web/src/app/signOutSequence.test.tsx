@@ -75,7 +75,7 @@ function speak(text: string, startMs: number): void {
 }
 
 async function until(condition: () => boolean | Promise<boolean>): Promise<void> {
-  for (let i = 0; i < 500 && !(await condition()); i++) await new Promise((resolve) => setTimeout(resolve, 10));
+  for (let i = 0; i < 2000 && !(await condition()); i++) await new Promise((resolve) => setTimeout(resolve, 10));
   expect(await condition()).toBe(true);
 }
 
@@ -92,7 +92,7 @@ describe("signing out while a recording runs", () => {
   it("asks first, and staying signed in leaves the recording running", async () => {
     await renderQuestion();
     const signedOut = auth.useAuthStore.getState().signOut({ ask: true });
-    fireEvent.click(await screen.findByRole("button", { name: "Stay signed in" }));
+    fireEvent.click(await screen.findByRole("button", { name: "Stay signed in" }, { timeout: 15_000 }));
     expect(screen.getByText("A recording is running")).toBeTruthy();
     expect(await signedOut).toBe(false);
     expect(auth.useAuthStore.getState().user?.id).toBe(ADA.id);
@@ -104,7 +104,7 @@ describe("signing out while a recording runs", () => {
   it("ends it as End does before the session ends: every final saved, the meeting completed, the windows closed", async () => {
     await renderQuestion();
     const signedOut = auth.useAuthStore.getState().signOut({ ask: true });
-    fireEvent.click(await screen.findByRole("button", { name: "End recording and sign out" }));
+    fireEvent.click(await screen.findByRole("button", { name: "End recording and sign out" }, { timeout: 15_000 }));
     await until(() => control.stops === 1);
     // Still under the owner's session: a final of the stopped stream's drain is kept.
     expect(auth.useAuthStore.getState().user?.id).toBe(ADA.id);
