@@ -25,6 +25,8 @@ export function settingMapped<S, R, M>(set: Setter<S>, rowsKey: keyof S, mappedK
 interface LoadState {
   isLoading: boolean;
   lastError: string | null;
+  /** A load answered the rows shown (false from the start and after a clear). */
+  loaded: boolean;
 }
 
 /**
@@ -41,14 +43,14 @@ export function signedInLifecycle<R extends { id: string }>(
       const userId = await signedInUserId();
       if (!userId) {
         rows.clear();
-        set({ isLoading: false });
+        set({ isLoading: false, loaded: false });
         return;
       }
       set({ isLoading: true, lastError: null });
       await rows.load(userId);
       const { error } = rows.status();
       if (!error && then) await then();
-      set({ isLoading: false, lastError: error });
+      set({ isLoading: false, lastError: error, ...(error ? {} : { loaded: true }) });
     },
     subscribe: () => {
       let stop: (() => void) | null = null;
@@ -63,7 +65,7 @@ export function signedInLifecycle<R extends { id: string }>(
     },
     clear: () => {
       rows.clear();
-      set({ isLoading: false, lastError: null });
+      set({ isLoading: false, lastError: null, loaded: false });
     },
   };
 }

@@ -32,8 +32,8 @@ interface Row {
   tab?: string;
   /** The page's empty-state texts: none may show. */
   empty: string[];
-  /** The failure the page shows, where it shows several (a panel's among the page's). */
-  failure?: string;
+  /** The failures the page shows, where it shows several (its panels' among the page's). */
+  failure?: string | string[];
   /** A page that reads nothing from the backend: nothing to fail. */
   readsNothing?: true;
   /** Tables whose reads still work (the meeting itself, for its panels). */
@@ -48,6 +48,13 @@ const rows: Record<string, Row> = {
     working: ["mfa_phone_factors"],
     empty: ["No verification method is set up on this account.", "Loading your verification methods…"],
   },
+  "/": {
+    failure: ["Couldn't load your calendar", "Couldn't load your action items", "Couldn't load your recordings"],
+    empty: ["No calendar connected yet", "No open action items", "No recordings yet"],
+  },
+  "/tasks": { empty: ["No tasks yet"] },
+  "/meetings": { empty: ["No meetings yet"] },
+  "/calendar": { empty: ["Nothing scheduled"] },
   "/documents": { empty: ["No documents yet"] },
   "/meeting/:id (review)": {
     open: `/meeting/${MEETING_ID}`,
@@ -80,11 +87,11 @@ const rows: Record<string, Row> = {
 
 /** Routes whose pages still show a failed read as nothing there. */
 const NOT_YET = [
-  "/", "/calendar", "/documents/:id", "/entity/:id", "/extend", "/floating-pill",
+  "/documents/:id", "/entity/:id", "/extend", "/floating-pill",
   "/forgot-password", "/insights", "/invite", "/invite/:token", "/knowledge", "/legal-acceptance", "/meeting-banner",
-  "/meeting/:id/transcript", "/meetings", "/mfa/setup", "/notifications", "/onboarding", "/polls/:id",
+  "/meeting/:id/transcript", "/mfa/setup", "/notifications", "/onboarding", "/polls/:id",
   "/relationships", "/reset-password", "/shared", "/shared/:id",
-  "/sign-in", "/sign-up", "/sso", "/tasks", "/verify-email", "/workspace", "/workspace/people", "/workspace/settings",
+  "/sign-in", "/sign-up", "/sso", "/verify-email", "/workspace", "/workspace/people", "/workspace/settings",
 ];
 
 const routeOf = (key: string, row: Row) => row.route ?? key.split(" ")[0];
@@ -178,7 +185,8 @@ describe("every page with its reads failing", { timeout: 60_000 }, () => {
       const tab = await screen.findByRole("tab", { name: row.tab, hidden: true }, { timeout: 15_000 });
       await act(async () => fireEvent.mouseDown(tab));
     }
-    await waitFor(() => expect(pageFailure(row.failure)).toBeTruthy(), { timeout: 15_000 });
+    const failures = row.failure === undefined ? [undefined] : [row.failure].flat();
+    await waitFor(() => expect(failures.filter((text) => !pageFailure(text))).toEqual([]), { timeout: 15_000 });
     const shown = pageRegion().textContent ?? "";
     for (const text of row.empty) expect(shown).not.toContain(text);
   });

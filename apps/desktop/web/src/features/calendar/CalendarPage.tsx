@@ -1,7 +1,7 @@
 import { CalendarDays, ChevronLeft, ChevronRight, Plus } from "lucide-react";
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { addDays, addMonths, atHour, dayTitle, MS_PER_MINUTE, monthTitle, startOfWeek, weekDays, weekRangeTitle } from "../../lib/dates";
-import { Button, Dialog, DialogContent, DialogHeader, DialogTitle, Popover, PopoverAnchor, PopoverContent, Tabs, TabsList, TabsTrigger } from "../../ui";
+import { Button, Dialog, DialogContent, DialogHeader, DialogTitle, Popover, PopoverAnchor, PopoverContent, ReadFailure, Tabs, TabsList, TabsTrigger } from "../../ui";
 import { useMeetingStore } from "../meetings";
 import { useNewRecordingStore } from "../recording";
 import { MiniMonth, SourceSwitches } from "./CalendarRail";
@@ -10,6 +10,7 @@ import { EventPopoverBody } from "./EventPopover";
 import { MonthView } from "./MonthView";
 import { useCalendarShortcuts, type CalendarShortcut } from "./shortcuts";
 import { readCalendarSources, readCalendarView, writeCalendarSources, writeCalendarView, type CalendarView } from "./storage";
+import { useCalendarStore } from "./calendarStore";
 import { TimeGrid } from "./TimeGrid";
 import type { CalendarItem, CalendarSourceKey } from "./types";
 import { useCalendarItems } from "./useCalendarItems";
@@ -50,6 +51,13 @@ export function CalendarPage() {
   const { items, visible, counts } = useCalendarItems(sources);
 
   useEffect(() => void useMeetingStore.getState().loadMeetings(), []);
+  // The page shows events and recordings together: either read failing is a failure, not an empty week.
+  const eventsError = useCalendarStore((state) => state.lastError);
+  const meetingsError = useMeetingStore((state) => state.loadError);
+  const failure = eventsError ?? meetingsError;
+  const eventsRead = useCalendarStore((state) => state.loaded);
+  const meetingsRead = useMeetingStore((state) => state.loaded);
+  const read = eventsRead && meetingsRead;
   useEffect(() => writeCalendarView(view), [view]);
   useEffect(() => writeCalendarSources(sources), [sources]);
 
@@ -134,7 +142,19 @@ export function CalendarPage() {
             </Button>
           </div>
         </header>
-        {visible.length === 0 && <EmptyCalendar anyItems={items.length > 0} />}
+        {failure ? (
+          <ReadFailure
+            compact
+            title="Couldn't load your calendar"
+            reason={failure}
+            retry={() => {
+              void useCalendarStore.getState().load();
+              void useMeetingStore.getState().loadMeetings();
+            }}
+          />
+        ) : (
+          read && visible.length === 0 && <EmptyCalendar anyItems={items.length > 0} />
+        )}
         {view === "month" ? (
           <MonthView
             cursor={cursor}

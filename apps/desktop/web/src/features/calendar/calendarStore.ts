@@ -32,6 +32,8 @@ interface CalendarState {
   events: CalendarEvent[];
   isLoading: boolean;
   lastError: string | null;
+  /** A load answered the rows shown (false from the start and after a clear). */
+  loaded: boolean;
   load: () => Promise<void>;
   subscribe: () => () => void;
   clear: () => void;
@@ -72,6 +74,7 @@ export const useCalendarStore = create<CalendarState>((set, get) => {
     events: [],
     isLoading: false,
     lastError: null,
+    loaded: false,
 
     ...signedInLifecycle(rows, set),
 

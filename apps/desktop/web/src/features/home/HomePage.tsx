@@ -1,8 +1,9 @@
 import { Pause, Play, TriangleAlert } from "lucide-react";
-import { useEffect, useState, type ComponentType } from "react";
+import { useEffect, type ComponentType } from "react";
 import { Link, useNavigate } from "react-router";
 import { formatTime, relativeDayLabel } from "../../lib/format";
-import { Button, Card, CardContent, CardDescription, CardHeader, CardTitle } from "../../ui";
+import { readOfStore, useRead, type ReadOutcome } from "../../lib/read";
+import { Button, Card, CardContent, CardDescription, CardHeader, CardTitle, ReadView } from "../../ui";
 import { useMeetingStore, type Meeting } from "../meetings";
 import { loadActionItems, PriorityDot, type ActionItem } from "../tasks";
 import { UpcomingPanel } from "./UpcomingPanel";
@@ -21,18 +22,15 @@ export interface HomePageSlots {
   PendingFactsBanner: ComponentType;
 }
 
-export function HomePage({ PendingFactsBanner }: HomePageSlots) {
-  const [items, setItems] = useState<ActionItem[]>([]);
-  const [loading, setLoading] = useState(true);
-  const meetings = useMeetingStore((state) => state.meetings);
+const readOpenItems = () => loadActionItems({ limit: OPEN_ITEMS_SHOWN, states: ["pending", "accepted"] });
 
-  useEffect(() => {
-    void useMeetingStore.getState().loadMeetings();
-    loadActionItems({ limit: OPEN_ITEMS_SHOWN, states: ["pending", "accepted"] })
-      .then(setItems)
-      .catch(() => setItems([]))
-      .finally(() => setLoading(false));
-  }, []);
+export function HomePage({ PendingFactsBanner }: HomePageSlots) {
+  const { read: items, retry: retryItems } = useRead("open-items", readOpenItems);
+  const meetings = useMeetingStore((state) => state.meetings);
+  const meetingsLoaded = useMeetingStore((state) => state.loaded);
+  const meetingsError = useMeetingStore((state) => state.loadError);
+
+  useEffect(() => void useMeetingStore.getState().loadMeetings(), []);
 
   const recent = meetings.filter((meeting) => RECENT_STATUSES.has(meeting.status)).slice(0, RECENT_SHOWN);
 
@@ -40,7 +38,7 @@ export function HomePage({ PendingFactsBanner }: HomePageSlots) {
     <div className="flex flex-col gap-6" data-testid="home-page">
       <PendingFactsBanner />
       <UpcomingPanel />
-      <OpenActionItems items={items} loading={loading} />
+      <OpenActionItems read={items} retry={retryItems} />
       <Card>
         <CardHeader className="flex flex-row items-center justify-between">
           <CardTitle>Recent recordings</CardTitle>
@@ -49,22 +47,31 @@ export function HomePage({ PendingFactsBanner }: HomePageSlots) {
           </Button>
         </CardHeader>
         <CardContent>
-          {recent.length === 0 ? (
-            <p className="text-sm text-muted">No recordings yet. Start one above.</p>
-          ) : (
-            <div className="grid gap-3 md:grid-cols-2">
-              {recent.map((meeting) => (
-                <RecordingTile key={meeting.id} meeting={meeting} />
-              ))}
-            </div>
-          )}
+          <ReadView
+            read={readOfStore(recent, { loading: !meetingsLoaded, error: meetingsError })}
+            compact
+            failureTitle="Couldn't load your recordings"
+            retry={() => void useMeetingStore.getState().loadMeetings()}
+          >
+            {(recent) =>
+              recent.length === 0 ? (
+                <p className="text-sm text-muted">No recordings yet. Start one above.</p>
+              ) : (
+                <div className="grid gap-3 md:grid-cols-2">
+                  {recent.map((meeting) => (
+                    <RecordingTile key={meeting.id} meeting={meeting} />
+                  ))}
+                </div>
+              )
+            }
+          </ReadView>
         </CardContent>
       </Card>
     </div>
   );
 }
 
-function OpenActionItems({ items, loading }: { items: ActionItem[]; loading: boolean }) {
+function OpenActionItems({ read, retry }: { read: ReadOutcome<ActionItem[]>; retry: () => void }) {
   const navigate = useNavigate();
   return (
     <Card>
@@ -78,28 +85,30 @@ function OpenActionItems({ items, loading }: { items: ActionItem[]; loading: boo
         </Button>
       </CardHeader>
       <CardContent>
-        {loading ? (
-          <p className="text-sm text-muted">Loading…</p>
-        ) : items.length === 0 ? (
-          <p className="text-sm text-muted">No open action items. Record a meeting to surface some.</p>
-        ) : (
-          <ul className="flex flex-col divide-y divide-border">
-            {items.map((item) => (
-              <li key={item.id}>
-                <button
-                  type="button"
-                  className="flex w-full items-center gap-2 py-2 text-left text-sm hover:bg-surface-raised"
-                  onClick={() => item.meeting_id && navigate(`/meeting/${item.meeting_id}`)}
-                >
-                  <span className="flex-1 truncate">{item.title}</span>
-                  <PriorityDot priority={item.priority} />
-                  <span className="text-xs text-muted">{item.meetings?.title || "Untitled meeting"}</span>
-                  {item.proposed_due_at && <span className="text-xs text-muted">{relativeDayLabel(new Date(item.proposed_due_at))}</span>}
-                </button>
-              </li>
-            ))}
-          </ul>
-        )}
+        <ReadView read={read} compact failureTitle="Couldn't load your action items" retry={retry} loading={<p className="text-sm text-muted">Loading…</p>}>
+          {(items) =>
+            items.length === 0 ? (
+              <p className="text-sm text-muted">No open action items. Record a meeting to surface some.</p>
+            ) : (
+              <ul className="flex flex-col divide-y divide-border">
+                {items.map((item) => (
+                  <li key={item.id}>
+                    <button
+                      type="button"
+                      className="flex w-full items-center gap-2 py-2 text-left text-sm hover:bg-surface-raised"
+                      onClick={() => item.meeting_id && navigate(`/meeting/${item.meeting_id}`)}
+                    >
+                      <span className="flex-1 truncate">{item.title}</span>
+                      <PriorityDot priority={item.priority} />
+                      <span className="text-xs text-muted">{item.meetings?.title || "Untitled meeting"}</span>
+                      {item.proposed_due_at && <span className="text-xs text-muted">{relativeDayLabel(new Date(item.proposed_due_at))}</span>}
+                    </button>
+                  </li>
+                ))}
+              </ul>
+            )
+          }
+        </ReadView>
       </CardContent>
     </Card>
   );

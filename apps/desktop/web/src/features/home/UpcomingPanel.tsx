@@ -2,7 +2,8 @@ import { Link2, ShieldCheck } from "lucide-react";
 import { useState } from "react";
 import { Link } from "react-router";
 import { formatTime, relativeDayLabel } from "../../lib/format";
-import { Badge, Button, Card, CardContent, Skeleton, Tooltip } from "../../ui";
+import { readOfStore } from "../../lib/read";
+import { Badge, Button, Card, CardContent, ReadView, Skeleton, Tooltip } from "../../ui";
 import { meetingLinkHostLabel, MeetingPrepDialog, SOURCE_LABELS, useCalendarStore, useOpenAndRecord, type CalendarEvent } from "../calendar";
 import { useNewRecordingStore, VoiceMemoCard } from "../recording";
 import { eventMinutes, UPCOMING_DAYS, upcomingMeetings } from "./upcoming";
@@ -10,7 +11,8 @@ import { eventMinutes, UPCOMING_DAYS, upcomingMeetings } from "./upcoming";
 /** The next week's online meetings with one-tap recording, then the voice memo card. */
 export function UpcomingPanel() {
   const events = useCalendarStore((state) => state.events);
-  const isLoading = useCalendarStore((state) => state.isLoading);
+  const loaded = useCalendarStore((state) => state.loaded);
+  const loadError = useCalendarStore((state) => state.lastError);
   const [prepFor, setPrepFor] = useState<{ id: string; title: string } | null>(null);
   const upcoming = upcomingMeetings(events);
 
@@ -32,21 +34,31 @@ export function UpcomingPanel() {
             One tap to record any of these calls — Velmor picks up the title and lets you attach documents before joining.
           </p>
         </div>
-        {isLoading && upcoming.length === 0 ? (
-          <div className="flex flex-col gap-2">
-            {[0, 1, 2].map((index) => (
-              <Skeleton key={index} className="h-12" />
-            ))}
-          </div>
-        ) : upcoming.length === 0 ? (
-          <EmptyUpcoming noEvents={events.length === 0} />
-        ) : (
-          <ul className="flex flex-col divide-y divide-border">
-            {upcoming.map((event) => (
-              <UpcomingRow key={event.id} event={event} onPrep={() => setPrepFor({ id: event.id, title: event.title || "Untitled event" })} />
-            ))}
-          </ul>
-        )}
+        <ReadView
+          read={readOfStore(upcoming, { loading: !loaded, error: loadError })}
+          compact
+          failureTitle="Couldn't load your calendar"
+          retry={() => void useCalendarStore.getState().load()}
+          loading={
+            <div className="flex flex-col gap-2">
+              {[0, 1, 2].map((index) => (
+                <Skeleton key={index} className="h-12" />
+              ))}
+            </div>
+          }
+        >
+          {(upcoming) =>
+            upcoming.length === 0 ? (
+              <EmptyUpcoming noEvents={events.length === 0} />
+            ) : (
+              <ul className="flex flex-col divide-y divide-border">
+                {upcoming.map((event) => (
+                  <UpcomingRow key={event.id} event={event} onPrep={() => setPrepFor({ id: event.id, title: event.title || "Untitled event" })} />
+                ))}
+              </ul>
+            )
+          }
+        </ReadView>
         <VoiceMemoCard />
       </CardContent>
       <MeetingPrepDialog event={prepFor} onClose={() => setPrepFor(null)} />

@@ -4,6 +4,7 @@ import { CheckCircle2, Circle, Mic, MoreHorizontal, PauseCircle, Search, Sliders
 import { useEffect, useMemo, useState, type ReactNode } from "react";
 import { useNavigate } from "react-router";
 import { formatTime, relativeDayLabel } from "../../lib/format";
+import { readOfStore } from "../../lib/read";
 import { Toasts } from "../../stores/toastStore";
 import {
   Badge,
@@ -18,6 +19,7 @@ import {
   Popover,
   PopoverContent,
   PopoverTrigger,
+  ReadView,
   Tabs,
   TabsList,
   TabsTrigger,
@@ -44,7 +46,7 @@ export interface MeetingsPageSlots {
 }
 
 export function MeetingsPage({ shareDialog }: MeetingsPageSlots) {
-  const { meetings, isLoading, loadMeetings } = useMeetingStore();
+  const { meetings, isLoading, loaded, loadError, loadMeetings } = useMeetingStore();
   const [filter, setFilter] = useState<MeetingFilter>("All");
   const [query, setQuery] = useState("");
   const [renaming, setRenaming] = useState<Meeting | null>(null);
@@ -52,16 +54,23 @@ export function MeetingsPage({ shareDialog }: MeetingsPageSlots) {
   const [sharing, setSharing] = useState<Meeting | null>(null);
 
   useEffect(() => void loadMeetings(), [loadMeetings]);
+  // Emptied under the page (another workspace, another user): read the new list.
+  const unread = !loaded && !isLoading && !loadError;
+  useEffect(() => {
+    if (unread) void loadMeetings();
+  }, [unread, loadMeetings]);
+  const read = readOfStore(meetings, { loading: !loaded, error: loadError });
 
   const groups = useMemo(() => groupMeetings(visibleMeetings(meetings, filter, query)), [meetings, filter, query]);
-  const stats = meetingStats(meetings);
+  // Figures of a list that was not read would be zeros that are not true.
+  const stats = read.state === "ready" ? meetingStats(meetings) : null;
 
   return (
     <div className="flex flex-col gap-6">
       <div className="grid grid-cols-3 gap-4">
-        <StatCard label="Recordings" value={stats.recordings} hint={`${stats.minutesCaptured} min captured`} />
-        <StatCard label="Active" value={stats.active} hint="recording or processing" />
-        <StatCard label="With transcripts" value={stats.recordings} hint="searchable" />
+        <StatCard label="Recordings" value={stats?.recordings} hint={stats ? `${stats.minutesCaptured} min captured` : "min captured"} />
+        <StatCard label="Active" value={stats?.active} hint="recording or processing" />
+        <StatCard label="With transcripts" value={stats?.recordings} hint="searchable" />
       </div>
       <div className="flex items-center gap-3">
         <div className="relative flex-1">
@@ -87,33 +96,40 @@ export function MeetingsPage({ shareDialog }: MeetingsPageSlots) {
         </Button>
       </div>
 
-      {isLoading && meetings.length === 0 ? (
-        <p className="text-sm text-muted">Loading meetings…</p>
-      ) : groups.length === 0 ? (
-        <div className="py-12 text-center">
-          <h2 className="font-semibold">{meetings.length === 0 ? "No meetings yet" : "No meetings match"}</h2>
-          <p className="text-sm text-muted">
-            {meetings.length === 0 ? "Start a recording from the dashboard to see it here." : "Try a different search or filter."}
-          </p>
-        </div>
-      ) : (
-        groups.map((group) => (
-          <section key={group.label} className="flex flex-col gap-2">
-            <h2 className="flex items-baseline gap-2 text-sm font-semibold">
-              {group.label} <span className="text-xs font-normal text-muted">{meetingCountLabel(group.meetings.length)}</span>
-            </h2>
-            {group.meetings.map((meeting) => (
-              <MeetingRow
-                key={meeting.id}
-                meeting={meeting}
-                onRename={() => setRenaming(meeting)}
-                onShare={() => setSharing(meeting)}
-                onDelete={() => setDeleting(meeting)}
-              />
-            ))}
-          </section>
-        ))
-      )}
+      <ReadView
+        read={read}
+        failureTitle="Couldn't load meetings"
+        retry={() => void loadMeetings()}
+        loading={<p className="text-sm text-muted">Loading meetings…</p>}
+      >
+        {() =>
+          groups.length === 0 ? (
+            <div className="py-12 text-center">
+              <h2 className="font-semibold">{meetings.length === 0 ? "No meetings yet" : "No meetings match"}</h2>
+              <p className="text-sm text-muted">
+                {meetings.length === 0 ? "Start a recording from the dashboard to see it here." : "Try a different search or filter."}
+              </p>
+            </div>
+          ) : (
+            groups.map((group) => (
+              <section key={group.label} className="flex flex-col gap-2">
+                <h2 className="flex items-baseline gap-2 text-sm font-semibold">
+                  {group.label} <span className="text-xs font-normal text-muted">{meetingCountLabel(group.meetings.length)}</span>
+                </h2>
+                {group.meetings.map((meeting) => (
+                  <MeetingRow
+                    key={meeting.id}
+                    meeting={meeting}
+                    onRename={() => setRenaming(meeting)}
+                    onShare={() => setSharing(meeting)}
+                    onDelete={() => setDeleting(meeting)}
+                  />
+                ))}
+              </section>
+            ))
+          )
+        }
+      </ReadView>
       {renaming && <RenameDialog meeting={renaming} onClose={() => setRenaming(null)} />}
       {deleting && <DeleteDialog meeting={deleting} onClose={() => setDeleting(null)} />}
       {sharing && shareDialog({ meeting: sharing, onClose: () => setSharing(null) })}
@@ -121,11 +137,11 @@ export function MeetingsPage({ shareDialog }: MeetingsPageSlots) {
   );
 }
 
-function StatCard({ label, value, hint }: { label: string; value: number; hint: string }) {
+function StatCard({ label, value, hint }: { label: string; value: number | undefined; hint: string }) {
   return (
     <Card className="p-4">
       <p className="text-xs text-muted">{label}</p>
-      <p className="text-2xl font-semibold">{value}</p>
+      <p className="text-2xl font-semibold">{value ?? "–"}</p>
       <p className="text-xs text-muted">{hint}</p>
     </Card>
   );

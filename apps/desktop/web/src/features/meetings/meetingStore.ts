@@ -80,6 +80,10 @@ interface MeetingState {
   meetings: Meeting[];
   isLoading: boolean;
   lastError: string | null;
+  /** A list load answered the list shown (false from the start and after a clear). */
+  loaded: boolean;
+  /** Why the last list load failed; null once one succeeds. */
+  loadError: string | null;
   loadMeetings: () => Promise<void>;
   getMeeting: (id: string) => Promise<Meeting | null>;
   /** Reads the row from the backend (never the cache); fails with the backend's message. */
@@ -122,6 +126,8 @@ export const useMeetingStore = create<MeetingState>((set, get) => ({
   meetings: [],
   isLoading: false,
   lastError: null,
+  loaded: false,
+  loadError: null,
 
   loadMeetings: async () => {
     const current = answers.latest();
@@ -144,10 +150,10 @@ export const useMeetingStore = create<MeetingState>((set, get) => ({
     const { data, error } = await query;
     if (!current()) return;
     if (error) {
-      set({ isLoading: false, lastError: error.message });
+      set({ isLoading: false, lastError: error.message, loadError: error.message });
       return;
     }
-    set({ isLoading: false, meetings: (data ?? []) as Meeting[] });
+    set({ isLoading: false, meetings: (data ?? []) as Meeting[], loaded: true, loadError: null });
   },
 
   getMeeting: async (id) => {
@@ -267,6 +273,6 @@ export const useMeetingStore = create<MeetingState>((set, get) => ({
 
   clear: () => {
     answers.reset();
-    set({ meetings: [], isLoading: false, lastError: null });
+    set({ meetings: [], isLoading: false, lastError: null, loaded: false, loadError: null });
   },
 }));

@@ -1,10 +1,11 @@
 import { CircleDashed, Clock, Mic, RotateCcw, Search, TriangleAlert, X } from "lucide-react";
-import { useCallback, useEffect, useMemo, useState } from "react";
+import { useMemo, useState } from "react";
+import { useRead } from "../../lib/read";
 import { Link } from "react-router";
 import { relativeDayLabel } from "../../lib/format";
 import { mergeClasses } from "../../lib/mergeClasses";
 import { Toasts } from "../../stores/toastStore";
-import { Badge, Button, Card, CardContent, Input, Tabs, TabsList, TabsTrigger } from "../../ui";
+import { Badge, Button, Card, CardContent, Input, ReadView, Tabs, TabsList, TabsTrigger } from "../../ui";
 import { loadActionItems, stateChange, writeActionItemState } from "./actionItems";
 import { groupByDueBucket, matchesFilter, matchesSearch, taskCounters, type TaskFilter } from "./dueBucket";
 import type { ActionItem, ActionItemState, TaskPriority } from "./types";
@@ -22,38 +23,30 @@ export function PriorityDot({ priority }: { priority: TaskPriority }) {
   return <span className={mergeClasses("inline-block h-2 w-2 shrink-0 rounded-full", PRIORITY_DOTS[priority] ?? PRIORITY_DOTS.medium)} aria-label={`${priority} priority`} />;
 }
 
+const readActionItems = () => loadActionItems({ limit: MAX_ITEMS });
+const NO_ITEMS: ActionItem[] = [];
+
 export function TasksPage() {
-  const [items, setItems] = useState<ActionItem[]>([]);
-  const [loading, setLoading] = useState(true);
+  const { read, retry, setData } = useRead("tasks", readActionItems);
+  const items = read.state === "ready" ? read.data : NO_ITEMS;
   const [filter, setFilter] = useState<TaskFilter>("open");
   const [query, setQuery] = useState("");
   const { register } = useHighlightParam();
 
-  const reload = useCallback(async () => {
-    setLoading(true);
-    try {
-      setItems(await loadActionItems({ limit: MAX_ITEMS }));
-    } catch (error) {
-      Toasts.error("Couldn't load tasks", error instanceof Error ? error.message : String(error));
-    } finally {
-      setLoading(false);
-    }
-  }, []);
-  useEffect(() => void reload(), [reload]);
-
   const setState = async (id: string, state: ActionItemState) => {
     const change = stateChange(state);
-    setItems((current) => current.map((item) => (item.id === id ? { ...item, ...change } : item)));
+    setData((current) => current.map((item) => (item.id === id ? { ...item, ...change } : item)));
     try {
       await writeActionItemState(id, change);
     } catch (error) {
       Toasts.error("Couldn't update task", error instanceof Error ? error.message : String(error));
-      await reload();
+      retry();
     }
   };
 
   const now = new Date();
-  const counters = taskCounters(items, now);
+  // Counts of a list that was not read would be zeros that are not true.
+  const counters = read.state === "ready" ? taskCounters(items, now) : null;
   const groups = useMemo(
     () => groupByDueBucket(items.filter((item) => matchesFilter(item, filter, now) && matchesSearch(item, query)), now),
     [items, filter, query], // eslint-disable-line react-hooks/exhaustive-deps
@@ -62,10 +55,10 @@ export function TasksPage() {
   return (
     <div className="flex flex-col gap-4" data-testid="tasks-page">
       <div className="grid grid-cols-2 gap-3 md:grid-cols-4">
-        <Counter label="Open" value={counters.open} hint="across all meetings" />
-        <Counter label="Today" value={counters.today} hint="due within today" />
-        <Counter label="Overdue" value={counters.overdue} hint="past due · act first" alert={counters.overdue > 0} />
-        <Counter label="Dismissed" value={counters.dismissed} hint="opted not to do" />
+        <Counter label="Open" value={counters?.open} hint="across all meetings" />
+        <Counter label="Today" value={counters?.today} hint="due within today" />
+        <Counter label="Overdue" value={counters?.overdue} hint="past due · act first" alert={(counters?.overdue ?? 0) > 0} />
+        <Counter label="Dismissed" value={counters?.dismissed} hint="opted not to do" />
       </div>
       <div className="flex flex-wrap items-center gap-3">
         <Tabs value={filter} onValueChange={(value) => setFilter(value as TaskFilter)}>
@@ -81,42 +74,44 @@ export function TasksPage() {
           <Input className="pl-8" placeholder="Search tasks…" value={query} onChange={(change) => setQuery(change.target.value)} />
         </div>
       </div>
-      {loading && items.length === 0 ? (
-        <p className="text-sm text-muted">Loading tasks…</p>
-      ) : groups.length === 0 ? (
-        <div className="rounded-lg border border-dashed border-border p-6 text-center text-sm">
-          <p className="font-medium">{filter === "dismissed" ? "Nothing dismissed" : items.length === 0 ? "No tasks yet" : "Nothing matches"}</p>
-          <p className="text-muted">
-            {items.length === 0 ? "Record a meeting and Velmor will surface action items here." : "Try a different filter or clear the search."}
-          </p>
-        </div>
-      ) : (
-        groups.map(({ bucket, items: groupItems }) => (
-          <Card key={bucket} data-bucket={bucket}>
-            <CardContent className="pt-4">
-              <h3 className={mergeClasses("mb-2 flex items-center gap-2 text-sm font-semibold", bucket === "Overdue" && "text-accent")}>
-                {bucket === "Overdue" && <TriangleAlert className="h-4 w-4" aria-hidden />}
-                {bucket} <span className="text-xs text-muted">{groupItems.length}</span>
-              </h3>
-              <ul className="flex flex-col divide-y divide-border">
-                {groupItems.map((item) => (
-                  <ActionItemRow key={item.id} item={item} rowRef={register(item.id)} onState={(state) => void setState(item.id, state)} />
-                ))}
-              </ul>
-            </CardContent>
-          </Card>
-        ))
-      )}
+      <ReadView read={read} failureTitle="Couldn't load tasks" retry={retry} loading={<p className="text-sm text-muted">Loading tasks…</p>}>
+        {() =>
+          groups.length === 0 ? (
+            <div className="rounded-lg border border-dashed border-border p-6 text-center text-sm">
+              <p className="font-medium">{filter === "dismissed" ? "Nothing dismissed" : items.length === 0 ? "No tasks yet" : "Nothing matches"}</p>
+              <p className="text-muted">
+                {items.length === 0 ? "Record a meeting and Velmor will surface action items here." : "Try a different filter or clear the search."}
+              </p>
+            </div>
+          ) : (
+            groups.map(({ bucket, items: groupItems }) => (
+              <Card key={bucket} data-bucket={bucket}>
+                <CardContent className="pt-4">
+                  <h3 className={mergeClasses("mb-2 flex items-center gap-2 text-sm font-semibold", bucket === "Overdue" && "text-accent")}>
+                    {bucket === "Overdue" && <TriangleAlert className="h-4 w-4" aria-hidden />}
+                    {bucket} <span className="text-xs text-muted">{groupItems.length}</span>
+                  </h3>
+                  <ul className="flex flex-col divide-y divide-border">
+                    {groupItems.map((item) => (
+                      <ActionItemRow key={item.id} item={item} rowRef={register(item.id)} onState={(state) => void setState(item.id, state)} />
+                    ))}
+                  </ul>
+                </CardContent>
+              </Card>
+            ))
+          )
+        }
+      </ReadView>
     </div>
   );
 }
 
-function Counter({ label, value, hint, alert = false }: { label: string; value: number; hint: string; alert?: boolean }) {
+function Counter({ label, value, hint, alert = false }: { label: string; value: number | undefined; hint: string; alert?: boolean }) {
   return (
     <Card data-counter={label}>
       <CardContent className="pt-4">
         <p className="text-xs text-muted">{label}</p>
-        <p className={mergeClasses("text-2xl font-semibold", alert && "text-accent")}>{value}</p>
+        <p className={mergeClasses("text-2xl font-semibold", alert && "text-accent")}>{value ?? "–"}</p>
         <p className="text-xs text-muted">{hint}</p>
       </CardContent>
     </Card>

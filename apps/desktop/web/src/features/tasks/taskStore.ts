@@ -32,6 +32,8 @@ interface TaskState {
   tasks: Task[];
   isLoading: boolean;
   lastError: string | null;
+  /** A load answered the rows shown (false from the start and after a clear). */
+  loaded: boolean;
   load: () => Promise<void>;
   subscribe: () => () => void;
   clear: () => void;
@@ -95,6 +97,7 @@ export const useTaskStore = create<TaskState>((set, get) => {
     tasks: [],
     isLoading: false,
     lastError: null,
+    loaded: false,
 
     ...lifecycle,
     clear: () => {
