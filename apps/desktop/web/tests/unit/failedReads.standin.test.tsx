@@ -82,15 +82,18 @@ const rows: Record<string, Row> = {
     failure: "Couldn't load email sync",
     empty: ["Connect Gmail or Outlook above to enable email sync.", "Not connected"],
   },
+  "/relationships": { failure: "Couldn't load the brain", empty: ["No people yet"] },
+  "/entity/:id": { open: "/entity/e1", failure: "Couldn't load the brain", empty: ["Not found"] },
+  "/knowledge": { tab: "Your world", failure: "Couldn't load the brain", empty: ["Nothing learned yet"] },
   "/settings (privacy)": { tab: "Privacy & security", working: ["mfa_phone_factors"], empty: ["No methods set up yet."] },
 };
 
 /** Routes whose pages still show a failed read as nothing there. */
 const NOT_YET = [
-  "/documents/:id", "/entity/:id", "/extend", "/floating-pill",
-  "/forgot-password", "/insights", "/invite", "/invite/:token", "/knowledge", "/legal-acceptance", "/meeting-banner",
+  "/documents/:id", "/extend", "/floating-pill",
+  "/forgot-password", "/insights", "/invite", "/invite/:token", "/legal-acceptance", "/meeting-banner",
   "/meeting/:id/transcript", "/mfa/setup", "/notifications", "/onboarding", "/polls/:id",
-  "/relationships", "/reset-password", "/shared", "/shared/:id",
+  "/reset-password", "/shared", "/shared/:id",
   "/sign-in", "/sign-up", "/sso", "/verify-email", "/workspace", "/workspace/people", "/workspace/settings",
 ];
 

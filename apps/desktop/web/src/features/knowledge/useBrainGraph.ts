@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useCallback, useEffect, useState } from "react";
 import { errorMessage } from "../../backend/errors";
 import { Toasts } from "../../stores/toastStore";
 import { listDuplicateSuppressions, readBrainGraph } from "./brainApi";
@@ -9,13 +9,17 @@ const EMPTY: BrainGraph = { entities: [], relationships: [], entityCount: 0, fac
 
 /**
  * The graph (and the dismissed duplicate pairs), read when shown and, unless `once`, again
- * on every change of BrainVersion. Answers arriving after the page left are dropped.
+ * on every change of BrainVersion or a `retry`. Answers arriving after the page left are
+ * dropped. A failed read is toasted and kept as `failure` (its reason), so the page shows a
+ * failure with a way to try again rather than an empty brain.
  */
 export function useBrainGraph({ once = false } = {}) {
   const version = BrainVersion((state) => state.version);
   const [graph, setGraph] = useState<BrainGraph>(EMPTY);
   const [suppressed, setSuppressed] = useState<Set<string>>(new Set());
   const [loading, setLoading] = useState(true);
+  const [failure, setFailure] = useState<string | null>(null);
+  const [attempt, setAttempt] = useState(0);
   const trigger = once ? 0 : version;
 
   useEffect(() => {
@@ -26,11 +30,14 @@ export function useBrainGraph({ once = false } = {}) {
         if (!live) return;
         setGraph(nextGraph);
         setSuppressed(nextSuppressed);
+        setFailure(null);
       })
       .catch((error: unknown) => {
         if (!live) return;
-        Toasts.error(errorMessage(error, "Couldn't load the brain"));
+        const message = errorMessage(error, "Couldn't load the brain");
+        Toasts.error(message);
         setGraph(EMPTY);
+        setFailure(message);
       })
       .finally(() => {
         if (live) setLoading(false);
@@ -38,7 +45,8 @@ export function useBrainGraph({ once = false } = {}) {
     return () => {
       live = false;
     };
-  }, [trigger]);
+  }, [trigger, attempt]);
 
-  return { graph, suppressed, loading };
+  const retry = useCallback(() => setAttempt((count) => count + 1), []);
+  return { graph, suppressed, loading, failure, retry };
 }

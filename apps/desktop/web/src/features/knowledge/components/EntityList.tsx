@@ -13,6 +13,7 @@ import {
   DialogHeader,
   DialogTitle,
   Input,
+  ReadFailure,
   Spinner,
 } from "../../../ui";
 import { deleteEntities } from "../brainApi";
@@ -34,7 +35,7 @@ interface EntityListProps {
 }
 
 export function EntityList({ kind, searchPlaceholder, emptyTitle, emptyHint }: EntityListProps) {
-  const { graph, suppressed, loading } = useBrainGraph();
+  const { graph, suppressed, loading, failure, retry } = useBrainGraph();
   const [query, setQuery] = useState("");
   const [showDuplicates, setShowDuplicates] = useState(false);
   const [selecting, setSelecting] = useState(false);
@@ -50,6 +51,7 @@ export function EntityList({ kind, searchPlaceholder, emptyTitle, emptyHint }: E
   const shown = searchEntries(entries, searchable ? query : "");
 
   if (loading) return <Spinner className="m-6" />;
+  if (failure) return <ReadFailure title="Couldn't load the brain" reason={failure} retry={retry} />;
   if (entries.length === 0) {
     return (
       <Card className="p-6 text-center">

@@ -4,7 +4,7 @@ import { useNavigate, useParams } from "react-router";
 import { errorMessage } from "../../../backend/errors";
 import { formatShortDate } from "../../../lib/dates";
 import { Toasts } from "../../../stores/toastStore";
-import { Badge, Button, Card, EmptyState, Input, Spinner } from "../../../ui";
+import { Badge, Button, Card, EmptyState, Input, ReadFailure, Spinner } from "../../../ui";
 import { deleteEntity, removeFact, splitEntity, updateEntity } from "../brainApi";
 import { BrainVersion } from "../brainVersion";
 import { EntityAvatar } from "../components/EntityIcons";
@@ -18,7 +18,7 @@ import { useBrainGraph } from "../useBrainGraph";
 
 export function EntityPage() {
   const { id = "" } = useParams();
-  const { graph, loading } = useBrainGraph();
+  const { graph, loading, failure, retry } = useBrainGraph();
   const entry = useMemo(() => entryForId(groupEntities(graph.entities), id), [graph, id]);
   const backTarget = entry?.kind === "company" ? "/relationships?tab=accounts" : "/relationships";
   const back = useBackNavigation(backTarget);
@@ -31,6 +31,14 @@ export function EntityPage() {
   );
   // A reload after an edit keeps the page (and its edit mode) up; only a first load waits.
   if (loading && !entry) return <Spinner className="m-6" />;
+  if (failure) {
+    return (
+      <div className="mx-auto flex w-full max-w-3xl flex-col gap-4 p-6">
+        {backButton}
+        <ReadFailure title="Couldn't load the brain" reason={failure} retry={retry} />
+      </div>
+    );
+  }
   if (!entry) {
     return (
       <div className="mx-auto flex w-full max-w-3xl flex-col gap-4 p-6">

@@ -1,7 +1,7 @@
 import { useState } from "react";
 import { useNavigate } from "react-router";
 import { formatMonthDay } from "../../../lib/dates";
-import { Badge, Button, Card, EmptyState, Spinner, Tabs, TabsContent, TabsList, TabsTrigger } from "../../../ui";
+import { Badge, Button, Card, EmptyState, ReadFailure, Spinner, Tabs, TabsContent, TabsList, TabsTrigger } from "../../../ui";
 import { kindIcon } from "../components/EntityIcons";
 import { EntityLink } from "../components/EntityLink";
 import { ProfileContextView } from "../components/ProfileContextView";
@@ -47,9 +47,10 @@ export function KnowledgePage() {
 }
 
 function YourWorld() {
-  const { graph, loading } = useBrainGraph({ once: true });
+  const { graph, loading, failure, retry } = useBrainGraph({ once: true });
   const [kind, setKind] = useState<string | null>(null);
   if (loading) return <Spinner className="m-6" />;
+  if (failure) return <ReadFailure title="Couldn't load the brain" reason={failure} retry={retry} />;
   const shown = kind ? graph.entities.filter((entity) => entity.kind === kind) : graph.entities;
   return (
     <div className="flex flex-col gap-3">
