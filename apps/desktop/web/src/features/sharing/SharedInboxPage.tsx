@@ -4,6 +4,7 @@ import { formatTime, relativeDayLabel } from "../../lib/format";
 import { mergeClasses } from "../../lib/mergeClasses";
 import { Avatar, Badge, EmptyState, Tabs, TabsList, TabsTrigger } from "../../ui";
 import { SearchField } from "./PageBits";
+import { readSenderAddresses } from "./sharedMeeting";
 import { useShareStore } from "./shareStore";
 import { groupByAge, inboxCounts, isRevoked, isUnread, matchesInboxSearch, type MeetingShare } from "./shareText";
 
@@ -23,10 +24,11 @@ export function SharedInboxPage({ meetingTitleOf }: SharedInboxPageProps) {
     void loadShares();
   }, [loadShares]);
 
+  const senders = useSenderAddresses(incoming);
   const counts = inboxCounts(incoming);
   const shown = useMemo(
-    () => incoming.filter((s) => (tab === "all" || isUnread(s)) && matchesInboxSearch(s, query)),
-    [incoming, tab, query],
+    () => incoming.filter((s) => (tab === "all" || isUnread(s)) && matchesInboxSearch(s, query, (owner) => senders.get(owner) ?? null)),
+    [incoming, tab, query, senders],
   );
 
   return (
@@ -65,6 +67,20 @@ export function SharedInboxPage({ meetingTitleOf }: SharedInboxPageProps) {
       )}
     </div>
   );
+}
+
+/** The senders' addresses, read again when the senders of the listed shares change. */
+function useSenderAddresses(incoming: MeetingShare[]): Map<string, string> {
+  const [senders, setSenders] = useState<Map<string, string>>(() => new Map());
+  const owners = [...new Set(incoming.map((share) => share.owner_id))].sort().join(",");
+  useEffect(() => {
+    let live = true;
+    void readSenderAddresses(owners ? owners.split(",") : []).then((found) => live && setSenders(found));
+    return () => {
+      live = false;
+    };
+  }, [owners]);
+  return senders;
 }
 
 function InboxRow({ share, title }: { share: MeetingShare; title: string | null }) {

@@ -94,10 +94,14 @@ export function inboxCounts(incoming: MeetingShare[]): InboxCounts {
 /** The sidebar badge: incoming shares not yet viewed. */
 export const unviewedCount = (incoming: MeetingShare[]) => incoming.filter((s) => !s.first_viewed_at).length;
 
-export function matchesInboxSearch(share: MeetingShare, query: string): boolean {
+/**
+ * "Search by sender or message": the sender's address (not the recipient's, which is the
+ * user's own on every incoming share) or the personal message holds the text.
+ */
+export function matchesInboxSearch(share: MeetingShare, query: string, senderOf: (ownerId: string) => string | null): boolean {
   const q = query.trim().toLowerCase();
   if (!q) return true;
-  return share.recipient_email.toLowerCase().includes(q) || (share.message ?? "").toLowerCase().includes(q);
+  return (senderOf(share.owner_id) ?? "").toLowerCase().includes(q) || (share.message ?? "").toLowerCase().includes(q);
 }
 
 export interface SendTally {

@@ -45,3 +45,17 @@ export async function readSharedMeeting(shareId: string): Promise<SharedMeetingV
     senderEmail: typeof sender.data?.email === "string" ? sender.data.email : null,
   };
 }
+
+/** The addresses of the users who shared with this one, by user id; a failed read finds none. */
+export async function readSenderAddresses(ownerIds: string[]): Promise<Map<string, string>> {
+  const ids = [...new Set(ownerIds)];
+  if (ids.length === 0) return new Map();
+  const { data, error } = await BackendClient.from("profiles").select("id, email").in("id", ids);
+  if (error) {
+    // Only the search by sender goes without them; the shares themselves are listed.
+    console.warn("reading the senders' addresses failed", errorMessage(error));
+    return new Map();
+  }
+  const rows = (data ?? []) as { id: string; email: unknown }[];
+  return new Map(rows.filter((row) => typeof row.email === "string").map((row) => [row.id, row.email as string]));
+}

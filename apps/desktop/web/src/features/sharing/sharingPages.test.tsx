@@ -51,6 +51,7 @@ function open(path: string) {
       <Routes>
         <Route path="meeting/:id/transcript" element={<sharing.TranscriptPage askAbout={() => undefined} />} />
         <Route path="shared/:id" element={<sharing.SharedMeetingPage />} />
+        <Route path="shared" element={<sharing.SharedInboxPage meetingTitleOf={() => null} />} />
       </Routes>
     </MemoryRouter>,
   );
@@ -121,5 +122,21 @@ describe("share dialog", () => {
     fireEvent.keyDown(recipients, { key: "Enter" });
     fireEvent.click(screen.getByRole("button", { name: "Send share" }));
     await waitFor(() => expect(expiries).toEqual([new Date(2026, 2, 11, 17, 0).toISOString()]), SLOW);
+  });
+});
+
+describe("shared inbox", () => {
+  it.each([
+    ["the sender's address", "OWNER@example", 1],
+    ["the personal message", "agenda", 1],
+    ["the user's own address, which every incoming share carries", ME.email, 0],
+  ])("a search by %s finds %i share", async (_, typed, found) => {
+    seed([]);
+    standIn.db.insert("profiles", { kind: "service" }, [{ id: OWNER, email: "owner@example.com" }]);
+    standIn.db.update("meeting_shares", { kind: "service" }, () => true, { message: "The agenda for Monday" });
+    open("/shared");
+    await screen.findAllByTestId("inbox-row", undefined, SLOW);
+    fireEvent.change(screen.getByPlaceholderText("Search by sender or message"), { target: { value: typed } });
+    await waitFor(() => expect(screen.queryAllByTestId("inbox-row")).toHaveLength(found), SLOW);
   });
 });
