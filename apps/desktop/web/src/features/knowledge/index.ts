@@ -38,7 +38,7 @@ export { AccountTagPicker, accountQuickPicks, type AccountTagPickerProps } from 
 export { EntityList } from "./components/EntityList";
 export { AccountDetail } from "./components/AccountDetail";
 export { AccountKnowledgePanel } from "./components/AccountKnowledgePanel";
-export { useBackNavigation } from "./useBackNavigation";
+export { useBackNavigation } from "../../lib/useBackNavigation";
 export { RelationshipsPage } from "./pages/RelationshipsPage";
 export { EntityPage } from "./pages/EntityPage";
 export { KnowledgePage } from "./pages/KnowledgePage";

@@ -1,11 +1,11 @@
 // Small pieces the after-meeting pages share.
 import { ArrowLeft, Search } from "lucide-react";
+import { useBackNavigation } from "../../lib/useBackNavigation";
 import { Button, Input } from "../../ui";
-import { useBackTo } from "./seams";
 
 /** "Back" to where the user came from, else to `fallback`. */
 export function BackButton({ fallback }: { fallback: string }) {
-  const back = useBackTo(fallback);
+  const back = useBackNavigation(fallback);
   return (
     <Button variant="ghost" size="sm" onClick={back}>
       <ArrowLeft className="h-4 w-4" aria-hidden /> Back

@@ -10,5 +10,4 @@ export { SharedMeetingPage } from "./SharedMeetingPage";
 export { TranscriptPage, type TranscriptPageProps } from "./TranscriptPage";
 export { SharedBadge } from "./SharedBadge";
 export { sharingLifecycle } from "./sharingLifecycle";
-export { useBackTo } from "./seams";
 export { BackButton } from "./PageBits";

@@ -1,7 +1,7 @@
 // The transcript page and a shared meeting against the stand-in when reads fail: a failure
 // is said as one, never shown as a missing meeting, an empty transcript or no summary.
 import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { MemoryRouter, Route, Routes } from "react-router";
+import { MemoryRouter, Route, Routes, useNavigationType } from "react-router";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import type { BackendStandIn } from "../../../../../local-backend/src";
 import { useStandIn } from "../../../tests/unit/standin";
@@ -45,6 +45,10 @@ function seed(failing: string[]) {
   });
 }
 
+function ArrivedBy() {
+  return <p>arrived by {useNavigationType()}</p>;
+}
+
 function open(path: string) {
   render(
     <MemoryRouter initialEntries={[path]}>
@@ -52,6 +56,7 @@ function open(path: string) {
         <Route path="meeting/:id/transcript" element={<sharing.TranscriptPage askAbout={() => undefined} />} />
         <Route path="shared/:id" element={<sharing.SharedMeetingPage />} />
         <Route path="shared" element={<sharing.SharedInboxPage meetingTitleOf={() => null} />} />
+        <Route path="meeting/:id" element={<ArrivedBy />} />
       </Routes>
     </MemoryRouter>,
   );
@@ -98,6 +103,15 @@ describe("the meeting behind the pages", () => {
     open("/meeting/m1/transcript");
     await screen.findByRole("heading", { name: "Pricing sync" }, SLOW);
     expect(meetings.useMeetingStore.getState().meetings.map((meeting) => meeting.id)).toEqual(["m1"]);
+  });
+});
+
+describe("back from the transcript", () => {
+  it("opened first, goes to its meeting in its own place in the history", async () => {
+    seed([]);
+    open("/meeting/m1/transcript");
+    fireEvent.click(await screen.findByRole("button", { name: "Back" }, SLOW));
+    expect(screen.getByText("arrived by REPLACE")).toBeTruthy();
   });
 });
 

@@ -13,7 +13,7 @@ import { entryForId, relationshipsOf } from "../graphRules";
 import { groupEntities } from "../grouping";
 import { plural } from "../naming";
 import type { GroupedEntity } from "../types";
-import { useBackNavigation } from "../useBackNavigation";
+import { useBackNavigation } from "../../../lib/useBackNavigation";
 import { useBrainGraph } from "../useBrainGraph";
 
 export function EntityPage() {

@@ -8,7 +8,7 @@ import { Button, Card, Input, ReadView, Spinner } from "../../../ui";
 import { profileWrite, ProfileContextView } from "../components/ProfileContextView";
 import { updateProfileFacts } from "../profileContextApi";
 import { dismissSuggestions, dropSuggestion, keepSuggestion, type PendingFact } from "../profileFacts";
-import { useBackNavigation } from "../useBackNavigation";
+import { useBackNavigation } from "../../../lib/useBackNavigation";
 
 export function ProfileContextPage() {
   return (

@@ -1,3 +1,5 @@
+// The one "Back" of the interface's pages: where the user came from, else a fallback that
+// takes this page's place in the history (so Back from the fallback does not return here).
 import { useCallback } from "react";
 import { useNavigate } from "react-router";
 
