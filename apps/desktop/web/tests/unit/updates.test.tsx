@@ -1,6 +1,6 @@
 // Updates: the two stores, the check and the install against a fake shell (the native
 // updater's answers and progress events), and the banner and progress card as rendered.
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import {
   checkForUpdates,
@@ -257,6 +257,30 @@ describe("installUpdate", () => {
     expect(await second).toEqual({ kind: "available", version: "0.4.0" });
     expect(calls(shell).filter((command) => command === "plugin:updater|download_and_install")).toHaveLength(1);
     expect(toasts()).toEqual([]);
+  });
+
+  it("holds the settings card's button from the banner's press on, while the install still checks for a recording", async () => {
+    useUpdateBannerStore.getState().setAvailable("0.4.0");
+    let answerRecording: (meetingId: string | null) => void = () => undefined;
+    installFakeShell(async (command) => {
+      if (command === "current_session_meeting_id") return new Promise((resolve) => (answerRecording = resolve));
+      return null;
+    });
+    render(
+      <>
+        <UpdateBanner />
+        <div data-testid="settings">
+          <SoftwareUpdatesCard />
+        </div>
+      </>,
+    );
+    await act(async () => void fireEvent.click(screen.getByRole("button", { name: "Update now" })));
+    expect(useUpdateProgressStore.getState().active).toBe(false); // not downloading yet
+    const settingsButton = within(screen.getByTestId("settings")).getByRole("button", { name: "Update to v0.4.0" });
+    expect(settingsButton.hasAttribute("disabled")).toBe(true);
+    await act(async () => answerRecording("m1"));
+    await vi.waitFor(() => expect(settingsButton.hasAttribute("disabled")).toBe(false));
+    expect(toasts()).toEqual([["warning", "Recording in progress", "Finish your recording, then update."]]);
   });
 
   it("clears the banner when nothing is on offer any more", async () => {

@@ -3,7 +3,7 @@ import { formatAgo } from "../../lib/relativeTime";
 import { appVersion, isDesktopShell } from "../../native";
 import { Badge, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Spinner } from "../../ui";
 import { checkForUpdates, installUpdate, type UpdateResult } from "./updates";
-import { useUpdateBannerStore, useUpdateProgressStore } from "./updateStores";
+import { useInstallRunningStore, useUpdateBannerStore } from "./updateStores";
 
 interface LastCheck {
   result: UpdateResult;
@@ -51,8 +51,9 @@ export function SoftwareUpdatesCard() {
   const [lastCheck, setLastCheck] = useState<LastCheck | null>(null);
   const [checking, setChecking] = useState(false);
   const [updating, setUpdating] = useState(false);
-  // An install started elsewhere (the banner) runs: no second one from here.
-  const installing = useUpdateProgressStore((state) => state.active);
+  // An install started elsewhere (the banner) runs, also while it still checks for a
+  // recording before its download: no second one from here.
+  const installing = useInstallRunningStore((state) => state.running);
 
   async function check() {
     setChecking(true);

@@ -45,3 +45,9 @@ export const useUpdateBannerStore = create<UpdateBannerState>((set) => ({
   dismiss: () => set({ dismissed: true }),
   clear: () => set({ version: null, dismissed: false }),
 }));
+
+/**
+ * Whether an install runs, from the press on: its check for a recording comes before its
+ * progress starts, and no second press may start another meanwhile.
+ */
+export const useInstallRunningStore = create<{ running: boolean }>(() => ({ running: false }));

@@ -10,7 +10,7 @@ import {
   type UpdateProgress,
 } from "../../native";
 import { Toasts } from "../../stores/toastStore";
-import { useUpdateBannerStore, useUpdateProgressStore } from "./updateStores";
+import { useInstallRunningStore, useUpdateBannerStore, useUpdateProgressStore } from "./updateStores";
 
 export type UpdateResult =
   | { kind: "unsupported" }
@@ -86,9 +86,13 @@ let runningInstall: Promise<UpdateResult> | null = null;
  * progress of the first while it finishes and relaunches.
  */
 export function installUpdate(): Promise<UpdateResult> {
-  runningInstall ??= installOnce().finally(() => {
-    runningInstall = null;
-  });
+  if (!runningInstall) {
+    useInstallRunningStore.setState({ running: true });
+    runningInstall = installOnce().finally(() => {
+      runningInstall = null;
+      useInstallRunningStore.setState({ running: false });
+    });
+  }
   return runningInstall;
 }
 
