@@ -56,6 +56,13 @@ describe("upkeep in the signed-in frame", () => {
     await page.getByText("Summary ready: Weekly sync").waitFor();
     expect(await page.getByRole("link", { name: "Open summary" }).getAttribute("href")).toBe("/meetings");
     await page.screenshot({ path: "/tmp/upkeep-notifications.png" });
+    // The dismiss button is reached from the keyboard, shows when it has the focus, and works.
+    await page.getByRole("button", { name: "Mark read" }).focus();
+    await page.keyboard.press("Tab");
+    const dismiss = page.getByTestId("notification").getByRole("button", { name: "dismiss", exact: true });
+    expect(await dismiss.evaluate((button) => button === document.activeElement && getComputedStyle(button).opacity)).toBe("1");
+    await page.keyboard.press("Enter");
+    await page.getByText("Summary ready: Weekly sync").waitFor({ state: "detached" });
 
     await page.getByRole("button", { name: "Send beta feedback" }).click();
     await page.getByText("Found a bug or have an idea?", { exact: false }).waitFor();

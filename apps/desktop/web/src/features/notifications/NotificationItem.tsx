@@ -115,7 +115,8 @@ export function NotificationItem({ notification, dense = false, onNavigate }: No
       <button
         type="button"
         aria-label="dismiss"
-        className="absolute right-2 top-2 hidden rounded p-1 text-muted hover:text-foreground group-hover:block focus:block"
+        // Faded out rather than taken out of the page, so that Tab still reaches it.
+        className="absolute right-2 top-2 rounded p-1 text-muted opacity-0 hover:text-foreground focus-visible:opacity-100 group-hover:opacity-100"
         onClick={(event) => {
           event.stopPropagation();
           void dismiss(notification.id);
