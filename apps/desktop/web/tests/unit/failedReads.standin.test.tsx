@@ -56,6 +56,26 @@ const rows: Record<string, Row> = {
   "/meetings": { empty: ["No meetings yet"] },
   "/calendar": { empty: ["Nothing scheduled"] },
   "/documents": { empty: ["No documents yet"] },
+  "/notifications": { empty: ["No notifications yet", "You're all caught up"] },
+  "/shared": { empty: ["Nothing shared yet", "Nothing's been shared with you yet."] },
+  "/shared/:id": { open: "/shared/s1", empty: ["This share doesn't exist"] },
+  "/meeting/:id": { open: `/meeting/${MEETING_ID}`, empty: ["Couldn't open this meeting", "It may have been deleted"] },
+  "/meeting/:id/transcript": { open: `/meeting/${MEETING_ID}/transcript`, empty: ["No transcript"] },
+  "/knowledge (you)": { empty: ["Nothing yet. Run a meeting or upload a document"] },
+  // Pages whose only backend call is the user's own action (sign-in, a mail, a new
+  // password, an enrolment), or that show what their address or the shell hands them.
+  "/sign-in": { empty: [], readsNothing: true },
+  "/sign-up": { empty: [], readsNothing: true },
+  "/forgot-password": { empty: [], readsNothing: true },
+  "/sso": { empty: [], readsNothing: true },
+  "/verify-email": { empty: [], readsNothing: true },
+  "/reset-password": { empty: [], readsNothing: true },
+  "/invite": { empty: [], readsNothing: true },
+  "/legal-acceptance": { empty: [], readsNothing: true },
+  "/mfa/setup": { empty: [], readsNothing: true },
+  "/polls/:id": { empty: [], readsNothing: true },
+  "/floating-pill": { empty: [], readsNothing: true },
+  "/meeting-banner": { empty: [], readsNothing: true },
   "/meeting/:id (review)": {
     open: `/meeting/${MEETING_ID}`,
     ...meetingIn("completed"),
@@ -90,11 +110,8 @@ const rows: Record<string, Row> = {
 
 /** Routes whose pages still show a failed read as nothing there. */
 const NOT_YET = [
-  "/documents/:id", "/extend", "/floating-pill",
-  "/forgot-password", "/insights", "/invite", "/invite/:token", "/legal-acceptance", "/meeting-banner",
-  "/meeting/:id/transcript", "/mfa/setup", "/notifications", "/onboarding", "/polls/:id",
-  "/reset-password", "/shared", "/shared/:id",
-  "/sign-in", "/sign-up", "/sso", "/verify-email", "/workspace", "/workspace/people", "/workspace/settings",
+  "/documents/:id", "/extend", "/insights", "/invite/:token", "/onboarding",
+  "/workspace", "/workspace/people", "/workspace/settings",
 ];
 
 const routeOf = (key: string, row: Row) => row.route ?? key.split(" ")[0];

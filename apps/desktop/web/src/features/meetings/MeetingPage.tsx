@@ -2,7 +2,8 @@
 // the meeting's status, and follows a processing meeting until the backend finishes it.
 import { useEffect, useState, type ReactNode } from "react";
 import { useParams } from "react-router";
-import { Spinner } from "../../ui";
+import { errorMessage } from "../../backend/errors";
+import { ReadFailure, Spinner } from "../../ui";
 import { meetingPageKind } from "./meetingDerived";
 import { useMeetingStore } from "./meetingStore";
 import type { Meeting } from "./meetingTypes";
@@ -25,23 +26,28 @@ export interface MeetingPageSlots {
 export function MeetingPage({ live, detail, startRecording, joinMeeting }: MeetingPageSlots) {
   const { id = "" } = useParams();
   const meeting = useMeetingStore((state) => state.meetings.find((row) => row.id === id) ?? null);
-  const [settledFor, setSettledFor] = useState<string | null>(null);
+  // The read of a meeting the store does not hold: a failed one is no missing meeting.
+  const [settled, setSettled] = useState<{ id: string; error: string | null } | null>(null);
+  const [attempt, setAttempt] = useState(0);
+  const settledFor = settled?.id ?? null;
 
   useEffect(() => {
-    if (meeting || settledFor === id) return;
+    if (meeting) return;
     let cancelled = false;
-    void useMeetingStore
+    setSettled(null);
+    useMeetingStore
       .getState()
-      .getMeeting(id)
-      .finally(() => {
-        if (!cancelled) setSettledFor(id);
-      });
+      .fetchMeeting(id)
+      .then(
+        () => !cancelled && setSettled({ id, error: null }),
+        (error: unknown) => !cancelled && setSettled({ id, error: errorMessage(error) }),
+      );
     return () => {
       cancelled = true;
     };
-    // Asked once per id; a later row comes in through the store.
+    // Asked once per id (and per retry); a later row comes in through the store.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [id]);
+  }, [id, attempt]);
 
   const processing = meeting?.status === "processing";
   useEffect(() => {
@@ -61,6 +67,13 @@ export function MeetingPage({ live, detail, startRecording, joinMeeting }: Meeti
     return (
       <div className="flex h-screen items-center justify-center">
         <Spinner />
+      </div>
+    );
+  }
+  if (!meeting && settled?.error) {
+    return (
+      <div className="flex h-screen items-center justify-center p-6">
+        <ReadFailure title="Couldn't load this meeting" reason={settled.error} retry={() => setAttempt((count) => count + 1)} />
       </div>
     );
   }

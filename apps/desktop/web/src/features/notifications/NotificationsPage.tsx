@@ -1,5 +1,6 @@
 import { Bell } from "lucide-react";
-import { Button } from "../../ui";
+import { readOfStore } from "../../lib/read";
+import { Button, ReadView } from "../../ui";
 import { unreadLine } from "./NotificationBell";
 import { NotificationItem } from "./NotificationItem";
 import { useNotificationStore } from "./notificationStore";
@@ -7,6 +8,9 @@ import { useNotificationStore } from "./notificationStore";
 export function NotificationsPage() {
   const notifications = useNotificationStore((state) => state.notifications);
   const markAllRead = useNotificationStore((state) => state.markAllRead);
+  const loaded = useNotificationStore((state) => state.loaded);
+  const lastError = useNotificationStore((state) => state.lastError);
+  const read = readOfStore(notifications, { loading: !loaded, error: lastError });
   const unread = notifications.filter((notification) => !notification.read).length;
 
   return (
@@ -14,7 +18,7 @@ export function NotificationsPage() {
       <div className="flex items-center justify-between">
         <div>
           <h2 className="text-lg font-semibold">Notifications</h2>
-          <p className="text-sm text-muted">{unreadLine(unread)}</p>
+          {read.state === "ready" && <p className="text-sm text-muted">{unreadLine(unread)}</p>}
         </div>
         {unread > 0 && (
           <Button variant="outline" size="sm" onClick={() => void markAllRead()}>
@@ -22,21 +26,25 @@ export function NotificationsPage() {
           </Button>
         )}
       </div>
-      {notifications.length === 0 ? (
-        <div className="flex flex-col items-center gap-2 rounded-xl border border-dashed border-border p-10 text-center">
-          <Bell className="h-6 w-6 text-muted" aria-hidden />
-          <p className="font-medium">No notifications yet</p>
-          <p className="max-w-sm text-sm text-muted">
-            Meeting summaries, action items, and announcements from the Velmor team will show up here.
-          </p>
-        </div>
-      ) : (
-        <div className="space-y-2">
-          {notifications.map((notification) => (
-            <NotificationItem key={notification.id} notification={notification} />
-          ))}
-        </div>
-      )}
+      <ReadView read={read} failureTitle="Couldn't load notifications" retry={() => void useNotificationStore.getState().load()}>
+        {() =>
+          notifications.length === 0 ? (
+            <div className="flex flex-col items-center gap-2 rounded-xl border border-dashed border-border p-10 text-center">
+              <Bell className="h-6 w-6 text-muted" aria-hidden />
+              <p className="font-medium">No notifications yet</p>
+              <p className="max-w-sm text-sm text-muted">
+                Meeting summaries, action items, and announcements from the Velmor team will show up here.
+              </p>
+            </div>
+          ) : (
+            <div className="space-y-2">
+              {notifications.map((notification) => (
+                <NotificationItem key={notification.id} notification={notification} />
+              ))}
+            </div>
+          )
+        }
+      </ReadView>
     </div>
   );
 }

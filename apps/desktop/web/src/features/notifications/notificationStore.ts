@@ -42,6 +42,10 @@ export function toNotification(row: Record<string, unknown>): Notification {
 interface NotificationState {
   notifications: Notification[];
   isLoading: boolean;
+  /** A load answered the list shown (false from the start and after a clear). */
+  loaded: boolean;
+  /** Why the last load failed; null once one succeeds. */
+  lastError: string | null;
   load: (userId?: string) => Promise<void>;
   subscribe: (userId?: string) => () => void;
   clear: () => void;
@@ -79,24 +83,31 @@ export const useNotificationStore = create<NotificationState>((set, get) => {
   return {
     notifications: [],
     isLoading: false,
+    loaded: false,
+    lastError: null,
     async load(userId) {
       const user = userId ?? signedInUser();
       if (!user) {
         rows.clear();
+        set({ loaded: false, lastError: null });
         return;
       }
       set({ isLoading: true });
       try {
         await rows.load(user);
       } finally {
-        set({ isLoading: false });
+        const { error } = rows.status();
+        set({ isLoading: false, lastError: error, ...(error ? {} : { loaded: true }) });
       }
     },
     subscribe(userId) {
       const user = userId ?? signedInUser();
       return user ? rows.subscribe(user) : () => {};
     },
-    clear: rows.clear,
+    clear: () => {
+      rows.clear();
+      set({ loaded: false, lastError: null });
+    },
     async markRead(id) {
       const notification = get().notifications.find((candidate) => candidate.id === id);
       if (!notification || notification.read) return;

@@ -2,7 +2,8 @@ import { useEffect, useMemo, useState } from "react";
 import { useNavigate } from "react-router";
 import { formatTime, relativeDayLabel } from "../../lib/format";
 import { mergeClasses } from "../../lib/mergeClasses";
-import { Avatar, Badge, EmptyState, Tabs, TabsList, TabsTrigger } from "../../ui";
+import { readOfStore } from "../../lib/read";
+import { Avatar, Badge, EmptyState, ReadView, Tabs, TabsList, TabsTrigger } from "../../ui";
 import { SearchField } from "./PageBits";
 import { readSenderAddresses } from "./sharedMeeting";
 import { useShareStore } from "./shareStore";
@@ -16,7 +17,8 @@ export interface SharedInboxPageProps {
 
 /** "Shared with me": the meetings others shared with the user. */
 export function SharedInboxPage({ meetingTitleOf }: SharedInboxPageProps) {
-  const { incoming, isLoading, loadShares } = useShareStore();
+  const { incoming, loaded, lastError, loadShares } = useShareStore();
+  const read = readOfStore(incoming, { loading: !loaded, error: lastError });
   const [tab, setTab] = useState<"all" | "unread">("all");
   const [query, setQuery] = useState("");
 
@@ -35,7 +37,11 @@ export function SharedInboxPage({ meetingTitleOf }: SharedInboxPageProps) {
     <div className="mx-auto flex max-w-3xl flex-col gap-4 p-6">
       <div>
         <h1 className="text-xl font-semibold">Shared with me</h1>
-        <p className="text-sm text-muted" data-testid="inbox-subtitle">{counts.subtitle}</p>
+        {read.state === "ready" && (
+          <p className="text-sm text-muted" data-testid="inbox-subtitle">
+            {counts.subtitle}
+          </p>
+        )}
       </div>
       <div className="flex flex-wrap items-center justify-between gap-3">
         <Tabs value={tab} onValueChange={(value) => setTab(value as "all" | "unread")}>
@@ -46,25 +52,32 @@ export function SharedInboxPage({ meetingTitleOf }: SharedInboxPageProps) {
         </Tabs>
         <SearchField placeholder="Search by sender or message" value={query} onChange={setQuery} />
       </div>
-      {isLoading && incoming.length === 0 ? (
-        <p className="text-sm text-muted">Loading shares…</p>
-      ) : shown.length === 0 ? (
-        <EmptyState
-          title={tab === "unread" ? "No unread shares" : "Nothing shared yet"}
-          description="When someone shares a meeting with you on Velmor, it lands here. You can read the summary and (if granted) browse the transcript."
-        />
-      ) : (
-        groupByAge(shown).map((group) => (
-          <section key={group.label} className="flex flex-col gap-2">
-            <h2 className="text-xs font-medium uppercase text-muted">
-              {group.label} · {group.shares.length}
-            </h2>
-            {group.shares.map((share) => (
-              <InboxRow key={share.id} share={share} title={meetingTitleOf(share.meeting_id)} />
-            ))}
-          </section>
-        ))
-      )}
+      <ReadView
+        read={read}
+        failureTitle="Couldn't load shares"
+        retry={() => void loadShares()}
+        loading={<p className="text-sm text-muted">Loading shares…</p>}
+      >
+        {() =>
+          shown.length === 0 ? (
+            <EmptyState
+              title={tab === "unread" ? "No unread shares" : "Nothing shared yet"}
+              description="When someone shares a meeting with you on Velmor, it lands here. You can read the summary and (if granted) browse the transcript."
+            />
+          ) : (
+            groupByAge(shown).map((group) => (
+              <section key={group.label} className="flex flex-col gap-2">
+                <h2 className="text-xs font-medium uppercase text-muted">
+                  {group.label} · {group.shares.length}
+                </h2>
+                {group.shares.map((share) => (
+                  <InboxRow key={share.id} share={share} title={meetingTitleOf(share.meeting_id)} />
+                ))}
+              </section>
+            ))
+          )
+        }
+      </ReadView>
     </div>
   );
 }

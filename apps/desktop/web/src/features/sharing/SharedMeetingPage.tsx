@@ -4,7 +4,7 @@ import { useNavigate, useParams } from "react-router";
 import { errorMessage } from "../../backend/errors";
 import { formatTime, relativeDayLabel } from "../../lib/format";
 import { openExternal } from "../../native";
-import { Avatar, Badge, BrandMark, Button, Card, CardContent, CardHeader, CardTitle, Spinner } from "../../ui";
+import { Avatar, Badge, BrandMark, Button, Card, CardContent, CardHeader, CardTitle, ReadFailure, Spinner } from "../../ui";
 import { readSharedMeeting, type SharedMeetingView } from "./sharedMeeting";
 import { useShareStore } from "./shareStore";
 import { emailInitials, isRevoked } from "./shareText";
@@ -22,6 +22,7 @@ export function SharedMeetingPage() {
   const navigate = useNavigate();
   const recordIncomingView = useShareStore((s) => s.recordIncomingView);
   const [state, setState] = useState<Loaded>({ kind: "loading" });
+  const [attempt, setAttempt] = useState(0);
   const recorded = useRef<string | null>(null);
 
   useEffect(() => {
@@ -40,7 +41,7 @@ export function SharedMeetingPage() {
     return () => {
       live = false;
     };
-  }, [id, recordIncomingView]);
+  }, [id, recordIncomingView, attempt]);
 
   const backToInbox = (
     <Button variant="outline" onClick={() => navigate("/shared")}>
@@ -49,10 +50,18 @@ export function SharedMeetingPage() {
   );
 
   if (state.kind === "loading") return <div className="flex h-full items-center justify-center p-10"><Spinner /></div>;
+  if (state.kind === "error") {
+    return (
+      <div className="mx-auto flex max-w-xl flex-col items-start gap-3 p-6">
+        <ReadFailure title="Couldn't load this share" reason={state.message} retry={() => setAttempt((count) => count + 1)} />
+        {backToInbox}
+      </div>
+    );
+  }
   if (state.kind !== "ready") {
     return (
       <div className="mx-auto flex max-w-xl flex-col items-start gap-3 p-6">
-        <p className="text-sm">{state.kind === "error" ? state.message : "This share doesn't exist, or it's been revoked, or it's not for you."}</p>
+        <p className="text-sm">This share doesn't exist, or it's been revoked, or it's not for you.</p>
         {backToInbox}
       </div>
     );

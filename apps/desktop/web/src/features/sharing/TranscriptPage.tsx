@@ -7,7 +7,7 @@ import { formatClock, formatTime, relativeDayLabel } from "../../lib/format";
 import { mergeClasses } from "../../lib/mergeClasses";
 import { useAuthStore } from "../../stores/authStore";
 import { Toasts } from "../../stores/toastStore";
-import { Avatar, Button, Spinner } from "../../ui";
+import { Avatar, Button, ReadFailure, Spinner } from "../../ui";
 import { useMeetingStore } from "../meetings";
 import { BackButton, SearchField } from "./PageBits";
 import { chunkToLine, copyAllText, markMatches, mergeLines, searchLines, speakerInitials, transcriptLength, type Line, type TranscriptChunk } from "./transcript";
@@ -103,13 +103,8 @@ export function TranscriptPage({ askAbout }: TranscriptPageProps) {
   if (state.kind === "failed") {
     return (
       <div className="flex h-screen flex-col items-center justify-center gap-3">
-        <p role="alert">Couldn't load this meeting: {state.message}</p>
-        <div className="flex gap-2">
-          <Button variant="outline" onClick={retry}>
-            Try again
-          </Button>
-          <Button onClick={() => navigate("/")}>Back to dashboard</Button>
-        </div>
+        <ReadFailure title="Couldn't load this meeting" reason={state.message} retry={retry} />
+        <Button onClick={() => navigate("/")}>Back to dashboard</Button>
       </div>
     );
   }

@@ -26,6 +26,8 @@ interface ShareState {
   incoming: MeetingShare[];
   isLoading: boolean;
   lastError: string | null;
+  /** A load answered the lists shown (false from the start and after a clear). */
+  loaded: boolean;
   loadShares: () => Promise<void>;
   createShare: (input: CreateShareInput) => Promise<CreateShareResult>;
   revokeOutgoing: (shareId: string) => Promise<void>;
@@ -75,13 +77,14 @@ export const useShareStore = create<ShareState>((set, get) => ({
   incoming: [],
   isLoading: false,
   lastError: null,
+  loaded: false,
 
   loadShares: async () => {
     const current = answers.latest();
     set({ isLoading: true, lastError: null });
     try {
       const lists = await readLists();
-      if (current()) set({ ...lists, isLoading: false });
+      if (current()) set({ ...lists, isLoading: false, loaded: true });
     } catch (error) {
       if (current()) set({ isLoading: false, lastError: errorMessage(error) });
     }
@@ -138,6 +141,6 @@ export const useShareStore = create<ShareState>((set, get) => ({
   upsertIncoming: (share) => set((state) => ({ incoming: upsert(state.incoming, share) })),
   clear: () => {
     answers.reset();
-    set({ outgoing: [], incoming: [], isLoading: false, lastError: null });
+    set({ outgoing: [], incoming: [], isLoading: false, lastError: null, loaded: false });
   },
 }));

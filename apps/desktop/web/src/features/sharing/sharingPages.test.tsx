@@ -66,7 +66,8 @@ describe("failed reads", () => {
   it("the transcript page says a failed meeting read is a failure, not a missing meeting, and reads again", async () => {
     seed(["meetings"]);
     open("/meeting/m1/transcript");
-    await screen.findByText("Couldn't load this meeting: statement timeout", undefined, SLOW);
+    await screen.findByText("Couldn't load this meeting", undefined, SLOW);
+    expect(screen.getByText("statement timeout")).toBeTruthy();
     expect(screen.queryByText("Meeting not found.")).toBeNull();
 
     standIn.db.failTable("meetings", null);
