@@ -69,7 +69,7 @@ describe("a failure keeps its reason", () => {
       return null;
     });
     const { meetingActionWork } = await import("../../src/app/meetingActions");
-    const stop = await meetingActionWork.start();
+    const stop = await meetingActionWork.start({ navigate: vi.fn() as never });
     try {
       shell.deliver("meeting_action", { action: "join", meetingUrl: "https://meet.example.com/abc", title: "Standup" });
       await vi.waitFor(() => expect(errorToasts()).toEqual([["Couldn't open meeting link", "no browser is configured"]]), { timeout: 10_000 });
