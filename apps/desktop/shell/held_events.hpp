@@ -3,13 +3,16 @@
 // reloading (or being restored after its web process ended) has no listeners until its
 // interface has started again, and what the native side emits meanwhile would be lost.
 // Only the events named when holding is set up are kept, at most `limit` of each (the
-// oldest go first); the page gets them, in order, when it starts listening.
+// oldest go first, and the window logs it once); the page gets them, in order, when it
+// starts listening.
 //
 // A delivery can also be lost to a document that goes: one handed over just before a
 // reload reaches a page whose work on it (saving it, say) dies with it, or reaches the new
 // document before its interface listens. Of the events `resent` names, the newest
 // `resent.limit` deliveries a document was handed are therefore held again when it goes,
 // ahead of what came meanwhile; the page takes each such event once, whichever way it came.
+// What a page is handed when it starts listening counts as handed to it too: a page that
+// goes again before it has acted on those gets them once more.
 #include <cstddef>
 #include <deque>
 #include <iterator>
@@ -17,6 +20,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace velmor::shell {
@@ -37,12 +41,14 @@ class HeldEvents {
 
   bool holds(std::string_view event) const { return events_.contains(event); }
 
+  std::size_t limit() const { return limit_; }
+
   // Keeps a delivery of `event` (nothing for an event that is not held).
   void hold(std::string_view event, std::string delivery) {
     if (!holds(event) || limit_ == 0) return;
     auto& queue = held_[std::string(event)];
     queue.push_back(std::move(delivery));
-    while (queue.size() > limit_) queue.pop_front();
+    trim(std::string(event), queue);
   }
 
   // Notes a delivery of `event` handed to the page's current document.
@@ -59,19 +65,26 @@ class HeldEvents {
     for (auto& [event, recent] : handed_) {
       auto& queue = held_[event];
       queue.insert(queue.begin(), std::make_move_iterator(recent.begin()), std::make_move_iterator(recent.end()));
-      while (queue.size() > limit_) queue.pop_front();
+      trim(event, queue);
     }
     handed_.clear();
   }
 
-  // The deliveries of `event` kept so far, oldest first; they are no longer held.
-  std::vector<std::string> take(std::string_view event) {
+  // The deliveries of `event` kept so far, oldest first, for the page that now listens to
+  // it: they are no longer held, and count as handed to its document.
+  std::vector<std::string> hand_over(std::string_view event) {
     auto it = held_.find(event);
     if (it == held_.end()) return {};
     std::vector<std::string> taken(std::make_move_iterator(it->second.begin()), std::make_move_iterator(it->second.end()));
     held_.erase(it);
+    capped_.erase(std::string(event));
+    for (const std::string& delivery : taken) delivered(event, delivery);
     return taken;
   }
+
+  // The events that began dropping deliveries for the cap since the last call: each run of
+  // drops is reported once, until its queue is handed over.
+  std::vector<std::string> newly_capped() { return std::exchange(newly_capped_, {}); }
 
   std::size_t size(std::string_view event) const {
     auto it = held_.find(event);
@@ -85,6 +98,15 @@ class HeldEvents {
   std::map<std::string, std::deque<std::string>, std::less<>> held_;
   // Per resent event, the newest deliveries handed to the current document.
   std::map<std::string, std::deque<std::string>, std::less<>> handed_;
+  // Events whose queue has dropped deliveries since it was last handed over.
+  std::set<std::string, std::less<>> capped_;
+  std::vector<std::string> newly_capped_;
+
+  void trim(const std::string& event, std::deque<std::string>& queue) {
+    if (queue.size() <= limit_) return;
+    queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(queue.size() - limit_));
+    if (capped_.insert(event).second) newly_capped_.push_back(event);
+  }
 };
 
 }  // namespace velmor::shell

@@ -314,7 +314,12 @@ void WebWindow::set_listening(const std::string& event, bool listening) {
   }
   listened_.insert(event);
   // What the page missed while it did not listen reaches it first, in order.
-  for (const std::string& script : held_.take(event)) (void)eval(script);
+  for (const std::string& script : held_.hand_over(event)) (void)eval(script);
+}
+
+void WebWindow::log_held_events_dropped() {
+  for (const std::string& event : held_.newly_capped())
+    log::warn(kTarget, "window {} · more than {} {} events held for its page; dropping the oldest", label_, held_.limit(), event);
 }
 
 void WebWindow::deliver(const std::string& event, const std::string& script) {
@@ -323,12 +328,14 @@ void WebWindow::deliver(const std::string& event, const std::string& script) {
     held_.delivered(event, script);
   } else {
     held_.hold(event, script);
+    log_held_events_dropped();
   }
 }
 
 void WebWindow::document_gone() {
   listened_.clear();
   held_.document_gone();
+  log_held_events_dropped();
 }
 
 bool WebWindow::listens_to(std::string_view event) const { return listened_.contains(event); }

@@ -131,6 +131,8 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   PendingShow pending_show_ = PendingShow::Nothing;
   std::set<std::string, std::less<>> listened_;
   HeldEvents held_;
+  // Logs, once per run of drops, an event whose held deliveries went over the cap.
+  void log_held_events_dropped();
   // The last button press in the page, from which a drag starts.
   struct Press {
     unsigned button = 0;

@@ -7,6 +7,7 @@
 #include "shell/bridge.hpp"
 #include "shell/deep_link.hpp"
 #include "shell/fs_scope.hpp"
+#include "shell/held_events.hpp"
 #include "shell/opener.hpp"
 #include "support/temp_dir.hpp"
 
@@ -45,6 +46,68 @@ TEST(BridgeWire, ScriptsCarryTextAsSafeLiterals) {
   EXPECT_NE(internals.find(R"(label: "main\"</script>\u2028")"), std::string::npos);
   EXPECT_EQ(shell::event_delivery_script("x", Json{{"t", "a\"b"}}),
             R"(window.__VELMOR_INTERNALS__ && window.__VELMOR_INTERNALS__.__deliver("x", {"t":"a\"b"});)");
+}
+
+// The held events of a window, driven as the window drives them: a delivery reaches the
+// page while it listens and is held otherwise; a page that starts listening is handed what
+// was held; a reload ends the document (and its listening).
+struct HeldEventsWindow {
+  shell::HeldEvents held;
+  bool listening = false;
+  std::vector<std::string> page;  // what the current document was given, in order
+  std::vector<std::string> capped;
+
+  void step(const std::string& step) {
+    if (step == "listen") {
+      listening = true;
+      for (const char* event : {"transcript_final", "transcript_error"})
+        for (auto& delivery : held.hand_over(event)) page.push_back(std::move(delivery));
+    } else if (step == "reload") {
+      listening = false;
+      page.clear();
+      held.document_gone();
+    } else {
+      // "f3": the third final, "e1": the first error
+      const std::string event = step[0] == 'f' ? "transcript_final" : "transcript_error";
+      if (listening) {
+        page.push_back(step);
+        held.delivered(event, step);
+      } else {
+        held.hold(event, step);
+      }
+    }
+    for (auto& event : held.newly_capped()) capped.push_back(std::move(event));
+  }
+};
+
+TEST(HeldEvents, APageGetsWhatItMissedAndWhatThePageBeforeMayNotHaveActedOn) {
+  struct Case {
+    const char* name;
+    std::size_t limit;
+    std::size_t resent;
+    std::vector<std::string> steps;
+    std::vector<std::string> page;
+    std::vector<std::string> capped;
+  };
+  const Case cases[] = {
+      {"what came while nobody listened, in order", 10, 2, {"f1", "e1", "f2", "listen"}, {"f1", "f2", "e1"}, {}},
+      {"the finals handed last come again after a reload, before what came meanwhile",
+       10, 2, {"listen", "f1", "f2", "f3", "e1", "reload", "f4", "listen"}, {"f2", "f3", "f4"}, {}},
+      {"two reloads close together: a hand-over counts as handed",
+       10, 5, {"listen", "f1", "f2", "reload", "listen", "reload", "listen"}, {"f1", "f2"}, {}},
+      {"over the cap the oldest go, reported once until handed over",
+       3, 0, {"f1", "f2", "f3", "f4", "f5", "listen", "reload", "f6", "f7", "f8", "f9", "listen"}, {"f7", "f8", "f9"},
+       {"transcript_final", "transcript_final"}},
+      {"finals handed again count towards the cap",
+       2, 3, {"listen", "f1", "f2", "f3", "reload", "listen"}, {"f2", "f3"}, {"transcript_final"}},
+  };
+  for (const Case& c : cases) {
+    HeldEventsWindow window{shell::HeldEvents({"transcript_final", "transcript_error"}, c.limit,
+                                              shell::ResentEvents{{"transcript_final"}, c.resent})};
+    for (const std::string& step : c.steps) window.step(step);
+    EXPECT_EQ(window.page, c.page) << c.name;
+    EXPECT_EQ(window.capped, c.capped) << c.name;
+  }
 }
 
 TEST(AssetProtocol, PagesGetThePolicyWithAFreshNonceFilesDoNot) {
