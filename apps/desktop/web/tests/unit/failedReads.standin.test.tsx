@@ -56,6 +56,13 @@ const rows: Record<string, Row> = {
   "/meetings": { empty: ["No meetings yet"] },
   "/calendar": { empty: ["Nothing scheduled"] },
   "/documents": { empty: ["No documents yet"] },
+  "/documents/:id": { open: "/documents/d1", empty: ["Document not found."] },
+  "/insights": { empty: ["No insights yet"] },
+  "/extend": { failure: "Couldn't load your connected services", empty: [] },
+  "/workspace": { empty: ["Start a workspace", "Create a workspace"] },
+  "/workspace/people": { empty: ["No workspace yet"] },
+  "/workspace/settings": { empty: ["No workspace yet"] },
+  "/invite/:token": { open: "/invite/tok-1", empty: [] },
   "/notifications": { empty: ["No notifications yet", "You're all caught up"] },
   "/shared": { empty: ["Nothing shared yet", "Nothing's been shared with you yet."] },
   "/shared/:id": { open: "/shared/s1", empty: ["This share doesn't exist"] },
@@ -109,10 +116,7 @@ const rows: Record<string, Row> = {
 };
 
 /** Routes whose pages still show a failed read as nothing there. */
-const NOT_YET = [
-  "/documents/:id", "/extend", "/insights", "/invite/:token", "/onboarding",
-  "/workspace", "/workspace/people", "/workspace/settings",
-];
+const NOT_YET = ["/onboarding"];
 
 const routeOf = (key: string, row: Row) => row.route ?? key.split(" ")[0];
 

@@ -4,7 +4,7 @@ import { useParams } from "react-router";
 import { errorMessage } from "../../backend/errors";
 import { relativeDayLabel } from "../../lib/format";
 import { Toasts } from "../../stores/toastStore";
-import { Badge, Button, Card, CardContent, Skeleton, Spinner, Tooltip } from "../../ui";
+import { Badge, Button, Card, CardContent, ReadFailure, Skeleton, Spinner, Tooltip } from "../../ui";
 import { useBackNavigation } from "../knowledge";
 import { useMeetingStore } from "../meetings";
 import { DocumentStateBadge } from "./components/DocumentStateBadge";
@@ -55,6 +55,7 @@ function DocumentView({ id, FillSection }: DocumentPageSlots & { id: string }) {
   const [fields, setFields] = useState<DocumentField[]>(() => normalizeDocumentFields(cached?.fields));
   const [loading, setLoading] = useState(true);
   const [loadError, setLoadError] = useState<string | null>(null);
+  const [attempt, setAttempt] = useState(0);
   const [action, setAction] = useState<DocumentPageAction | null>(null);
   const running = useRef(false);
 
@@ -77,7 +78,7 @@ function DocumentView({ id, FillSection }: DocumentPageSlots & { id: string }) {
     return () => {
       cancelled = true;
     };
-  }, [id, takeDocument]);
+  }, [id, takeDocument, attempt]);
 
   useEffect(() => {
     const meetings = useMeetingStore.getState();
@@ -110,8 +111,10 @@ function DocumentView({ id, FillSection }: DocumentPageSlots & { id: string }) {
             <Skeleton className="h-7 w-1/2" />
             <Skeleton className="h-4 w-1/3" />
           </div>
+        ) : loadError ? (
+          <ReadFailure className="mt-6" title="Couldn't load this document" reason={loadError} retry={() => setAttempt((count) => count + 1)} />
         ) : (
-          <p className="mt-6 text-sm text-muted">{loadError ?? "Document not found."}</p>
+          <p className="mt-6 text-sm text-muted">Document not found.</p>
         )}
       </div>
     );

@@ -2,6 +2,7 @@
 // settings; fetched once per user and page load by whoever needs it first.
 import { create } from "zustand";
 import { BackendClient } from "../../backend/client";
+import { errorMessage } from "../../backend/errors";
 import { answerGuard } from "../../lib/lateAnswers";
 import { useAuthStore } from "../../stores/authStore";
 
@@ -9,6 +10,8 @@ interface IntegrationState {
   /** A load has finished, successfully or not. */
   loaded: boolean;
   loading: boolean;
+  /** Why the last load failed; null once one succeeds. */
+  loadError: string | null;
   /** The signed-in user the loaded data belongs to. */
   userId: string | null;
   connectedIds: string[];
@@ -17,7 +20,7 @@ interface IntegrationState {
   reset: () => void;
 }
 
-const INITIAL = { loaded: false, loading: false, userId: null, connectedIds: [], skillAutorun: {} };
+const INITIAL = { loaded: false, loading: false, loadError: null, userId: null, connectedIds: [], skillAutorun: {} };
 
 /** The non-empty strings of one column, or a failure. */
 async function column(table: string, name: string): Promise<string[]> {
@@ -54,11 +57,13 @@ export const useIntegrationStore = create<IntegrationState>((set, get) => ({
         column("external_calendar_connections_public", "provider"),
         skillAutorunOf(userId),
       ]);
-      if (current()) set({ connectedIds: [...new Set([...connectors, ...providers])], skillAutorun, loaded: true, userId });
+      if (current()) {
+        set({ connectedIds: [...new Set([...connectors, ...providers])], skillAutorun, loaded: true, loadError: null, userId });
+      }
     } catch (error) {
       if (!current()) return;
       console.warn("capabilities load failed", error);
-      set({ loaded: true, userId });
+      set({ loaded: true, userId, loadError: errorMessage(error) });
     } finally {
       if (current()) set({ loading: false });
     }

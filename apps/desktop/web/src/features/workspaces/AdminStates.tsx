@@ -1,5 +1,5 @@
 // The loading and empty states the people and settings pages share.
-import { Button, EmptyState, Spinner } from "../../ui";
+import { Button, EmptyState, ReadFailure, Spinner } from "../../ui";
 import type { WorkspaceAdmin } from "./useWorkspaceAdmin";
 
 /** A spinner, the load failure, or "No workspace yet"; null once there is a workspace to show. */
@@ -11,17 +11,16 @@ export function AdminStates({ admin }: { admin: WorkspaceAdmin }) {
       </div>
     );
   }
-  if (admin.loadError || !admin.workspace) {
+  if (admin.loadError) {
+    return <ReadFailure title="Couldn't load this workspace" reason={admin.loadError} retry={() => void admin.load()} />;
+  }
+  if (!admin.workspace) {
     const retry = (
       <Button variant="outline" size="sm" onClick={() => void admin.load()}>
         Retry
       </Button>
     );
-    return admin.loadError ? (
-      <EmptyState title="Couldn't load this workspace" description={admin.loadError} action={retry} />
-    ) : (
-      <EmptyState title="No workspace yet" description="Your workspace is being set up. Refresh in a moment." action={retry} />
-    );
+    return <EmptyState title="No workspace yet" description="Your workspace is being set up. Refresh in a moment." action={retry} />;
   }
   return null;
 }

@@ -5,7 +5,7 @@ import { useEffect, useRef, useState, type ReactNode } from "react";
 import { Link, useParams } from "react-router";
 import { useAnswerGuard } from "../../lib/useAnswerGuard";
 import { useAuthStore } from "../../stores/authStore";
-import { BrandMark, Button, Card, CardContent, Spinner } from "../../ui";
+import { BrandMark, Button, Card, CardContent, ReadFailure, Spinner } from "../../ui";
 import { useWorkspaceStore } from "./workspaceStore";
 import { acceptWorkspaceInvite, previewWorkspaceInvite } from "./workspaceApi";
 import type { InviteAccepted } from "./types";
@@ -60,6 +60,7 @@ export function InviteAcceptPage() {
   const [offer, setOffer] = useState<InviteAccepted | null>(null);
   const [offerRead, setOfferRead] = useState(false);
   const [offerError, setOfferError] = useState<string | null>(null);
+  const [offerAttempt, setOfferAttempt] = useState(0);
   const [acceptance, setAcceptance] = useState<Acceptance>({ state: "idle" });
   const accepting = useRef(false);
   const userId = user?.id ?? null;
@@ -86,7 +87,7 @@ export function InviteAcceptPage() {
     return () => {
       live = false;
     };
-  }, [token, userId]);
+  }, [token, userId, offerAttempt]);
 
   async function join() {
     if (!token || accepting.current) return;
@@ -177,7 +178,9 @@ export function InviteAcceptPage() {
         Its members will share its accounts, brain and documents with you, and you with them. Signed in as {user.email}.
       </p>
       {offer?.already_member && <p className="text-muted">You're already a member of this workspace.</p>}
-      {offerError && <p className="text-danger">Couldn't read this invite: {offerError}</p>}
+      {offerError && (
+        <ReadFailure compact title="Couldn't read this invite" reason={offerError} retry={() => setOfferAttempt((count) => count + 1)} />
+      )}
       <Button onClick={() => void join()}>Join workspace</Button>
       <Button variant="outline" asChild>
         <Link to="/">Not now</Link>

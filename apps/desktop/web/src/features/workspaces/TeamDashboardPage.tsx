@@ -8,7 +8,7 @@ import { relativeAgo } from "../../lib/dates";
 import { initialsOf } from "../../lib/format";
 import { mergeClasses } from "../../lib/mergeClasses";
 import { Toasts } from "../../stores/toastStore";
-import { Avatar, Badge, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Input, Spinner, Tooltip } from "../../ui";
+import { Avatar, Badge, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Input, ReadFailure, Spinner, Tooltip } from "../../ui";
 import { people } from "./AdminStates";
 import { getManagerOverview } from "./workspaceApi";
 import { activeWorkspace, useWorkspaceStore } from "./workspaceStore";
@@ -173,6 +173,7 @@ function Overview({ overview }: { overview: ManagerOverview }) {
 
 export function TeamDashboardPage() {
   const loaded = useWorkspaceStore((state) => state.loaded);
+  const loadError = useWorkspaceStore((state) => state.loadError);
   const workspace = useWorkspaceStore(activeWorkspace);
   const workspaceId = workspace?.id ?? null;
   const [overview, setOverview] = useState<ManagerOverview | null>(null);
@@ -203,6 +204,12 @@ export function TeamDashboardPage() {
     void refresh();
   }, [refresh]);
 
+  // Workspaces that could not be read are not "no workspace": that would offer to start one.
+  if (loaded && !workspace && loadError) {
+    return (
+      <ReadFailure title="Couldn't load your workspaces" reason={loadError} retry={() => void useWorkspaceStore.getState().load(true)} />
+    );
+  }
   if (loaded && !workspace) return <StartWorkspace />;
 
   return (
@@ -231,12 +238,7 @@ export function TeamDashboardPage() {
         </Tooltip>
       </div>
       {error ? (
-        <Card className="flex items-center justify-between gap-4 p-4 text-sm">
-          <p className="text-danger">{error}</p>
-          <Button size="sm" variant="outline" onClick={() => void refresh()}>
-            Retry
-          </Button>
-        </Card>
+        <ReadFailure title="Couldn't load your team dashboard" reason={error} retry={() => void refresh()} />
       ) : overview ? (
         <Overview overview={overview} />
       ) : (

@@ -130,7 +130,8 @@ describe("the invitation page", () => {
   it("tells someone signed in with another address why they can't join", async () => {
     await signInAs(MEMBER);
     renderAt("/invite/tok-1");
-    expect(await screen.findByText(/Couldn't read this invite: This invite was sent to nat@example.com/, undefined, LOADED)).toBeTruthy();
+    expect(await screen.findByText("Couldn't read this invite", undefined, LOADED)).toBeTruthy();
+    expect(screen.getByText(/This invite was sent to nat@example.com/)).toBeTruthy();
     await act(async () => fireEvent.click(screen.getByRole("button", { name: "Join workspace" })));
     const failed = await screen.findByText("Couldn't accept the invite", undefined, LOADED);
     expect(within(failed.parentElement!.parentElement!).getByText(/Sign in with that address/)).toBeTruthy();

@@ -2,6 +2,7 @@
 // lens ("me" or "team") that follows from it. The active workspace scopes the meeting,
 // account and document stores; it is remembered per user in local storage.
 import { create } from "zustand";
+import { errorMessage } from "../../backend/errors";
 import { readStored, removeStored, userStorageKey, writeStored, type UserStorageKey } from "../../lib/storage";
 import { createWorkspace, listMyWorkspaces, mergeKnowledgeIntoWorkspace, sessionUserId } from "./workspaceApi";
 import type { Lens, Workspace } from "./types";
@@ -37,6 +38,8 @@ interface WorkspaceState {
   workspaces: Workspace[];
   activeWorkspaceId: string | null;
   loaded: boolean;
+  /** Why the last list of workspaces could not be read; null once one is. */
+  loadError: string | null;
   currentUserId: string | null;
   load: (force?: boolean) => Promise<void>;
   setActive: (id: string) => void;
@@ -52,6 +55,7 @@ export const useWorkspaceStore = create<WorkspaceState>((set, get) => ({
   workspaces: [],
   activeWorkspaceId: null,
   loaded: false,
+  loadError: null,
   currentUserId: null,
 
   load: async (force = false) => {
@@ -69,7 +73,7 @@ export const useWorkspaceStore = create<WorkspaceState>((set, get) => ({
       workspaces = await listMyWorkspaces();
     } catch (error) {
       console.warn("[workspace] listing the user's workspaces failed", error);
-      if (mine === generation) set({ loaded: true, currentUserId: userId });
+      if (mine === generation) set({ loaded: true, currentUserId: userId, loadError: errorMessage(error) });
       return;
     }
     if (mine !== generation) return;
@@ -77,7 +81,7 @@ export const useWorkspaceStore = create<WorkspaceState>((set, get) => ({
     const stored = readStored(activeWorkspaceKey(userId));
     const active = workspaces.some((workspace) => workspace.id === stored) ? stored : personalWorkspaceRule(workspaces);
     if (active) writeStored(activeWorkspaceKey(userId), active);
-    set({ workspaces, activeWorkspaceId: active, loaded: true, currentUserId: userId });
+    set({ workspaces, activeWorkspaceId: active, loaded: true, currentUserId: userId, loadError: null });
   },
 
   setActive: (id) => {
@@ -88,7 +92,7 @@ export const useWorkspaceStore = create<WorkspaceState>((set, get) => ({
 
   reset: () => {
     generation++;
-    set({ workspaces: [], activeWorkspaceId: null, loaded: false, currentUserId: null });
+    set({ workspaces: [], activeWorkspaceId: null, loaded: false, currentUserId: null, loadError: null });
   },
 
   createTeam: async (name) => {

@@ -15,7 +15,7 @@ import {
   type LucideIcon,
 } from "lucide-react";
 import { useEffect, type ReactNode } from "react";
-import { Badge, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Switch, Tabs, TabsContent, TabsList, TabsTrigger, Tooltip } from "../../../ui";
+import { Badge, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, ReadFailure, Switch, Tabs, TabsContent, TabsList, TabsTrigger, Tooltip } from "../../../ui";
 import { useFeedbackPanelStore } from "../../feedback";
 import { connectedConnectors, hasConnectedCrm, skillCatalog, type Skill } from "../catalog";
 import { useIntegrationStore } from "../integrationStore";
@@ -126,7 +126,7 @@ function AppsTab() {
 }
 
 export function AppsAndSkillsPage() {
-  const { loaded, connectedIds, load } = useIntegrationStore();
+  const { loaded, loadError, connectedIds, load } = useIntegrationStore();
   useEffect(() => {
     void load();
   }, [load]);
@@ -141,6 +141,9 @@ export function AppsAndSkillsPage() {
           connect.
         </p>
       </div>
+      {loadError && (
+        <ReadFailure compact title="Couldn't load your connected services" reason={loadError} retry={() => void load(true)} />
+      )}
       <Tabs defaultValue="skills">
         <TabsList>
           <TabsTrigger value="skills">
@@ -150,7 +153,7 @@ export function AppsAndSkillsPage() {
             Apps <Badge variant="secondary" className="ml-1.5">0</Badge>
           </TabsTrigger>
           <TabsTrigger value="integrations">
-            Integrations {loaded && <Badge className="ml-1.5">{connectedCount}</Badge>}
+            Integrations {loaded && !loadError && <Badge className="ml-1.5">{connectedCount}</Badge>}
           </TabsTrigger>
         </TabsList>
         <TabsContent value="skills">

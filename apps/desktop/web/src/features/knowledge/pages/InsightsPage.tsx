@@ -2,7 +2,7 @@ import { RefreshCw } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
 import { errorMessage } from "../../../backend/errors";
 import { Toasts } from "../../../stores/toastStore";
-import { Button, EmptyState, Spinner } from "../../../ui";
+import { Button, EmptyState, ReadFailure, Spinner } from "../../../ui";
 import { listBrainEntities, synthesizeBrain } from "../brainApi";
 import { InsightCard, insightIcon } from "../components/InsightCard";
 import {
@@ -35,6 +35,9 @@ const FILTERS: Array<[InsightFilter, string]> = [
 export function InsightsPage() {
   const [insights, setInsights] = useState<Insight[]>([]);
   const [loading, setLoading] = useState(true);
+  // The first read failed: the page says so (no synthesis is asked for a list it could not read).
+  const [loadFailure, setLoadFailure] = useState<string | null>(null);
+  const [attempt, setAttempt] = useState(0);
   const [preparing, setPreparing] = useState(false);
   const [refreshing, setRefreshing] = useState(false);
   const [filter, setFilter] = useState<InsightFilter>("all");
@@ -45,7 +48,18 @@ export function InsightsPage() {
   useEffect(() => {
     let live = true;
     void (async () => {
-      const first = (await loadInsights()) ?? [];
+      setLoading(true);
+      setLoadFailure(null);
+      let first: Insight[];
+      try {
+        first = await listInsights();
+      } catch (error) {
+        if (live) {
+          setLoadFailure(errorMessage(error, "Couldn't load insights"));
+          setLoading(false);
+        }
+        return;
+      }
       if (!live) return;
       setInsights(first);
       setLoading(false);
@@ -69,7 +83,7 @@ export function InsightsPage() {
     return () => {
       live = false;
     };
-  }, []);
+  }, [attempt]);
 
   async function refresh() {
     setRefreshing(true);
@@ -141,6 +155,8 @@ export function InsightsPage() {
       </div>
       {loading ? (
         <Spinner className="m-6" />
+      ) : loadFailure ? (
+        <ReadFailure title="Couldn't load insights" reason={loadFailure} retry={() => setAttempt((count) => count + 1)} />
       ) : shown.length === 0 ? (
         preparing ? (
           <EmptyState
