@@ -29,11 +29,14 @@ constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
 using Parser = wire::request_parser<wire::string_body>;
 
 struct Connection {
-  explicit Connection(tcp::socket socket) : stream(std::move(socket)) {}
+  Connection(tcp::socket socket, std::uint64_t serial) : stream(std::move(socket)), serial(serial) {}
   beast::tcp_stream stream;
   beast::flat_buffer buffer;
-  // Set while the connection waits for its next request.
+  const std::uint64_t serial;  // order of acceptance: lower is older
+  // Set while the connection waits for its next request (until it is complete).
   const Parser* parser = nullptr;
+  // From a complete request until its answer is written.
+  bool answering = false;
 
   // Waiting for a request of which nothing has arrived yet: safe to drop on shutdown.
   bool idle() const { return parser && buffer.size() == 0 && !parser->got_some(); }
@@ -56,8 +59,9 @@ struct Server::Impl {
   const ServerOptions options;
   asio::steady_timer drained;  // woken when the last connection ends after the shutdown
   std::set<std::shared_ptr<Connection>> connections;
+  std::uint64_t accepted = 0;
   bool stopping = false;
-  bool refusing = false;  // at the connection limit since the last refusal was logged
+  bool at_limit = false;  // at the connection limit since that was last logged
 
   void begin_shutdown() {
     if (stopping) return;
@@ -71,20 +75,40 @@ struct Server::Impl {
 
   void forget(const std::shared_ptr<Connection>& connection) {
     connections.erase(connection);
-    if (connections.size() < options.max_connections) refusing = false;
+    if (connections.size() < options.max_connections) at_limit = false;
     if (stopping && connections.empty()) drained.cancel();
   }
 
-  // Closes a connection accepted over the limit, before a byte of it is read; says so
-  // once each time the limit is reached.
-  void refuse_over_limit(tcp::socket& socket) {
-    if (!refusing) {
-      refusing = true;
-      error_code ec;
-      auto local = acceptor.local_endpoint(ec);
-      log::warn(log::targets::kHttp, "http · {} connections open on port {}; refusing new ones until one ends",
-                connections.size(), ec ? 0 : local.port());
+  // Says once each time the limit is reached how new connections are taken.
+  void note_limit(std::string_view how) {
+    if (at_limit) return;
+    at_limit = true;
+    error_code ec;
+    auto local = acceptor.local_endpoint(ec);
+    log::warn(log::targets::kHttp, "http · {} connections open on port {}; {}", connections.size(),
+              ec ? 0 : local.port(), how);
+  }
+
+  // Makes room for a new connection at the limit: the oldest connection that has not
+  // delivered a complete request is closed. False when every open connection is being
+  // answered.
+  bool evict_oldest_waiting() {
+    std::shared_ptr<Connection> oldest;
+    for (const auto& connection : connections) {
+      if (!connection->answering && (!oldest || connection->serial < oldest->serial)) oldest = connection;
     }
+    if (!oldest) return false;
+    note_limit("closing the oldest that have not sent a request");
+    connections.erase(oldest);  // its task ends with the cancelled read and forgets it again
+    error_code ignored;
+    oldest->stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+    oldest->stream.socket().close(ignored);
+    return true;
+  }
+
+  // Closes a connection accepted over the limit, before a byte of it is read.
+  void refuse_over_limit(tcp::socket& socket) {
+    note_limit("refusing new ones while all are being answered");
     error_code ignored;
     socket.close(ignored);
   }
@@ -146,14 +170,16 @@ struct ReadOutcome {
 // asserts on some splits of the final chunk over TCP segments ("0\r\n\r" then "\n"),
 // which would abort a build with assertions and runs the parser past its checks in
 // others; no request byte reaches it this way.
-rt::Task<ReadOutcome> read_request(Connection& connection, Parser& parser) {
+rt::Task<ReadOutcome> read_request(const ServerOptions& options, Connection& connection, Parser& parser) {
   // The parser compares a stated length with its body limit as it ends the header.
+  connection.stream.expires_after(options.header_timeout);
   auto [header_error, header_read] = co_await wire::async_read_header(connection.stream, connection.buffer, parser, kTuple);
   if (header_error == wire::error::body_limit) co_return ReadOutcome{{}, unsigned(wire::status::payload_too_large)};
   if (header_error) co_return ReadOutcome{header_error};
   if (parser.get().find(wire::field::transfer_encoding) != parser.get().end()) {
     co_return ReadOutcome{{}, unsigned(wire::status::length_required)};
   }
+  connection.stream.expires_after(options.io_timeout);
   auto [body_error, body_read] = co_await wire::async_read(connection.stream, connection.buffer, parser, kTuple);
   co_return ReadOutcome{body_error};
 }
@@ -170,8 +196,7 @@ rt::Task<void> serve_requests(Server::Impl& server, Connection& connection) {
     Parser parser;
     parser.body_limit(server.options.body_limit);
     connection.parser = &parser;
-    connection.stream.expires_after(server.options.io_timeout);
-    auto read = co_await read_request(connection, parser);
+    auto read = co_await read_request(server.options, connection, parser);
     connection.parser = nullptr;
     // A request we cannot read or will not take gets our own answer; the connection
     // ends either way, since where its next request would begin is unknown.
@@ -181,6 +206,7 @@ rt::Task<void> serve_requests(Server::Impl& server, Connection& connection) {
     }
     if (read.error) co_return;
     auto request = parser.release();
+    connection.answering = true;
     unsigned version = request.version();
     bool keep_alive = request.keep_alive();
     Response response = co_await answer(server.router, to_request(std::move(request)));
@@ -188,6 +214,7 @@ rt::Task<void> serve_requests(Server::Impl& server, Connection& connection) {
     auto message = to_message(std::move(response), version, keep_alive && !server.stopping);
     connection.stream.expires_after(server.options.io_timeout);
     auto [write_error, written] = co_await wire::async_write(connection.stream, message, kTuple);
+    connection.answering = false;
     if (write_error || !message.keep_alive()) co_return;
   }
 }
@@ -226,11 +253,11 @@ rt::Task<std::optional<std::string>> accept_loop(std::shared_ptr<Server::Impl> s
       }
       continue;
     }
-    if (server->connections.size() >= server->options.max_connections) {
+    if (server->connections.size() >= server->options.max_connections && !server->evict_oldest_waiting()) {
       server->refuse_over_limit(socket);
       continue;
     }
-    auto connection = std::make_shared<Connection>(std::move(socket));
+    auto connection = std::make_shared<Connection>(std::move(socket), server->accepted++);
     server->connections.insert(connection);
     asio::co_spawn(server->acceptor.get_executor(), run_connection(server, connection),
                    [](std::exception_ptr fault) {

@@ -35,16 +35,23 @@ class Listener {
 };
 
 // Connections one server keeps open at a time. Far more than a page or a browser opens
-// to a loopback endpoint; a local program that opens more (idle or dribbling requests)
-// is refused instead of running the process out of descriptors.
+// to a loopback endpoint; it bounds the descriptors a local program can make the process
+// hold (idle or dribbling requests).
 inline constexpr std::size_t kMaxConcurrentConnections = 32;
 
 struct ServerOptions {
-  // How long a connection may take to deliver a request (or accept an answer) before it
-  // is dropped; bounds how long a half-sent request can hold up a shutdown.
+  // How long a connection may wait before its request's header is complete, counted from
+  // when it starts waiting for the request: a client sending a byte now and then cannot
+  // hold a connection for long.
+  std::chrono::milliseconds header_timeout = std::chrono::seconds(5);
+  // How long each further step may take (the request's body, the answer); bounds how
+  // long a half-sent request can hold up a shutdown.
   std::chrono::milliseconds io_timeout = std::chrono::seconds(30);
   std::size_t body_limit = 64 * 1024;
-  // A connection accepted while this many are open is closed at once, unanswered.
+  // A connection accepted while this many are open takes the place of the oldest one
+  // that has not delivered a complete request, so that a client that sends its request
+  // at once is always served; when every open connection is being answered, the new
+  // one is closed unanswered instead.
   std::size_t max_connections = kMaxConcurrentConnections;
 };
 

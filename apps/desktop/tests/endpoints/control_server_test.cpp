@@ -2,9 +2,12 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <regex>
+#include <vector>
 
+#include "shell/http/server.hpp"
 #include "shell/log.hpp"
 #include "src/endpoints/control_server.hpp"
 #include "src/lib.hpp"
@@ -127,6 +130,21 @@ TEST_F(ControlServerTest, RightTokenStopsTheRecordingAndAnswersItsResult) {
   EXPECT_EQ(reply->body, R"({"duration_seconds":12.5,"channels":2})");
   EXPECT_EQ(reply->header("content-type"), "application/json");
   EXPECT_EQ(reply->header("access-control-allow-origin"), "*");
+  EXPECT_EQ(stop.calls, 1);
+}
+
+// Another local program holding more connections than the endpoint keeps open, each
+// having sent a byte, cannot keep the pill's stop from being answered.
+TEST_F(ControlServerTest, IdleConnectionsOfAnotherProgramDoNotLockOutTheStop) {
+  stop.outcome = audio::StopRecordingResult{3.0, 1};
+  auto info = start();
+  std::vector<std::unique_ptr<testing::OpenConnection>> idle;
+  for (std::size_t i = 0; i < 2 * http::kMaxConcurrentConnections; ++i) {
+    idle.push_back(std::make_unique<testing::OpenConnection>(info.port, "P"));
+  }
+  auto reply = post_stop(info, info.token);
+  ASSERT_TRUE(reply) << "the stop went unanswered";
+  EXPECT_EQ(reply->status, 200);
   EXPECT_EQ(stop.calls, 1);
 }
 

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <memory>
 #include <regex>
+#include <vector>
 
+#include "shell/http/server.hpp"
 #include "shell/log.hpp"
 #include "src/commands.hpp"
 #include "src/endpoints/oauth_loopback.hpp"
@@ -111,6 +114,22 @@ TEST_F(OAuthLoopbackTest, MatchingCallbacksReportTheOutcomeAndEndTheReceiver) {
     EXPECT_TRUE(testing::wait_until_refused(port_of(flow))) << c.query;
   }
   EXPECT_TRUE(logged("[velmor_lib::oauth_loopback][INFO] oauth_loopback · callback received, shutting down"));
+}
+
+// Another local program holding more connections than the receiver keeps open, each
+// having sent a byte, cannot keep the browser's callback from arriving.
+TEST_F(OAuthLoopbackTest, IdleConnectionsOfAnotherProgramDoNotLockOutTheCallback) {
+  auto flow = start_google();
+  std::vector<std::unique_ptr<testing::OpenConnection>> idle;
+  for (std::size_t i = 0; i < 2 * http::kMaxConcurrentConnections; ++i) {
+    idle.push_back(std::make_unique<testing::OpenConnection>(port_of(flow), "G"));
+  }
+  auto reply = callback(flow, "state=" + flow.state + "&code=c1");
+  ASSERT_TRUE(reply) << "the callback went unanswered";
+  EXPECT_EQ(reply->status, 200);
+  auto event = app.backend->wait_for("oauth_callback", 1);
+  ASSERT_TRUE(event);
+  EXPECT_EQ(event->payload["code"], "c1");
 }
 
 TEST_F(OAuthLoopbackTest, MismatchedStateIsRefusedWithoutAnEventAndStillEndsTheReceiver) {

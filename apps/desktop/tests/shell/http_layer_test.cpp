@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "shell/http/query.hpp"
@@ -67,7 +68,7 @@ struct SlowServer {
   std::optional<http::Server> server;
   std::future<Status> served;
 
-  SlowServer() : release_answer(release.get_future().share()) {
+  explicit SlowServer(http::ServerOptions options = {}) : release_answer(release.get_future().share()) {
     auto listener = http::Listener::bind_loopback(0);
     port = listener.value().local_port().value();
     http::Router router;
@@ -75,7 +76,7 @@ struct SlowServer {
       return answer_when_released(&entered, release_answer);
     });
     router.route("GET", "/fast", [](http::Request) -> rt::Task<http::Response> { return fast(); });
-    server.emplace(std::move(listener).value(), std::move(router));
+    server.emplace(std::move(listener).value(), std::move(router), options);
     served = std::async(std::launch::async, [s = *server] { return rt::block_on(s.serve()); });
   }
 
@@ -197,40 +198,77 @@ std::size_t open_descriptors() {
 }
 
 // Local clients that connect and send a byte, and never more, would each hold one of the
-// server's descriptors until the read time-out. Beyond the limit they are closed at once;
-// once they go, a normal request is answered again.
-TEST(HttpServer, ConnectionsBeyondTheLimitAreClosedSoDescriptorsStayBounded) {
+// server's descriptors. At the limit each new connection takes the place of the oldest
+// one that has not sent a complete request: the descriptors stay bounded, and a client
+// that sends its request at once is answered however many such clients there are.
+TEST(HttpServer, AtTheLimitTheOldestIncompleteConnectionMakesRoomForANewOne) {
   SlowServer s;
   testing::LogCapture logs;
-  constexpr std::size_t kClients = 6 * http::kMaxConcurrentConnections;
+  constexpr std::size_t kLimit = http::kMaxConcurrentConnections;
+  constexpr std::size_t kClients = 6 * kLimit;
   const std::size_t before = open_descriptors();
   std::vector<std::unique_ptr<testing::OpenConnection>> idle;
   for (std::size_t i = 0; i < kClients; ++i) {
     idle.push_back(std::make_unique<testing::OpenConnection>(s.port, "G"));
     ASSERT_TRUE(idle.back()->connected()) << "client " << i;
   }
-
-  auto refused = [&] {
+  auto closed = [&](std::size_t from, std::size_t to) {
     std::size_t n = 0;
-    for (const auto& client : idle) n += client->closed_by_server() ? 1 : 0;
+    for (std::size_t i = from; i < to; ++i) n += idle[i]->closed_by_server() ? 1 : 0;
     return n;
   };
-  // Well within the 30 s read time-out, after which even an unlimited server lets go.
-  ASSERT_TRUE(eventually([&] { return refused() == kClients - http::kMaxConcurrentConnections; }, 10s))
-      << refused() << " of " << kClients << " clients refused";
+  // Well within the header deadline, after which every one of them goes anyway.
+  ASSERT_TRUE(eventually([&] { return closed(0, kClients - kLimit) == kClients - kLimit; }, 4s))
+      << closed(0, kClients) << " of " << kClients << " clients closed";
+  EXPECT_EQ(closed(kClients - kLimit, kClients), 0u) << "the newest clients keep their connections";
   const std::size_t held_by_server = open_descriptors() - before - kClients;
-  EXPECT_LE(held_by_server, http::kMaxConcurrentConnections + 2);
-  EXPECT_EQ(logs.containing("[http][WARN] http · 32 connections open on port").size(), 1u);  // once, not per refusal
+  EXPECT_LE(held_by_server, kLimit + 2);
+  EXPECT_EQ(logs.containing("[http][WARN] http · 32 connections open on port").size(), 1u);  // once, not per client
 
-  // At the limit a request is refused too, unanswered ...
-  EXPECT_FALSE(http_exchange(s.port, http_request("GET", "/fast"), 5s));
-  // ... and answered as soon as the idle clients have gone.
-  idle.clear();
-  std::optional<testing::HttpReply> fine;
-  EXPECT_TRUE(eventually([&] { return (fine = http_exchange(s.port, http_request("GET", "/fast"), 5s)).has_value(); }, 10s));
+  // A request sent at once is answered while they still hold every other connection.
+  auto fine = http_exchange(s.port, http_request("GET", "/fast"), 5s);
   ASSERT_TRUE(fine);
   EXPECT_EQ(fine->status, 200);
   EXPECT_EQ(fine->body, "fast");
+  EXPECT_TRUE(idle[kClients - kLimit]->wait_closed(5s)) << "the oldest waiting client made room for it";
+}
+
+// A connection whose request is being answered is never closed to make room: with all of
+// them busy, a new connection is closed unanswered instead.
+TEST(HttpServer, ConnectionsBeingAnsweredAreNotClosedToMakeRoom) {
+  http::ServerOptions options;
+  options.max_connections = 1;
+  SlowServer s(options);
+  testing::OpenConnection busy(s.port);
+  busy.send(http_request("GET", "/slow"));
+  ASSERT_EQ(s.entered.get_future().wait_for(10s), std::future_status::ready);
+  EXPECT_FALSE(http_exchange(s.port, http_request("GET", "/fast"), 5s));
+  s.release_once();
+  auto reply = busy.read_reply();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->body, "finished after shutdown");
+}
+
+// The header has its own, short deadline, which bytes arriving now and then do not
+// extend: a client sending a byte every 50 ms is closed long before the 30 s a request's
+// other steps may take.
+TEST(HttpServer, ARequestHeaderMustArriveWithinItsDeadline) {
+  http::ServerOptions options;
+  options.header_timeout = std::chrono::milliseconds(300);
+  SlowServer s(options);
+  testing::OpenConnection dribbling(s.port, "GET /fast HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ");
+  ASSERT_TRUE(dribbling.connected());
+  bool closed = false;
+  for (std::size_t i = 0; i < 200 && !closed; ++i) {  // 10 s of dribbling at most
+    dribbling.send("a");  // the header stays well-formed and never ends
+    std::this_thread::sleep_for(50ms);
+    closed = dribbling.closed_by_server();
+  }
+  EXPECT_TRUE(closed) << "a dribbling client kept its connection";
+  // A prompt request is unaffected.
+  auto fine = http_exchange(s.port, http_request("GET", "/fast"), 5s);
+  ASSERT_TRUE(fine);
+  EXPECT_EQ(fine->status, 200);
 }
 
 TEST(HttpListener, SecondListenerOnABoundPortFailsWithTheSystemText) {
