@@ -10,7 +10,7 @@ CCACHE := $(shell command -v ccache 2>/dev/null)
 LAUNCHER := $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE))
 export CCACHE_BASEDIR := $(ROOT)
 
-.PHONY: deps build build-asan run test test-native test-web bench clean
+.PHONY: deps build build-asan build-tsan run test test-native test-web bench clean
 
 deps:
 	@scripts/install-deps.sh
@@ -20,14 +20,20 @@ build: deps
 	cmake --build build/release -j $(JOBS)
 
 build-asan: deps
-	cmake -S $(DESKTOP) -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMOR_SANITIZE=ON $(LAUNCHER)
+	cmake -S $(DESKTOP) -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMOR_SANITIZE=ON -DVELMOR_UPDATE_TEST_OVERRIDES=ON $(LAUNCHER)
 	cmake --build build/asan -j $(JOBS)
+
+# The suites whose code runs on several threads, under ThreadSanitizer (a build of its own:
+# the two sanitizers cannot share one).
+build-tsan: deps
+	cmake -S $(DESKTOP) -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMOR_SANITIZE_THREADS=ON $(LAUNCHER)
+	cmake --build build/tsan -j $(JOBS) --target velmor_thread_tests
 
 # Builds and starts the application; without a configured backend, also the local one.
 run: deps
 	JOBS=$(JOBS) scripts/run.sh
 
-test: build-asan
+test: build-asan build-tsan
 	scripts/run-tests.sh
 
 bench: build

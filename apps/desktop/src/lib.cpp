@@ -187,9 +187,10 @@ shell::updater::UpdaterSettings updater_settings(const std::vector<std::string>&
   const config::AppConfig& c = config::app_config();
   shell::updater::UpdaterSettings settings{c.updater.endpoints, c.updater.public_key, std::string(c.identity.version),
                                            shell::updater::running_executable()};
-  // Started for WebDriver: the test's release server and key count only once a WebDriver
-  // session actually drives the program.
-  settings.webdriver_overrides = std::find(arguments.begin(), arguments.end(), "--automation") != arguments.end();
+  // A test build started for WebDriver: the test's release server and key count only once
+  // a WebDriver session actually drives the program.
+  settings.webdriver_overrides = shell::updater::kTestOverridesBuiltIn &&
+                                 std::find(arguments.begin(), arguments.end(), "--automation") != arguments.end();
   return settings;
 }
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "shell/updater/updater.hpp"
 #include "support/https_file_server.hpp"
 #include "support/minisign_tool.hpp"
 #include "support/private_desktop.hpp"
@@ -65,6 +66,7 @@ constexpr const char* kBannerShown =
     "Update now');";
 
 TEST(RealAppUpdate, RefusesABadSignatureThenInstallsTheSignedReleaseAndRestartsIntoIt) {
+  if (!shell::updater::kTestOverridesBuiltIn) GTEST_SKIP() << "this build does not take a test's release server";
   testing::TempDir dir;
   testing::isolate_user_directories(dir.path());
   ASSERT_TRUE(testing::use_private_display());

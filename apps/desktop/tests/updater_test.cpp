@@ -256,7 +256,8 @@ TEST_F(Updates, LeftoversOfAnInterruptedInstallAreRemovedAtTheNextCheck) {
 }
 
 // A server that keeps sending a byte now and then never trips the per-read timeout; the
-// download as a whole still ends.
+// download as a whole still ends. The deadline cuts a read short on the runtime's other
+// thread: done a few times, so that a sanitizer build sees any race between the two.
 TEST_F(Updates, ReleaseDownloadHasAnOverallDeadline) {
   server.trickle("/releases/slow", 1 << 20);
   server.serve("/latest.json",
@@ -264,15 +265,18 @@ TEST_F(Updates, ReleaseDownloadHasAnOverallDeadline) {
   UpdaterSettings settings{{server.url("/latest.json")}, key.public_setting(), "0.3.36", installed, "linux-x86_64"};
   settings.download_deadline = std::chrono::seconds(1);
   auto update = Updater::create(settings);
-  ASSERT_TRUE(rt::block_on(update->check()).value());
-  EXPECT_EQ(rt::block_on(update->download_and_install(nullptr)).error(),
-            "fetching " + server.url("/releases/slow") + " took too long");
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    ASSERT_TRUE(rt::block_on(update->check()).value());
+    EXPECT_EQ(rt::block_on(update->download_and_install(nullptr)).error(),
+              "fetching " + server.url("/releases/slow") + " took too long");
+  }
   EXPECT_EQ(read_file(installed), "the running program");
 }
 
 // "--automation" alone does not let the environment choose the release server and key:
-// only a program that a WebDriver session actually drives takes them.
-TEST_F(Updates, EnvironmentReplacesEndpointAndKeyOnlyUnderAWebDriverSession) {
+// only a program that a WebDriver session actually drives takes them, and only in a test
+// build. Any other build checks its own server whatever the environment says.
+TEST_F(Updates, EnvironmentReplacesEndpointAndKeyOnlyInATestBuildUnderAWebDriverSession) {
   SigningKey test_key = SigningKey::generate(dir.path(), "test");
   server.serve("/latest.json", manifest("0.4.0", {{"linux-x86_64", entry(server.url("/releases/velmor-0.4.0"),
                                                                           test_key.sign(release_file, kSigned))}}));
@@ -301,6 +305,12 @@ TEST_F(Updates, EnvironmentReplacesEndpointAndKeyOnlyUnderAWebDriverSession) {
   EXPECT_EQ(server.requested(), (std::vector<std::string>{"/built-in.json", "/built-in.json"}));
 
   auto driven = updater_with(true, true);
+  if (!kTestOverridesBuiltIn) {
+    EXPECT_EQ(rt::block_on(driven->check()).error(), built_in + " answered HTTP 404");
+    UpdaterSettings built{{built_in}, key.public_setting(), "0.3.36", installed, "linux-x86_64"};
+    EXPECT_EQ(with_test_overrides(built).public_key, key.public_setting());
+    return;
+  }
   ASSERT_TRUE(rt::block_on(driven->check()).value());
   Status installed_update = rt::block_on(driven->download_and_install(nullptr));
   ASSERT_TRUE(installed_update.ok()) << installed_update.error();

@@ -3,12 +3,14 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 #include <fmt/format.h>
 #include <openssl/ssl.h>
 
+#include <optional>
 
 namespace velmor::shell::updater {
 namespace {
@@ -194,6 +196,14 @@ rt::Task<Result<Answer>> fetch_once(HttpsAddress address, std::string url, std::
   co_return answer;
 }
 
+// One fetch on a strand of its own: the stream's deadline fires on the runtime's other
+// thread otherwise, and its handler and a read's completion would touch the connection
+// at once. (Asio wants a result it can default-construct: hence the optional.)
+rt::Task<std::optional<Result<Answer>>> fetch_on_strand(HttpsAddress address, std::string url, std::size_t max_bytes,
+                                                        FetchObserver observer, Clock::time_point deadline) {
+  co_return co_await fetch_once(std::move(address), std::move(url), max_bytes, std::move(observer), deadline);
+}
+
 }  // namespace
 
 rt::Task<Result<std::string>> https_get(std::string url, std::size_t max_bytes, FetchObserver observer,
@@ -202,8 +212,11 @@ rt::Task<Result<std::string>> https_get(std::string url, std::size_t max_bytes, 
     if (Clock::now() >= deadline) co_return Err{overdue(url)};
     auto address = parse_https_address(url);
     if (!address) co_return Err{address.error()};
-    auto fetch = fetch_once(address.value(), url, max_bytes, observer, deadline);  // named: see the g++ 12 note in runtime.hpp
-    auto answer = co_await std::move(fetch);
+    auto strand = asio::make_strand(co_await asio::this_coro::executor);
+    auto fetch = asio::co_spawn(strand, fetch_on_strand(address.value(), url, max_bytes, observer, deadline),
+                                asio::use_awaitable);  // named: see the g++ 12 note in runtime.hpp
+    auto fetched = co_await std::move(fetch);
+    Result<Answer> answer = std::move(*fetched);
     if (!answer) co_return Err{answer.error()};
     const Answer& got = answer.value();
     if (got.status == 200) co_return std::move(answer.value().body);

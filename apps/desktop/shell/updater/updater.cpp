@@ -60,10 +60,12 @@ Result<MinisignPublicKey> configured_key(const UpdaterSettings& settings) {
 }  // namespace
 
 UpdaterSettings with_test_overrides(UpdaterSettings settings) {
+#if VELMOR_UPDATE_TEST_OVERRIDES
   if (const char* endpoint = std::getenv("VELMOR_UPDATE_ENDPOINT"); endpoint && *endpoint) {
     settings.endpoints = {endpoint};
   }
   if (const char* key = std::getenv("VELMOR_UPDATE_PUBKEY"); key && *key) settings.public_key = key;
+#endif
   return settings;
 }
 
@@ -73,7 +75,7 @@ std::shared_ptr<Updater> Updater::create(UpdaterSettings settings) {
 
 rt::Task<UpdaterSettings> Updater::effective_settings() {
   auto self = shared_from_this();
-  if (!settings_.webdriver_overrides) co_return settings_;
+  if (!kTestOverridesBuiltIn || !settings_.webdriver_overrides) co_return settings_;
   // A program started for WebDriver loads its page before the driver's session begins:
   // the launch check waits for the session rather than deciding without it.
   auto executor = co_await boost::asio::this_coro::executor;

@@ -39,9 +39,16 @@ struct UpdaterSettings {
   std::chrono::milliseconds webdriver_wait = kWebDriverWait;
 };
 
-// Only for a program that WebDriver drives (tests): the environment's
+// Whether this build lets the environment replace the update endpoint and key at all: only
+// test builds do (the CMake option VELMOR_UPDATE_TEST_OVERRIDES). In any other build,
+// whoever could set the program's environment would choose the key releases are checked
+// against.
+inline constexpr bool kTestOverridesBuiltIn = VELMOR_UPDATE_TEST_OVERRIDES;
+
+// Only for a program that WebDriver drives, in a test build: the environment's
 // VELMOR_UPDATE_ENDPOINT and VELMOR_UPDATE_PUBKEY replace the configured endpoint and
-// key, so a test can serve releases signed with a throw-away key.
+// key, so a test can serve releases signed with a throw-away key. Other builds answer
+// `settings` unchanged.
 UpdaterSettings with_test_overrides(UpdaterSettings settings);
 
 // Progress of a download as the interface reads it, one {event, data} object each:
