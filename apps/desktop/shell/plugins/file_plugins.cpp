@@ -5,11 +5,14 @@
 #include <gtk/gtk.h>
 #include <sodium.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <fmt/format.h>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 #include "shell/app.hpp"
@@ -193,10 +196,6 @@ Result<ScopedPath> scoped_path(const FsScope& scope, const std::string& path, co
 struct Target {
   ScopedPath where;
   std::string shown;
-  // The folder that holds the entry the page named, resolved at the check, and that
-  // entry's name: none when the path ends in "." or "..", or the folder cannot be told.
-  std::optional<std::filesystem::path> named_folder;
-  std::string named;
 };
 
 // A failure to reach the target: a link met on the way (put there after the check, as
@@ -268,15 +267,31 @@ Result<std::string> read_bounded(const Target& target) {
   }
 }
 
+// Opening for a write never waits: a FIFO without a reader fails at once (ENXIO) and
+// one with a reader opens, and either is then refused as not a regular file, instead of
+// holding the main loop.
+constexpr int kWriteOpen = O_WRONLY | O_NONBLOCK | O_NOCTTY;
+
+// The open file to write in place, checked to be a regular file.
+Result<UniqueFd> writable_regular_file(UniqueFd file, const Target& target) {
+  if (!file && errno == ENXIO) return Err{fmt::format("cannot write {}: not a regular file", target.shown)};
+  if (!file) return Err{io_error("cannot write", target)};
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) return Err{io_error("cannot write", target)};
+  if (!S_ISREG(status.st_mode)) return Err{fmt::format("cannot write {}: not a regular file", target.shown)};
+  return file;
+}
+
 // Adds to the end of the file, as the page asked.
 Status append_to(const Target& target, const std::string& bytes, bool create) {
-  UniqueFd file = open_target(target, O_WRONLY | O_APPEND | (create ? O_CREAT : 0), 0666);
-  if (!file && errno == ENOENT && !create) return Err{fmt::format("cannot write {}: it does not exist", target.shown)};
-  if (!file) return Err{io_error("cannot write", target)};
-  if (auto written = write_all(file.get(), bytes); !written) {
+  UniqueFd opened = open_target(target, kWriteOpen | O_APPEND | (create ? O_CREAT : 0), 0666);
+  if (!opened && errno == ENOENT && !create) return Err{fmt::format("cannot write {}: it does not exist", target.shown)};
+  auto file = writable_regular_file(std::move(opened), target);
+  if (!file) return Err{file.error()};
+  if (auto written = write_all(file.value().get(), bytes); !written) {
     return Err{fmt::format("cannot write {}: {}", target.shown, written.error())};
   }
-  if (::close(file.release()) != 0) return Err{io_error("cannot write", target)};
+  if (::close(file.value().release()) != 0) return Err{io_error("cannot write", target)};
   return ok_status();
 }
 
@@ -286,18 +301,99 @@ struct TemporaryFile {
   std::string name;
   UniqueFd fd;
   bool renamed = false;
-  ~TemporaryFile() {
+  ~TemporaryFile() { discard(); }
+  void discard() {
     fd.reset();
     if (!renamed && !name.empty()) ::unlinkat(folder, name.c_str(), 0);
+    name.clear();
   }
 };
 
-// Replaces the whole file: the bytes go to a new file in the same folder, reach the disk,
-// and only then take the old file's name in one step. A full disk or a crash mid-write
-// leaves the old contents whole.
+constexpr std::string_view kTemporaryPrefix = ".velmor-write-";
+constexpr std::size_t kTemporarySuffixLength = 8;  // hexadecimal digits
+
+bool is_temporary_name(std::string_view name) {
+  return name.starts_with(kTemporaryPrefix) && name.size() == kTemporaryPrefix.size() + kTemporarySuffixLength &&
+         name.find_first_not_of("0123456789abcdef", kTemporaryPrefix.size()) == std::string_view::npos;
+}
+
+// Temporary files that a write cut short by a crash left in `folder`: only regular files
+// of ours by that name go; a link or a folder of that name is left alone.
+void remove_leftover_temporaries(int folder) {
+  UniqueFd listing_fd(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!listing_fd) return;
+  DIR* listing = ::fdopendir(listing_fd.get());
+  if (!listing) return;
+  listing_fd.release();
+  while (dirent* entry = ::readdir(listing)) {
+    if (!is_temporary_name(entry->d_name)) continue;
+    struct stat status {};
+    if (::fstatat(::dirfd(listing), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_uid != ::geteuid()) {
+      continue;
+    }
+    ::unlinkat(::dirfd(listing), entry->d_name, 0);
+  }
+  ::closedir(listing);
+}
+
+// Extended attributes that a file keeps when it is written, and would lose if a new file
+// took its place (its access control list among them). The security label is left out:
+// the folder gives a new file the same one.
+bool has_extended_attributes(int fd) {
+  ssize_t size = ::flistxattr(fd, nullptr, 0);
+  if (size <= 0) return false;
+  std::string names(static_cast<std::size_t>(size), '\0');
+  size = ::flistxattr(fd, names.data(), names.size());
+  if (size <= 0) return true;  // changed meanwhile: take it as having some
+  names.resize(static_cast<std::size_t>(size));
+  for (std::size_t at = 0; at < names.size();) {
+    std::string_view name(names.c_str() + at);
+    if (!name.starts_with("security.")) return true;
+    at += name.size() + 1;
+  }
+  return false;
+}
+
+Status write_all_and_flush(int fd, const std::string& bytes, const Target& target) {
+  if (auto written = write_all(fd, bytes); !written) {
+    return Err{fmt::format("cannot write {}: {}", target.shown, written.error())};
+  }
+  if (::fsync(fd) != 0) return Err{io_error("cannot write", target)};
+  return ok_status();
+}
+
+// Writes into the file itself, as any program writing it would: whatever else refers to
+// it (another hard link), its owner, group and access list stay as they are.
+Status write_in_place(UniqueFd file, const std::string& bytes, const Target& target) {
+  if (::ftruncate(file.get(), 0) != 0) return Err{io_error("cannot write", target)};
+  if (auto written = write_all_and_flush(file.get(), bytes, target); !written) return written;
+  if (::close(file.release()) != 0) return Err{io_error("cannot write", target)};
+  return ok_status();
+}
+
+// Creates a new file in its folder to take the target's place; none when the folder
+// takes no new file (the user may write the file but not the folder).
+void create_temporary(TemporaryFile& temporary) {
+  for (int attempt = 0; attempt < 8 && !temporary.fd; ++attempt) {
+    std::string name = fmt::format("{}{:08x}", kTemporaryPrefix, randombytes_random());
+    temporary.fd =
+        UniqueFd(::openat(temporary.folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (temporary.fd) temporary.name = std::move(name);
+    if (!temporary.fd && errno != EEXIST) break;
+  }
+}
+
+// Replaces the whole file. Where a new file can take the old one's place and keep all a
+// write keeps (a regular file with one name, nothing but its mode to carry over, and a new
+// file in its folder gets the same owner and group), the bytes go to a new file in the
+// same folder, reach the disk, and only then take the old file's name in one step: a full
+// disk or a crash mid-write leaves the old contents whole. Otherwise the file is written
+// in place. Either way a file the user may not write is refused, as a write would be.
 Status replace_whole(const Target& target, const std::string& bytes, bool create) {
   Parent parent = open_parent(target, O_RDONLY);
   if (!parent.folder) return Err{io_error("cannot write", target)};
+  remove_leftover_temporaries(parent.folder.get());
   struct stat current {};
   bool exists = ::fstatat(parent.folder.get(), parent.name.c_str(), &current, AT_SYMLINK_NOFOLLOW) == 0;
   if (!exists && errno != ENOENT) return Err{io_error("cannot write", target)};
@@ -305,25 +401,34 @@ Status replace_whole(const Target& target, const std::string& bytes, bool create
   if (exists && S_ISLNK(current.st_mode)) return Err{io_error("cannot write", target, ELOOP)};
   if (exists && !S_ISREG(current.st_mode)) return Err{fmt::format("cannot write {}: not a regular file", target.shown)};
 
+  std::optional<UniqueFd> existing;
+  if (exists) {
+    auto opened = writable_regular_file(
+        UniqueFd(::openat(parent.folder.get(), parent.name.c_str(), kWriteOpen | O_NOFOLLOW | O_CLOEXEC)), target);
+    if (!opened) return Err{opened.error()};
+    existing.emplace(std::move(opened.value()));
+    if (::fstat(existing->get(), &current) != 0) return Err{io_error("cannot write", target)};
+    if (current.st_nlink != 1 || has_extended_attributes(existing->get())) {
+      return write_in_place(std::move(*existing), bytes, target);
+    }
+  }
+
   TemporaryFile temporary{parent.folder.get(), {}, {}};
-  for (int attempt = 0; attempt < 8 && !temporary.fd; ++attempt) {
-    std::string name = fmt::format(".velmor-write-{:08x}", randombytes_random());
-    temporary.fd = UniqueFd(
-        ::openat(parent.folder.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (temporary.fd) temporary.name = std::move(name);
-    if (!temporary.fd && errno != EEXIST) break;
-  }
+  create_temporary(temporary);
+  if (!temporary.fd && existing) return write_in_place(std::move(*existing), bytes, target);
   if (!temporary.fd) return Err{io_error("cannot write", target)};
-  // The file keeps the permissions it had.
-  if (exists && ::fchmod(temporary.fd.get(), current.st_mode & 07777) != 0) {
-    return Err{io_error("cannot write", target)};
+  if (existing) {
+    struct stat fresh {};
+    if (::fstat(temporary.fd.get(), &fresh) != 0) return Err{io_error("cannot write", target)};
+    if (fresh.st_uid != current.st_uid || fresh.st_gid != current.st_gid) {
+      temporary.discard();
+      return write_in_place(std::move(*existing), bytes, target);
+    }
+    // The file keeps the permissions it had.
+    if (::fchmod(temporary.fd.get(), current.st_mode & 07777) != 0) return Err{io_error("cannot write", target)};
   }
-  if (auto written = write_all(temporary.fd.get(), bytes); !written) {
-    return Err{fmt::format("cannot write {}: {}", target.shown, written.error())};
-  }
-  if (::fsync(temporary.fd.get()) != 0 || ::close(temporary.fd.release()) != 0) {
-    return Err{io_error("cannot write", target)};
-  }
+  if (auto written = write_all_and_flush(temporary.fd.get(), bytes, target); !written) return written;
+  if (::close(temporary.fd.release()) != 0) return Err{io_error("cannot write", target)};
   if (::renameat(parent.folder.get(), temporary.name.c_str(), parent.folder.get(), parent.name.c_str()) != 0) {
     return Err{io_error("cannot write", target)};
   }
@@ -384,14 +489,36 @@ Result<Json> list_directory(const Target& target) {
   return entries;
 }
 
+// The entry the page's path names, when that is not where the path leads (its last
+// component is a link): the folder that holds it, below the checked root, and its name.
+// None when the path ends in "." or "..", or its folder is not below the root (a link
+// outside what was picked, or a folder inside it swapped for a link since the check).
+struct NamedEntry {
+  std::filesystem::path folder;  // relative to the root; empty for the root itself
+  std::string name;
+};
+std::optional<NamedEntry> named_entry(const Target& target) {
+  std::filesystem::path given(target.shown);
+  std::string name = given.filename().native();
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  auto folder = resolve_path(given.parent_path());
+  if (!folder) return std::nullopt;
+  std::filesystem::path below = folder->lexically_relative(target.where.root);
+  if (below.empty() || *below.begin() == "..") return std::nullopt;
+  if (below == ".") below.clear();
+  return NamedEntry{std::move(below), std::move(name)};
+}
+
 // What the path names, a link described as a link: the page's own path is checked like
 // any other (it must lead inside the scope), then the entry it names is looked at in its
-// folder (as resolved at the check, reached without following a link) as it is.
+// folder as it is. That folder is reached beneath the checked root like every other
+// target, so a folder swapped for a link meanwhile is never followed out of it.
 Result<Json> describe(const Target& target) {
   struct stat status {};
-  if (target.named_folder) {
-    UniqueFd at = open_folder(*target.named_folder);
-    if (!at || ::fstatat(at.get(), target.named.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (auto named = named_entry(target)) {
+    UniqueFd root = open_folder(target.where.root);
+    UniqueFd at = root ? open_beneath(root.get(), named->folder, O_PATH | O_DIRECTORY) : UniqueFd();
+    if (!at || ::fstatat(at.get(), named->name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
       return Err{io_error("cannot read", target)};
     }
   } else {
@@ -478,11 +605,6 @@ class FsPlugin final : public CommandTablePlugin {
       auto where = scoped_path(*scope_, shown, call.args);
       if (!where) return Err{where.error()};
       Target target{where.value(), shown};
-      std::filesystem::path given(shown);
-      target.named = given.filename().native();
-      if (!target.named.empty() && target.named != "." && target.named != "..") {
-        target.named_folder = resolve_path(given.parent_path());
-      }
       scope_->checked(target.where);
       return body(call, target);
     });
