@@ -5,9 +5,11 @@
 // the default source is followed silently: the next rising edge on the new source calls.
 //
 // Everything after the start runs on the connection's event thread, one step at a time,
-// so the state needs no lock of its own beyond the loop's.
+// so the state needs no lock of its own beyond the loop's. When the server goes away the
+// monitor says so (`failed`); its owner starts a new one once the server is back.
 #include <pulse/pulseaudio.h>
 
+#include <atomic>
 #include <cstdint>
 #include <fmt/format.h>
 #include <memory>
@@ -72,11 +74,14 @@ class MicListener {
       if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) return Err{context_error(context)};
       pa_threaded_mainloop_wait(connection_->loop());
     }
-    connection_->add_failure_listener(this, [](const std::string& message) {
+    connection_->add_failure_listener(this, [this](const std::string& message) {
       log::warn(log::targets::kAudioDevice, "microphone monitor lost the sound server: {}", message);
+      failed_ = true;
     });
     return ok_status();
   }
+
+  bool failed() const { return failed_; }
 
  private:
   // Re-reads the state, one read at a time: changes that arrive during a read are
@@ -174,6 +179,7 @@ class MicListener {
   bool refreshing_ = false;
   bool again_ = false;
   bool stopping_ = false;
+  std::atomic<bool> failed_{false};
   Reading reading_;
 };
 
@@ -196,5 +202,9 @@ void* velmor_mic_monitor_start(velmor_mic_callback callback, void* context, char
 }
 
 void velmor_mic_monitor_stop(void* handle) { delete static_cast<velmor::platform::MicListener*>(handle); }
+
+bool velmor_mic_monitor_failed(void* handle) {
+  return handle != nullptr && static_cast<const velmor::platform::MicListener*>(handle)->failed();
+}
 
 }  // extern "C"

@@ -53,6 +53,11 @@ void* velmor_mic_monitor_start(velmor_mic_callback callback, void* context, char
  * none runs after it returns. A NULL handle does nothing. */
 void velmor_mic_monitor_stop(void* handle);
 
+/* True once the monitor has stopped watching for good (its sound server connection
+ * failed, as when the server restarts); a failed monitor is not restarted by itself. Does
+ * not block; callable from any thread. A NULL handle answers false. */
+bool velmor_mic_monitor_failed(void* handle);
+
 /* --- microphone authorisation ------------------------------------------------------------ */
 
 /* The platform's audio-capture authorisation: 0 not determined, 1 restricted, 2 denied,

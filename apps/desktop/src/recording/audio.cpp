@@ -82,7 +82,10 @@ std::optional<audio_device::DataCallback> data_callback_for(audio_device::Sample
   }
 }
 
+// The stream has stopped for good: nothing is captured from here on, so the meter reads
+// silence rather than the last sound heard, until a reopened stream delivers again.
 void on_stream_error(const std::string& description) {
+  set_current_level(0.0f);
   end_process_on_panic([&] { fmt::print(stderr, "audio stream error: {}\n", description); });
 }
 

@@ -1,6 +1,10 @@
 #include "src/recording/mic_monitor.hpp"
 
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -11,7 +15,9 @@
 #include "platform/linux/velmor_platform.h"
 #include "shell/log.hpp"
 #include "shell/panic.hpp"
+#include "shell/runtime.hpp"
 #include "src/recording/audio.hpp"
+#include "src/recording/capture_recovery.hpp"
 #include "src/recording/native_text.hpp"
 
 namespace velmor::mic_monitor {
@@ -39,6 +45,10 @@ class PlatformMonitor {
     ctx_.reset();
   }
 
+  const shell::AppHandle& app() const { return ctx_->app; }
+  // The listener lost its sound server and watches nothing any more.
+  bool failed() const { return velmor_mic_monitor_failed(handle_); }
+
  private:
   std::unique_ptr<MonitorCtx> ctx_;
   void* handle_ = nullptr;
@@ -63,10 +73,41 @@ struct Guarded {
   T value{};
 };
 
+// The running listener, and which start it belongs to (a watch ends with its start's
+// monitor).
+struct Held {
+  std::optional<PlatformMonitor> listener;
+  std::uint64_t start = 0;
+};
+
 // Process-wide and never destroyed: the listener's thread may call in until the very end.
-Guarded<std::optional<PlatformMonitor>>& monitor() {
-  static auto* slot = new Guarded<std::optional<PlatformMonitor>>();
+Guarded<Held>& monitor() {
+  static auto* slot = new Guarded<Held>();
   return *slot;
+}
+
+// When the sound server goes away (it crashed, or PipeWire restarted) the listener stops
+// for good. Like a recording's capture, it is started anew once the server is back: one
+// try a second. False once the monitor of this start has been stopped.
+bool restart_if_failed(std::uint64_t start) {
+  std::lock_guard lock(monitor().mutex);
+  Held& held = monitor().value;
+  if (!held.listener || held.start != start) return false;
+  if (!held.listener->failed()) return true;
+  auto restarted = start_platform_monitor(held.listener->app());
+  if (restarted) held.listener.emplace(std::move(restarted.value()));  // the failed one stops here
+  return true;
+}
+
+rt::Task<void> watch_listener(std::uint64_t start) {
+  rt::asio::steady_timer timer(co_await rt::asio::this_coro::executor);
+  for (;;) {
+    timer.expires_after(audio::kCaptureReopenInterval);
+    co_await timer.async_wait(rt::asio::use_awaitable);
+    auto check = [start] { return restart_if_failed(start); };
+    auto checked = rt::spawn_blocking(std::move(check));  // named: see the g++ 12 note in runtime.hpp
+    if (!co_await std::move(checked)) co_return;
+  }
 }
 
 Guarded<std::optional<Instant>>& grace() {
@@ -83,18 +124,20 @@ Guarded<std::optional<Instant>>& last_emitted() {
 
 void start(const shell::AppHandle& app) {
   std::lock_guard lock(monitor().mutex);
-  if (monitor().value) return;
+  Held& held = monitor().value;
+  if (held.listener) return;
   auto started = start_platform_monitor(app);
   if (!started) {
     log::warn(kTarget, "mic_monitor · failed to start: {}", started.error());
     return;
   }
-  monitor().value.emplace(std::move(started.value()));
+  held.listener.emplace(std::move(started.value()));
+  rt::spawn(watch_listener(++held.start));
 }
 
 void stop() {
   std::lock_guard lock(monitor().mutex);
-  monitor().value.reset();  // the listener's queue is drained before this returns
+  monitor().value.listener.reset();  // the listener's queue is drained before this returns
 }
 
 void maybe_emit(const shell::AppHandle& app) { maybe_emit(app, std::chrono::steady_clock::now()); }

@@ -382,12 +382,20 @@ TEST(AudioSessionRules, LostSoundServerIsReportedAndTheInterfaceLearnsWhenItStay
   CapturingTranscriber engine;
   testing::StopRecordingAtExit cleanup{app.handle};
   ASSERT_TRUE(start_recording(app.handle, engine, {}, request_for("meeting-1")).ok());
+  // The microphone hears a tone when the server goes.
+  auto tone = pulse.make_tone(440, 30.0, 0.5);
+  ASSERT_FALSE(tone.empty());
+  testing::ChildProcess player = pulse.play(tone);
+  for (int i = 0; i < 1500 && current_level() <= 0.3f; ++i) std::this_thread::sleep_for(20ms);
+  ASSERT_GT(current_level(), 0.3f);
 
   {
     StderrCapture errors;
     pulse.stop_daemon();
     EXPECT_TRUE(errors.wait_for("audio stream error: ", 30s));
   }
+  // Nothing is captured any more: the meter reads silence, not the last sound heard.
+  EXPECT_EQ(current_level(), 0.0f);
   EXPECT_TRUE(logs.wait_for("[audio_device][WARN] system-audio tap stopped delivering: ", 30s));
   EXPECT_TRUE(logs.wait_for("[velmor_lib::audio][WARN] audio · capture lost (microphone", 30s));
 

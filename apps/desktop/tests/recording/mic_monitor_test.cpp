@@ -10,6 +10,7 @@
 
 #include "platform/linux/velmor_platform.h"
 #include "src/recording/audio.hpp"
+#include "src/recording/capture_recovery.hpp"
 #include "src/recording/mic_monitor.hpp"
 #include "support/audio_fakes.hpp"
 #include "support/pulse_harness.hpp"
@@ -195,6 +196,45 @@ TEST(MicMonitor, ChangeOfTheDefaultMicrophoneIsFollowedSilently) {
   testing::ChildProcess again = pulse.record("usb_mic");
   ASSERT_TRUE(app.backend->wait_for("system_mic_on", 1, 30s));
   EXPECT_EQ(mic_on_events(app), 1u);
+}
+
+// The sound server restarts (it crashed, or PipeWire was updated): the monitor connects
+// again once it is back and reports the next application that opens the microphone.
+TEST(MicMonitor, ReconnectsWhenTheSoundServerComesBack) {
+  PulseHarness pulse;
+  ASSERT_TRUE(pulse.ready()) << pulse.error();
+  testing::LogCapture logs;
+  testing::RecordingApp app;
+  MonitorRunning running(app.handle);
+  const std::string started = "mic_monitor · PulseAudio source-output subscription started";
+  ASSERT_EQ(logs.containing(started).size(), 1u);
+
+  pulse.stop_daemon();
+  ASSERT_TRUE(logs.wait_for("[audio_device][WARN] microphone monitor lost the sound server: ", 30s));
+  ASSERT_TRUE(pulse.start_daemon()) << pulse.error();
+  for (int i = 0; i < 1500 && logs.containing(started).size() < 2; ++i) std::this_thread::sleep_for(20ms);
+  ASSERT_EQ(logs.containing(started).size(), 2u) << "the monitor did not reconnect";
+
+  wait_until_monitor_may_speak();
+  testing::ChildProcess recorder = pulse.record();
+  ASSERT_TRUE(app.backend->wait_for("system_mic_on", 1, 30s));
+  recorder.stop();
+}
+
+// Stopped while its sound server is away, the monitor stays stopped when the server is
+// back.
+TEST(MicMonitor, StaysStoppedWhenStoppedWhileTheServerWasAway) {
+  PulseHarness pulse;
+  ASSERT_TRUE(pulse.ready()) << pulse.error();
+  testing::LogCapture logs;
+  testing::RecordingApp app;
+  start(app.handle);
+  pulse.stop_daemon();
+  ASSERT_TRUE(logs.wait_for("[audio_device][WARN] microphone monitor lost the sound server: ", 30s));
+  stop();
+  ASSERT_TRUE(pulse.start_daemon()) << pulse.error();
+  std::this_thread::sleep_for(3 * audio::kCaptureReopenInterval);
+  EXPECT_EQ(logs.containing("mic_monitor · PulseAudio source-output subscription started").size(), 1u);
 }
 
 TEST(MicMonitor, StartWithoutASoundServerIsLoggedAndLeavesNoMonitor) {
