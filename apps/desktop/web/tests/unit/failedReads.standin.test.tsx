@@ -83,6 +83,8 @@ const rows: Record<string, Row> = {
   "/polls/:id": { empty: [], readsNothing: true },
   "/floating-pill": { empty: [], readsNothing: true },
   "/meeting-banner": { empty: [], readsNothing: true },
+  // Its first step reads nothing; the tools step's read is tested with that step.
+  "/onboarding": { empty: [], readsNothing: true },
   "/meeting/:id (review)": {
     open: `/meeting/${MEETING_ID}`,
     ...meetingIn("completed"),
@@ -115,8 +117,6 @@ const rows: Record<string, Row> = {
   "/settings (privacy)": { tab: "Privacy & security", working: ["mfa_phone_factors"], empty: ["No methods set up yet."] },
 };
 
-/** Routes whose pages still show a failed read as nothing there. */
-const NOT_YET = ["/onboarding"];
 
 const routeOf = (key: string, row: Row) => row.route ?? key.split(" ")[0];
 
@@ -191,7 +191,7 @@ function pageFailure(text?: string): HTMLElement | undefined {
 describe("every page with its reads failing", { timeout: 60_000 }, () => {
   it("has a row for every route", () => {
     const covered = new Set(Object.entries(rows).map(([key, row]) => routeOf(key, row)));
-    expect(routePaths(routes.appRoutes).filter((path) => !covered.has(path)).sort()).toEqual([...NOT_YET].sort());
+    expect(routePaths(routes.appRoutes).filter((path) => !covered.has(path))).toEqual([]);
   });
 
   it.each(Object.entries(rows).filter(([, row]) => !row.readsNothing))("%s shows a failure, not its empty state", async (path, row) => {

@@ -59,6 +59,19 @@ describe("the tools step", () => {
     expect(screen.getByText("Connected · Acme")).toBeTruthy();
   });
 
+  it("says when the tools' state cannot be read, and reads it again on request", async () => {
+    const read = vi
+      .fn<ToolConnections["read"]>()
+      .mockRejectedValueOnce(new Error("Couldn't read the connection: statement timeout"))
+      .mockResolvedValue({ ...notConnected, google: { connected: true, label: "ada@gmail.com" } });
+    renderStep({ read, connect: vi.fn(), importCrm: vi.fn() });
+    await screen.findByText("Couldn't check your connected tools");
+    expect(screen.getByText("Couldn't read the connection: statement timeout")).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Try again" }));
+    await screen.findByText("Connected · ada@gmail.com");
+    expect(screen.queryByText("Couldn't check your connected tools")).toBeNull();
+  });
+
   it("offers to learn from the mailbox a connection may read", async () => {
     useIntegrationSlots.setState({ EmailLearningOffer: ({ providerLabel }) => <p>Learn from {providerLabel}?</p> });
     renderStep({ read: async () => notConnected, connect: async () => "Gmail", importCrm: vi.fn() });

@@ -1,7 +1,7 @@
 import { Suspense, useEffect, useState } from "react";
 import { errorMessage } from "../../../backend/errors";
 import { Toasts } from "../../../stores/toastStore";
-import { Button, Spinner } from "../../../ui";
+import { Button, ReadFailure, Spinner } from "../../../ui";
 import type { AccountType } from "../contextPrompts";
 import { useIntegrationSlots } from "../../integrations";
 import { OnboardingStepHeader } from "../OnboardingStepHeader";
@@ -25,6 +25,8 @@ export function ConnectToolsStep({
   next: () => void;
 }) {
   const [states, setStates] = useState<ToolStates>(notConnected);
+  // Tools whose state could not be read are not "not connected": the step says so.
+  const [readFailure, setReadFailure] = useState<string | null>(null);
   const [connecting, setConnecting] = useState<ToolId | null>(null);
   const [importing, setImporting] = useState<ToolId | null>(null);
   const [learningOffer, setLearningOffer] = useState<string | null>(null);
@@ -33,8 +35,10 @@ export function ConnectToolsStep({
   async function readStates() {
     try {
       setStates(await connections.read());
-    } catch {
+      setReadFailure(null);
+    } catch (error) {
       setStates(notConnected);
+      setReadFailure(errorMessage(error));
     }
   }
 
@@ -84,6 +88,15 @@ export function ConnectToolsStep({
         title="Connect your tools"
         description="Optional — link accounts to sync your calendar, send follow-ups, and feed your brain. You can do this any time in Settings."
       />
+      {readFailure && (
+        <ReadFailure
+          compact
+          className="mb-4"
+          title="Couldn't check your connected tools"
+          reason={readFailure}
+          retry={() => void readStates()}
+        />
+      )}
       <div className="space-y-6">
         {toolSections(accountType).map((section) => (
           <section key={section.title} aria-label={section.title}>
