@@ -117,7 +117,6 @@ const rows: Record<string, Row> = {
   "/settings (privacy)": { tab: "Privacy & security", working: ["mfa_phone_factors"], empty: ["No methods set up yet."] },
 };
 
-
 const routeOf = (key: string, row: Row) => row.route ?? key.split(" ")[0];
 
 /** Every path of the route table that shows a page (redirects left out). */
@@ -127,13 +126,10 @@ function routePaths(node: ReactNode, parent = ""): string[] {
     if (!isValidElement(child)) return;
     const props = child.props as { path?: string; index?: boolean; element?: ReactNode; children?: ReactNode };
     const path = props.path ? `${parent}/${props.path}` : parent;
+    // A layout route or a fragment: its routes; a redirect: no page; else the page's path.
     if (props.children) paths.push(...routePaths(props.children, path));
-    else if (child.type === Navigate || (isValidElement(props.element) && props.element.type === Navigate)) return;
+    else if (isValidElement(props.element) && props.element.type === Navigate) return;
     else if (props.path || props.index) paths.push(path || "/");
-    else if (Children.count(props.children) === 0 && child.type !== Navigate) {
-      // A fragment of routes.
-      paths.push(...routePaths((child.props as { children?: ReactNode }).children, parent));
-    }
   });
   return paths;
 }
