@@ -74,14 +74,18 @@ describe("outside the desktop shell every call answers its fallback", () => {
 
 describe("native commands inside the desktop shell", () => {
   it.each([
-    ["with every argument", ["m1", "key", ["Acme", "Q3"], true, false], { keywords: ["Acme", "Q3"], privacyMode: true, aecEnabled: false }],
-    ["with the defaults", ["m1", "key"], { keywords: null, privacyMode: false, aecEnabled: true }],
-    ["with an empty term list", ["m1", "key", []], { keywords: null, privacyMode: false, aecEnabled: true }],
+    [
+      "with every argument",
+      ["m1", "key", ["Acme", "Q3"], true, false, "user-1"],
+      { keywords: ["Acme", "Q3"], privacyMode: true, aecEnabled: false, userId: "user-1" },
+    ],
+    ["with the defaults", ["m1", "key"], { keywords: null, privacyMode: false, aecEnabled: true, userId: null }],
+    ["with an empty term list", ["m1", "key", []], { keywords: null, privacyMode: false, aecEnabled: true, userId: null }],
   ] as const)("startRecording sends named camelCase arguments %s", async (_case, args, expected) => {
     const started = { sample_rate: 48000, channels: 2, started_at_unix_ms: 1, system_audio: true };
     const shell = installFakeShell(() => started);
-    const [meetingId, key, keywords, privacy, aec] = args as unknown as [string, string, string[]?, boolean?, boolean?];
-    await expect(NativeBridge.startRecording(meetingId, key, keywords, privacy, aec)).resolves.toEqual(started);
+    const [meetingId, key, keywords, privacy, aec, userId] = args as unknown as [string, string, string[]?, boolean?, boolean?, string?];
+    await expect(NativeBridge.startRecording(meetingId, key, keywords, privacy, aec, userId)).resolves.toEqual(started);
     expect(shell.invoke).toHaveBeenCalledWith("start_recording", { meetingId: "m1", deepgramToken: "key", ...expected });
   });
 
@@ -102,6 +106,15 @@ describe("native commands inside the desktop shell", () => {
   it("reads a missing meeting id as null", async () => {
     installFakeShell(() => undefined);
     await expect(NativeBridge.currentSessionMeetingId()).resolves.toBeNull();
+  });
+
+  it.each([
+    ["a recording and its owner", { meeting_id: "m1", user_id: "user-1" }, { meetingId: "m1", userId: "user-1" }],
+    ["a recording whose start named nobody", { meeting_id: "m1", user_id: null }, { meetingId: "m1", userId: null }],
+    ["no recording", null, null],
+  ])("reads the running recording's owner: %s", async (_case, answer, expected) => {
+    installFakeShell(() => answer);
+    await expect(NativeBridge.currentSessionOwner()).resolves.toEqual(expected);
   });
 
   it("opens the microphone settings page of the platform and ignores a refusal", async () => {
