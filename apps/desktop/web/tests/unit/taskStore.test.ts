@@ -57,6 +57,17 @@ beforeEach(async () => {
 });
 
 describe("TaskStore", () => {
+  it("forgets the meeting titles it read once cleared: a title the next user cannot read is never shown to them", async () => {
+    await state().load();
+    expect(state().tasks.find((t) => t.id === "from standup")?.sourceLabel).toBe("Standup");
+    state().clear();
+    // The next load cannot read the meeting (it is someone else's now): the generic label.
+    standIn.db.failTable("meetings", { code: "42501", message: "permission denied" });
+    await state().load();
+    expect(state().tasks.find((t) => t.id === "from standup")?.sourceLabel).toBe("From a meeting");
+    standIn.db.failTable("meetings", null);
+  });
+
   it("loads open tasks newest first, labelled by their meeting", async () => {
     await state().load();
     expect(state().tasks.map((t) => [t.title, t.source, t.sourceLabel, t.syncedToCalendar])).toEqual([
