@@ -203,6 +203,20 @@ describe("the bell and the items", () => {
     expect(screen.getByText("10 unread")).toBeTruthy();
     expect(screen.getByRole("link", { name: "View all notifications" }).getAttribute("href")).toBe("/notifications");
   });
+
+  it("the bell shows a failed read as such, not as no notifications", () => {
+    notifications.useNotificationStore.setState({ notifications: [], lastError: "Couldn't load notifications: statement timeout" });
+    render(
+      <MemoryRouter>
+        <bell.NotificationBell />
+      </MemoryRouter>,
+    );
+    fireEvent.click(screen.getByRole("button", { name: "Notifications" }));
+    expect(screen.getByText("Couldn't load notifications: statement timeout")).toBeTruthy();
+    expect(screen.getByRole("button", { name: "Try again" })).toBeTruthy();
+    expect(screen.queryByText("No notifications yet.")).toBeNull();
+    notifications.useNotificationStore.setState({ lastError: null });
+  });
 });
 
 describe("formatAge", () => {

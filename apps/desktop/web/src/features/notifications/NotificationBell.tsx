@@ -1,7 +1,7 @@
 import { Bell } from "lucide-react";
 import { useState } from "react";
 import { Link } from "react-router";
-import { Button, Popover, PopoverContent, PopoverTrigger } from "../../ui";
+import { Button, Popover, PopoverContent, PopoverTrigger, ReadFailure } from "../../ui";
 import { NotificationItem } from "./NotificationItem";
 import { useNotificationStore } from "./notificationStore";
 
@@ -20,6 +20,7 @@ export function unreadLine(unread: number): string {
 export function NotificationBell() {
   const notifications = useNotificationStore((state) => state.notifications);
   const markAllRead = useNotificationStore((state) => state.markAllRead);
+  const loadError = useNotificationStore((state) => state.lastError);
   const [open, setOpen] = useState(false);
   const unread = notifications.filter((notification) => !notification.read).length;
   const badge = badgeText(unread);
@@ -43,7 +44,7 @@ export function NotificationBell() {
         <div className="flex items-center justify-between border-b border-border px-4 py-3">
           <div>
             <p className="font-semibold">Notifications</p>
-            <p className="text-xs text-muted">{unreadLine(unread)}</p>
+            {!loadError && <p className="text-xs text-muted">{unreadLine(unread)}</p>}
           </div>
           {unread > 0 && (
             <Button variant="ghost" size="sm" onClick={() => void markAllRead()}>
@@ -52,7 +53,14 @@ export function NotificationBell() {
           )}
         </div>
         <div className="max-h-[420px] overflow-y-auto p-2">
-          {notifications.length === 0 ? (
+          {loadError ? (
+            <ReadFailure
+              compact
+              title="Couldn't load notifications"
+              reason={loadError}
+              retry={() => void useNotificationStore.getState().load()}
+            />
+          ) : notifications.length === 0 ? (
             <p className="p-4 text-center text-sm text-muted">No notifications yet.</p>
           ) : (
             notifications
