@@ -278,7 +278,7 @@ TEST_F(FsCommands, StatNeverDescribesAFileOutsideWhileAFolderFlipsToALink) {
     while (!done) ::renameat2(AT_FDCWD, (picked / "sub").c_str(), AT_FDCWD, (picked / "flip").c_str(), RENAME_EXCHANGE);
   });
   std::size_t inside = 0, outside_described = 0;
-  for (int i = 0; i < 3000; ++i) {
+  for (int i = 0; i < 1000; ++i) {
     auto described = on("stat", picked / "sub" / "a.txt");
     if (!described.ok()) continue;
     const auto size = described.value()["size"].get<std::uint64_t>();

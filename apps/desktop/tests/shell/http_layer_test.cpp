@@ -202,7 +202,9 @@ std::size_t open_descriptors() {
 // one that has not sent a complete request: the descriptors stay bounded, and a client
 // that sends its request at once is answered however many such clients there are.
 TEST(HttpServer, AtTheLimitTheOldestIncompleteConnectionMakesRoomForANewOne) {
-  SlowServer s;
+  http::ServerOptions options;
+  options.header_timeout = std::chrono::minutes(2);  // only room-making closes a connection here
+  SlowServer s(options);
   testing::LogCapture logs;
   constexpr std::size_t kLimit = http::kMaxConcurrentConnections;
   constexpr std::size_t kClients = 6 * kLimit;
@@ -217,8 +219,7 @@ TEST(HttpServer, AtTheLimitTheOldestIncompleteConnectionMakesRoomForANewOne) {
     for (std::size_t i = from; i < to; ++i) n += idle[i]->closed_by_server() ? 1 : 0;
     return n;
   };
-  // Well within the header deadline, after which every one of them goes anyway.
-  ASSERT_TRUE(eventually([&] { return closed(0, kClients - kLimit) == kClients - kLimit; }, 4s))
+  ASSERT_TRUE(eventually([&] { return closed(0, kClients - kLimit) == kClients - kLimit; }, 60s))
       << closed(0, kClients) << " of " << kClients << " clients closed";
   EXPECT_EQ(closed(kClients - kLimit, kClients), 0u) << "the newest clients keep their connections";
   const std::size_t held_by_server = open_descriptors() - before - kClients;
