@@ -8,6 +8,10 @@ describe("ToastStore", () => {
   beforeEach(() => {
     vi.useFakeTimers();
     useToastStore.getState().clear();
+    // Reports made while no reporter is set wait for the next one: hand an earlier test's
+    // reports to a reporter that drops them, so each test sees only its own.
+    setCrashReporter({ reportError: () => {}, reportToast: () => {} });
+    setCrashReporter(null);
   });
   afterEach(() => {
     vi.useRealTimers();
