@@ -39,8 +39,6 @@ describe("ToastStore", () => {
 
   it("hands error and warning toasts, and only those, to crash reporting", () => {
     const reported: string[] = [];
-    // Toasts of the tests before, made while no reporter was set, wait for the first one set.
-    setCrashReporter({ reportError: () => {}, reportToast: () => {} });
     setCrashReporter({ reportError: () => {}, reportToast: (toast) => void reported.push(`${toast.variant}:${toast.title}`) });
     Toasts.error("Couldn't save", "disk full");
     Toasts.warning("Slow network");
