@@ -1,4 +1,5 @@
 // The backend calls the meeting detail page makes itself.
+import { readAllRows } from "../../backend/allRows";
 import { BackendClient } from "../../backend/client";
 import { errorMessage } from "../../backend/errors";
 import { parseFunctionError } from "../../backend/functions";
@@ -38,9 +39,13 @@ export async function loadActionItems(meetingId: string): Promise<ActionItem[]> 
 }
 
 export async function loadChunks(meetingId: string): Promise<ChunkText[]> {
-  const { data, error } = await BackendClient.from("transcripts").select("*").eq("meeting_id", meetingId).order("chunk_index", { ascending: true });
-  if (error) throw new Error(`Couldn't load transcript: ${errorMessage(error)}`);
-  return (data ?? []) as ChunkText[];
+  try {
+    return await readAllRows<ChunkText>((from, to) =>
+      BackendClient.from("transcripts").select("*").eq("meeting_id", meetingId).order("chunk_index", { ascending: true }).range(from, to),
+    );
+  } catch (error) {
+    throw new Error(`Couldn't load transcript: ${errorMessage(error)}`);
+  }
 }
 
 export async function summarizeMeeting(meetingId: string): Promise<{ summary: SummaryRow; meetingTitle: string | null }> {

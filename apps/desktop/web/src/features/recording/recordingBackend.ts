@@ -1,5 +1,6 @@
 // The backend calls of a live recording: the speech-to-text key, the transcript rows, the
 // meeting row's updates and the finish of a recording.
+import { readAllRows } from "../../backend/allRows";
 import { BackendClient } from "../../backend/client";
 import { errorMessage } from "../../backend/errors";
 import { parseFunctionError } from "../../backend/functions";
@@ -21,25 +22,11 @@ export async function fetchSpeechKey(): Promise<string> {
   throw new Error(`Couldn't start transcription: ${reason}`);
 }
 
-const ROWS_PAGE = 1000;
-
-/**
- * Every transcript row of the meeting, in chunk order, read page by page: a backend may
- * answer fewer rows than asked for (it caps every read), so only an empty page ends it.
- */
-export async function loadTranscriptRows(meetingId: string): Promise<TranscriptRow[]> {
-  const rows: TranscriptRow[] = [];
-  for (;;) {
-    const { data, error } = await BackendClient.from("transcripts")
-      .select("*")
-      .eq("meeting_id", meetingId)
-      .order("chunk_index", { ascending: true })
-      .range(rows.length, rows.length + ROWS_PAGE - 1);
-    if (error) throw new Error(error.message);
-    const page = (data ?? []) as TranscriptRow[];
-    if (page.length === 0) return rows;
-    rows.push(...page);
-  }
+/** Every transcript row of the meeting, in chunk order, however many the backend answers at once. */
+export function loadTranscriptRows(meetingId: string): Promise<TranscriptRow[]> {
+  return readAllRows<TranscriptRow>((from, to) =>
+    BackendClient.from("transcripts").select("*").eq("meeting_id", meetingId).order("chunk_index", { ascending: true }).range(from, to),
+  );
 }
 
 /** Whether any transcript row is saved for the meeting (a failed question counts as yes: keep it). */

@@ -1,6 +1,7 @@
 import { Copy, Mic, MonitorSpeaker, Sparkles } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
 import { useNavigate, useParams } from "react-router";
+import { readAllRows } from "../../backend/allRows";
 import { BackendClient } from "../../backend/client";
 import { errorMessage } from "../../backend/errors";
 import { formatClock, formatTime, relativeDayLabel } from "../../lib/format";
@@ -8,9 +9,9 @@ import { mergeClasses } from "../../lib/mergeClasses";
 import { useAuthStore } from "../../stores/authStore";
 import { Toasts } from "../../stores/toastStore";
 import { Avatar, Button, ReadFailure, Spinner } from "../../ui";
-import { useMeetingStore } from "../meetings";
+import { toTranscriptLine, useMeetingStore } from "../meetings";
 import { BackButton, SearchField } from "./PageBits";
-import { chunkToLine, copyAllText, markMatches, mergeLines, searchLines, speakerInitials, transcriptLength, type Line, type TranscriptChunk } from "./transcript";
+import { copyAllText, markMatches, mergeLines, searchLines, speakerInitials, transcriptLength, type Line, type TranscriptChunk } from "./transcript";
 
 interface MeetingHead {
   title: string | null;
@@ -32,10 +33,10 @@ async function readMeeting(id: string): Promise<MeetingHead | null> {
   return meetings.meetings.find((meeting) => meeting.id === id) ?? (await meetings.fetchMeeting(id));
 }
 
-async function readChunks(id: string): Promise<TranscriptChunk[]> {
-  const { data, error } = await BackendClient.from("transcripts").select("*").eq("meeting_id", id).order("chunk_index", { ascending: true });
-  if (error) throw new Error(errorMessage(error));
-  return (data ?? []) as TranscriptChunk[];
+function readChunks(id: string): Promise<TranscriptChunk[]> {
+  return readAllRows<TranscriptChunk>((from, to) =>
+    BackendClient.from("transcripts").select("*").eq("meeting_id", id).order("chunk_index", { ascending: true }).range(from, to),
+  );
 }
 
 type ChunksRead = { chunks: TranscriptChunk[]; error: null } | { chunks: []; error: string };
@@ -85,7 +86,7 @@ export function TranscriptPage({ askAbout }: TranscriptPageProps) {
         if (!live) return;
         setState(
           meeting
-            ? { kind: "ready", meeting, lines: read.chunks.map((c) => chunkToLine(c, firstName)), chunksError: read.error }
+            ? { kind: "ready", meeting, lines: read.chunks.map((c) => toTranscriptLine(c, firstName)), chunksError: read.error }
             : { kind: "missing" },
         );
       },

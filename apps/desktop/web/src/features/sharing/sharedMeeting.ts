@@ -1,4 +1,5 @@
 // What a recipient may read of a shared meeting: only what the share's scopes grant.
+import { readAllRows } from "../../backend/allRows";
 import { BackendClient } from "../../backend/client";
 import { errorMessage } from "../../backend/errors";
 import { stringsOf } from "../../lib/strings";
@@ -17,6 +18,16 @@ export interface SharedMeetingView {
 }
 
 /** The share (null when there is none for the user), then what it grants, read in parallel. */
+/** The shared transcript, every row of it, with a failed read kept as its reason. */
+function readSharedChunks(meetingId: string): Promise<{ data: TranscriptChunk[] | null; error: unknown }> {
+  return readAllRows<TranscriptChunk>((from, to) =>
+    BackendClient.from("transcripts").select("*").eq("meeting_id", meetingId).order("chunk_index", { ascending: true }).range(from, to),
+  ).then(
+    (data) => ({ data, error: null }),
+    (error: unknown) => ({ data: null, error }),
+  );
+}
+
 export async function readSharedMeeting(shareId: string): Promise<SharedMeetingView | null> {
   const { data: share, error } = await BackendClient.from("meeting_shares").select("*").eq("id", shareId).maybeSingle();
   if (error) throw new Error(errorMessage(error));
@@ -25,7 +36,7 @@ export async function readSharedMeeting(shareId: string): Promise<SharedMeetingV
   const [meeting, summary, chunks, sender] = await Promise.all([
     BackendClient.from("meetings").select("*").eq("id", s.meeting_id).single(),
     s.scope_summary ? BackendClient.from("summaries").select("*").eq("meeting_id", s.meeting_id).maybeSingle() : null,
-    s.scope_transcript ? BackendClient.from("transcripts").select("*").eq("meeting_id", s.meeting_id).order("chunk_index", { ascending: true }) : null,
+    s.scope_transcript ? readSharedChunks(s.meeting_id) : null,
     BackendClient.from("profiles").select("email").eq("id", s.owner_id).maybeSingle(),
   ]);
   const summaryRow = summary?.data as Record<string, unknown> | null | undefined;

@@ -1,16 +1,9 @@
 // The saved transcript as the reader sees it: merged turns, search and the copied text.
 import { formatClock } from "../../lib/format";
+import type { TranscriptRow } from "../meetings";
 
-export interface TranscriptChunk {
-  id?: string;
-  meeting_id: string;
-  chunk_index: number | null;
-  start_ms: number | null;
-  end_ms?: number | null;
-  text: string;
-  source: "mic" | "system" | "mixed" | null;
-  speaker_label: string | null;
-}
+/** A stored transcript row, as the meetings area reads it. */
+export type TranscriptChunk = TranscriptRow;
 
 export interface Line {
   id?: string;
@@ -18,17 +11,6 @@ export interface Line {
   text: string;
   startMs: number;
   source: "mic" | "system" | "mixed";
-}
-
-// Seam: the meetings area's `toTranscriptLine` does this; use it once that area is on main.
-export function chunkToLine(row: TranscriptChunk, defaultSpeaker: string): Line {
-  return {
-    id: row.id,
-    speaker: row.speaker_label ?? (row.source === "system" ? "Other" : defaultSpeaker),
-    text: row.text,
-    startMs: row.start_ms ?? 0,
-    source: row.source ?? "mixed",
-  };
 }
 
 /** Consecutive lines of the same speaker and source read as one turn. */
