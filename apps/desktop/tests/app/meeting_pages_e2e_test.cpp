@@ -69,11 +69,8 @@ TEST(MeetingPagesE2e, ReviewPageKeepsTheTypedQuestionOnRenameAndThePaletteAsksOn
   ASSERT_TRUE(started) << started.error();
   auto& app = started.value()->session;
   auto& backend = *started.value()->backend;
-  ASSERT_TRUE(app->run(type_into("input[type=email]", "ada@example.com") +
-                       type_into("input[type=password]", "correct horse battery") +
-                       " document.querySelector('form button[type=submit]').click(); return true;")
-                  .ok());
-  ASSERT_TRUE(app->wait_until("return location.pathname === '/' && !!document.querySelector('[data-tour=topbar-ask]');"))
+  ASSERT_TRUE(testing::BackendStandIn::sign_in(*app, "ada@example.com", "correct horse battery") &&
+              app->wait_until("return !!document.querySelector('[data-tour=topbar-ask]');"))
       << app->run("return location.href + ' ' + document.body.innerText;").value();
 
   // The review page without a summary: a question typed, then the meeting renamed.
