@@ -1,4 +1,8 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <future>
 #include <memory>
@@ -25,6 +29,23 @@ std::uint16_t port_of(const OAuthFlowInfo& flow) {
   std::smatch match;
   std::regex_match(flow.redirect_uri, match, std::regex(R"(http://localhost:(\d+)/callback)"));
   return match.empty() ? 0 : static_cast<std::uint16_t>(std::stoi(match[1]));
+}
+
+// Whether a listener could take the loopback port now: a port in the ephemeral range may
+// also be the local end of some other program's outgoing connection, which refuses the
+// bind without accepting connections.
+bool port_is_free(std::uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  const int on = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return bound;
 }
 
 class OAuthLoopbackTest : public ::testing::Test {
@@ -61,7 +82,7 @@ TEST_F(OAuthLoopbackTest, EphemeralPortForProvidersWithoutFixedPorts) {
 
 TEST_F(OAuthLoopbackTest, FixedPortsAreTakenInOrderUntilNoneIsLeft) {
   for (std::uint16_t port : {53696, 53697, 53698}) {
-    if (testing::accepts_connections(port)) GTEST_SKIP() << "port " << port << " is taken by another program";
+    if (!port_is_free(port)) GTEST_SKIP() << "port " << port << " is taken by another program";
   }
   for (std::uint16_t expected : {53696, 53697, 53698}) {
     auto flow = start("hubspot", 5s);
