@@ -75,6 +75,7 @@ TEST(SignOut, DuringARecordingEndsItForItsOwnerAndLeavesNothingToTheNextUser) {
   ASSERT_TRUE(road.page_until("return location.pathname === '/' && !!byText('button', 'Sign out');")) << road.state();
   ASSERT_TRUE(road.page("return click('Sign out');")) << road.state();
   ASSERT_TRUE(road.page_until("return document.body.textContent.includes('A recording is running');")) << road.state();
+  road.screenshot("sign-out-asks");
   ASSERT_TRUE(road.page("return click('End recording and sign out');"));
   ASSERT_TRUE(road.page_until("return location.pathname === '/sign-in';", 60s)) << road.state();
 
@@ -94,6 +95,7 @@ TEST(SignOut, DuringARecordingEndsItForItsOwnerAndLeavesNothingToTheNextUser) {
   add_bea(road);
   ASSERT_TRUE(testing::BackendStandIn::sign_in(road.app(), kBeaEmail, RecordingRoad::kPassword)) << road.state();
   std::this_thread::sleep_for(2s);
+  road.screenshot("sign-out-next-user");
   EXPECT_FALSE(road.page("return !!document.querySelector('[data-testid=active-recording-chip]');").value() == true);
   EXPECT_FALSE(road.page("return document.body.textContent.includes('renewal terms');").value() == true);
   EXPECT_EQ(road.pulse().record_stream_count(testing::PulseHarness::kMic), 0u);
