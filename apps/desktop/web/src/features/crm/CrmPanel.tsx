@@ -5,7 +5,9 @@ import { isHttpUrl } from "../../lib/links";
 import { openWebLink } from "../../native";
 import { useAuthStore } from "../../stores/authStore";
 import { Toasts } from "../../stores/toastStore";
-import { Badge, Button, Card, CardContent, CardHeader, CardTitle, Spinner } from "../../ui";
+import { readFailed, readLoading, readReady, type ReadOutcome } from "../../lib/read";
+import { useAnswerGuard } from "../../lib/useAnswerGuard";
+import { Badge, Button, Card, CardContent, CardHeader, CardTitle, ReadFailure, Spinner } from "../../ui";
 import { connectorLabel, crmConnectors, type CrmConnector } from "../integrations";
 import { connectCrmAccount } from "./crmConnect";
 import { applyCrmActions, connectedCrms, listMeetingWrites, proposeCrmActions, undoCrmWrite } from "./crmBackend";
@@ -34,40 +36,69 @@ export interface CrmPanelProps {
   now?: () => Date;
 }
 
+interface CrmRead {
+  crms: CrmConnector[];
+  writes: IntegrationWrite[];
+}
+
+/** The connected CRMs and, when there is one, the meeting's writes. */
+async function readCrm(meetingId: string): Promise<CrmRead> {
+  const crms = await connectedCrms();
+  const writes = crms.length > 0 ? await listMeetingWrites(meetingId) : [];
+  return { crms, writes };
+}
+
 /** Proposes, confirms and lists the CRM updates a meeting warrants, with a short undo. */
 export function CrmPanel({ meetingId, ready, connect = connectCrmAccount, now = () => new Date() }: CrmPanelProps) {
-  const [checked, setChecked] = useState(false);
+  // A failed read is shown as one, with a retry: no connection and no writes are things the
+  // panel only says once it has read them.
+  const [read, setRead] = useState<ReadOutcome<CrmRead>>(readLoading);
   const [connecting, setConnecting] = useState<string | null>(null);
-  const [crms, setCrms] = useState<CrmConnector[]>([]);
-  const [writes, setWrites] = useState<IntegrationWrite[]>([]);
   const [proposal, setProposal] = useState<CrmProposal | null>(null);
   const [proposing, setProposing] = useState(false);
   const [applying, setApplying] = useState(false);
   const [undoing, setUndoing] = useState<string | null>(null);
   const attempted = useRef<string | null>(null);
   const userId = useAuthStore((state) => state.user?.id ?? null);
-  const current = useRef(meetingId);
-  current.current = meetingId;
+  const answers = useAnswerGuard(meetingId);
+  const crms = read.state === "ready" ? read.data.crms : [];
+  const writes = read.state === "ready" ? read.data.writes : [];
 
   async function refresh(id: string) {
-    const connected = await connectedCrms();
-    const rows = connected.length > 0 ? await listMeetingWrites(id) : [];
-    if (current.current !== id) return;
-    setCrms(connected);
-    setWrites(rows);
-    setChecked(true);
+    const current = answers.latest();
+    try {
+      const answer = await readCrm(id);
+      if (current()) setRead(readReady(answer));
+    } catch (error) {
+      if (current()) setRead(readFailed(error));
+    }
+  }
+
+  /** Reads the writes again after a change of them; the connections stay as read. */
+  async function refreshWrites(id: string) {
+    const current = answers.latest();
+    try {
+      const rows = await listMeetingWrites(id);
+      if (current()) setRead((shown) => (shown.state === "ready" ? readReady({ ...shown.data, writes: rows }) : shown));
+    } catch (error) {
+      if (current()) setRead(readFailed(error));
+    }
+  }
+
+  function retry() {
+    setRead(readLoading);
+    void refresh(meetingId);
   }
 
   useEffect(() => {
-    setChecked(false);
+    setRead(readLoading);
     setProposal(null);
-    setWrites([]);
     void refresh(meetingId);
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [meetingId]);
 
   useEffect(() => {
-    if (!checked || !ready || crms.length === 0 || writes.length > 0 || attempted.current === meetingId) return;
+    if (read.state !== "ready" || !ready || crms.length === 0 || writes.length > 0 || attempted.current === meetingId) return;
     attempted.current = meetingId;
     const cached = userId ? readCachedProposal(meetingId, userId) : null;
     if (cached) {
@@ -75,12 +106,13 @@ export function CrmPanel({ meetingId, ready, connect = connectCrmAccount, now = 
       return;
     }
     const id = meetingId;
+    const current = answers.owner();
     setProposing(true);
     proposeCrmActions(id)
       .then(async (reply) => {
-        if (current.current !== id) return;
+        if (!current()) return;
         if (reply.already_applied) {
-          setWrites(await listMeetingWrites(id));
+          await refreshWrites(id);
           setProposal({ proposed: [], intents: [] });
         } else {
           setProposal({ proposed: reply.proposed, intents: reply.intents });
@@ -89,43 +121,67 @@ export function CrmPanel({ meetingId, ready, connect = connectCrmAccount, now = 
       })
       .catch((error) => {
         console.warn("crm propose failed", error);
-        if (current.current === id) setProposal({ proposed: [], intents: [] });
+        if (current()) setProposal({ proposed: [], intents: [] });
       })
-      .finally(() => current.current === id && setProposing(false));
-  }, [checked, ready, crms, writes, meetingId, userId]);
+      .finally(() => current() && setProposing(false));
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [read, ready, meetingId, userId]);
 
   async function apply() {
     if (!proposal) return;
+    const id = meetingId;
+    const current = answers.owner();
     setApplying(true);
+    let results: { status?: unknown }[];
     try {
-      const { results } = await applyCrmActions(meetingId, proposal.intents);
-      setWrites(await listMeetingWrites(meetingId));
-      if (userId) dropCachedProposal(meetingId, userId);
-      setProposal(null);
-      const toast = applyToast(results as Parameters<typeof applyToast>[0]);
-      Toasts[toast.variant](toast.title, toast.description);
+      ({ results } = await applyCrmActions(id, proposal.intents));
     } catch (error) {
-      Toasts.error("Couldn't update CRM", errorMessage(error));
+      if (current()) Toasts.error("Couldn't update CRM", errorMessage(error));
+      return;
     } finally {
-      setApplying(false);
+      if (current()) setApplying(false);
     }
+    if (!current()) return;
+    // The writes happened: a failed read of them afterwards shows in the panel, not as a failed update.
+    await refreshWrites(id);
+    if (userId) dropCachedProposal(id, userId);
+    if (current()) setProposal(null);
+    const toast = applyToast(results as Parameters<typeof applyToast>[0]);
+    Toasts[toast.variant](toast.title, toast.description);
   }
 
   async function undo(write: IntegrationWrite) {
     if (undoing) return;
+    const id = meetingId;
+    const current = answers.owner();
     setUndoing(write.id);
     try {
       await undoCrmWrite(write.id);
-      setWrites(await listMeetingWrites(meetingId));
-      Toasts.success("Undone", `Reverted the ${intentLabel(write.intent_kind)} in ${connectorLabel(write.connector_id)}.`);
     } catch (error) {
-      Toasts.error("Couldn't undo", errorMessage(error));
+      if (current()) Toasts.error("Couldn't undo", errorMessage(error));
+      return;
     } finally {
-      setUndoing(null);
+      if (current()) setUndoing(null);
     }
+    if (!current()) return;
+    await refreshWrites(id);
+    Toasts.success("Undone", `Reverted the ${intentLabel(write.intent_kind)} in ${connectorLabel(write.connector_id)}.`);
   }
 
-  if (!checked) return null;
+  if (read.state === "loading") return null;
+
+  if (read.state === "failed") {
+    return (
+      <Card data-testid="crm-panel">
+        <CardHeader>
+          <CardTitle>CRM</CardTitle>
+        </CardHeader>
+        <CardContent>
+          <ReadFailure title="Couldn't load CRM updates" reason={read.error} retry={retry} compact />
+        </CardContent>
+      </Card>
+    );
+  }
 
   if (crms.length === 0) {
     return (

@@ -1,5 +1,6 @@
 // The backend calls of the CRM panel.
 import { BackendClient } from "../../backend/client";
+import { throwIfError } from "../../backend/errors";
 import { parseFunctionError } from "../../backend/functions";
 import { crmConnectors, type CrmConnector } from "../integrations";
 import { proposalItems, type CrmProposal, type IntegrationWrite } from "./crmLogic";
@@ -32,20 +33,20 @@ export async function undoCrmWrite(writeId: string): Promise<void> {
   await invoke("undo-integration-write", { write_id: writeId });
 }
 
-/** The meeting's writes, newest first; [] when they cannot be read. */
+/** The meeting's writes, newest first. A failed read throws: no writes is not the same as unknown ones. */
 export async function listMeetingWrites(meetingId: string): Promise<IntegrationWrite[]> {
   const { data, error } = await BackendClient.from("integration_writes_public")
     .select("id, connector_id, intent_kind, status, external_url, reversible, undo_expires_at, created_at")
     .eq("source_meeting_id", meetingId)
     .order("created_at", { ascending: false });
-  if (error || !data) return [];
-  return data as unknown as IntegrationWrite[];
+  throwIfError(error, "Couldn't load this meeting's CRM updates");
+  return (data ?? []) as unknown as IntegrationWrite[];
 }
 
-/** The CRM connectors with a connection, in catalogue order; [] when they cannot be read. */
+/** The CRM connectors with a connection, in catalogue order. A failed read throws. */
 export async function connectedCrms(): Promise<CrmConnector[]> {
   const { data, error } = await BackendClient.from("integration_connections_public").select("connector_id");
-  if (error || !data) return [];
-  const ids = new Set((data as { connector_id: unknown }[]).map((row) => row.connector_id));
+  throwIfError(error, "Couldn't load your CRM connections");
+  const ids = new Set(((data ?? []) as { connector_id: unknown }[]).map((row) => row.connector_id));
   return crmConnectors.filter((c) => ids.has(c.id));
 }

@@ -1,0 +1,158 @@
+// Past the routes: every dialog, panel, drawer and popover that reads, opened as a user
+// opens it with its read failing in the stand-in. Each shows a failure with its reason and
+// "Try again", never its empty state; once the backend answers again, "Try again" reads it.
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { MemoryRouter, Outlet } from "react-router";
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import type { BackendStandIn, Seed } from "../../../../local-backend/src";
+import { useStandIn } from "./standin";
+
+const ADA = { id: "0b7f4a4e-9a77-4a0f-8d5e-00000000a0d2", email: "ada@example.com", password: "correct horse battery" };
+const MEETING_ID = "0b7f4a4e-9a77-4a0f-8d5e-0000000000e2";
+const DOWN = { status: 500, code: "XX000", message: "the database is down" };
+const MEETING = {
+  id: MEETING_ID,
+  owner_id: ADA.id,
+  title: "Pricing sync",
+  kind: "meeting",
+  status: "completed",
+  created_at: "2026-12-16T09:00:00Z",
+  metadata: {},
+};
+const SUMMARY = {
+  id: "s1",
+  meeting_id: MEETING_ID,
+  summary_text: "We agreed on the tiered plan.",
+  decisions: [],
+  open_questions: [],
+  generated_at: "2026-12-16T10:00:00Z",
+};
+/** The review page of a meeting that has its summary. */
+const REVIEW = `/meeting/${MEETING_ID}`;
+const reviewTables: Seed["tables"] = { meetings: [MEETING], summaries: [SUMMARY] };
+
+/** One surface that reads, with its read failing. */
+interface Surface {
+  /** The address the surface is reached from. */
+  open: string;
+  /** The rows the backend holds. */
+  tables?: Seed["tables"];
+  /** The tables whose reads fail, until the row is healed for "Try again". */
+  failing: string[];
+  /** Opens the surface as a user would (a panel of the page needs nothing). */
+  reach?: () => Promise<void>;
+  /** Where the surface shows, once it does. */
+  region: () => HTMLElement | null;
+  /** The failure's title. */
+  failure: string;
+  /** The surface's empty-state texts: none may show. */
+  empty: string[];
+  /** What the surface shows once its read answers again after "Try again". */
+  afterRetry: string;
+}
+
+const byTestId = (id: string) => () => screen.queryByTestId(id);
+
+const surfaces: Record<string, Surface> = {
+  "review page: the CRM panel's connections": {
+    open: REVIEW,
+    tables: reviewTables,
+    failing: ["integration_connections_public"],
+    region: byTestId("crm-panel"),
+    failure: "Couldn't load CRM updates",
+    empty: ["Log this meeting to your CRM", "Connect HubSpot"],
+    afterRetry: "Log this meeting to your CRM",
+  },
+  "review page: the CRM panel's writes": {
+    open: REVIEW,
+    tables: {
+      ...reviewTables,
+      integration_connections_public: [{ id: "c1", user_id: ADA.id, connector_id: "hubspot" }],
+      integration_writes_public: [
+        {
+          id: "w1",
+          source_meeting_id: MEETING_ID,
+          connector_id: "hubspot",
+          intent_kind: "log_activity",
+          status: "applied",
+          external_url: null,
+          reversible: true,
+          undo_expires_at: "2026-12-16T10:05:00Z",
+          created_at: "2026-12-16T10:00:00Z",
+        },
+      ],
+    },
+    failing: ["integration_writes_public"],
+    region: byTestId("crm-panel"),
+    failure: "Couldn't load CRM updates",
+    empty: ["No CRM updates from this meeting.", "ready for your review", "Reviewing this meeting for CRM updates"],
+    afterRetry: "HubSpot · Logged activity",
+  },
+};
+
+let standIn: BackendStandIn;
+let client: typeof import("../../src/backend/client").BackendClient;
+let app: typeof import("../../src/app/AppRoot");
+
+beforeAll(async () => {
+  // jsdom lays nothing out; pages that scroll a list into view call this.
+  Element.prototype.scrollTo = () => {};
+  standIn = await useStandIn();
+  ({ BackendClient: client } = await import("../../src/backend/client"));
+  const pages = await import("../../src/app/pages");
+  // The gates are tested on their own: here every page is reached.
+  pages.gates.twoStep = Outlet;
+  pages.gates.legal = Outlet;
+  app = await import("../../src/app/AppRoot");
+}, 60_000);
+
+afterEach(cleanup);
+
+/** The failure the surface shows itself (toasts do not count), with its "Try again". */
+function failureIn(region: HTMLElement, title: string): HTMLElement | undefined {
+  return [...region.querySelectorAll<HTMLElement>('[role="alert"]')].find(
+    (alert) =>
+      !alert.hasAttribute("data-variant") &&
+      (alert.textContent ?? "").includes(title) &&
+      [...alert.querySelectorAll("button")].some((button) => button.textContent === "Try again"),
+  );
+}
+
+describe("every dialog, panel and popover with its read failing", { timeout: 60_000 }, () => {
+  it.each(Object.entries(surfaces))("%s shows a failure, not its empty state", async (_name, surface) => {
+    standIn.reset({
+      anyTable: true,
+      users: [ADA],
+      auth: { skipSecondStep: true },
+      tables: surface.tables ?? {},
+      functions: { "calendar-sync": { json: {} } },
+      tableFailures: Object.fromEntries(surface.failing.map((table) => [table, { ...DOWN, methods: ["GET"] }])),
+    });
+    await client.auth.signOut();
+    const signedIn = await client.auth.signInWithPassword({ email: ADA.email, password: ADA.password });
+    expect(signedIn.error).toBeNull();
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    render(
+      <MemoryRouter initialEntries={[surface.open]}>
+        <app.AppRoot />
+      </MemoryRouter>,
+    );
+
+    await surface.reach?.();
+    const shown = () => surface.region()?.textContent ?? "";
+    const failure = await waitFor(
+      () => {
+        const alert = failureIn(surface.region() ?? document.createElement("div"), surface.failure);
+        expect(alert, `"${surface.failure}" with "Try again" in: ${shown()}`).toBeDefined();
+        return alert!;
+      },
+      { timeout: 15_000 },
+    );
+    expect(failure.textContent).toContain(DOWN.message);
+    for (const text of surface.empty) expect(shown()).not.toContain(text);
+
+    for (const table of surface.failing) standIn.db.failTable(table, null);
+    await act(async () => fireEvent.click(within(failure).getByRole("button", { name: "Try again" })));
+    await waitFor(() => expect(shown()).toContain(surface.afterRetry), { timeout: 15_000 });
+  });
+});
