@@ -10,6 +10,7 @@
 //       addTask: (title) => rows.insert({ title }, "Couldn't add task"), ... };
 //   });
 import type { RealtimeChannel, RealtimePostgresChangesPayload } from "@supabase/supabase-js";
+import { readAllRows } from "../backend/allRows";
 import { BackendClient } from "../backend/client";
 import { errorMessage } from "../backend/errors";
 import { Toasts } from "./toastStore";
@@ -41,6 +42,11 @@ export interface LiveRowsOptions<R extends LiveRow, K extends string> {
   columns?: string;
   /** Further narrowing or ordering of the load query. */
   refine?: (query: SelectQuery) => SelectQuery;
+  /**
+   * The load may hold more rows than the backend answers a request (its cap): read it page
+   * by page, up to `most` rows when given. The refined query must order on a unique column.
+   */
+  pages?: { most?: number };
   /** Turns a backend row into the store's row (default: as is). */
   fromRow?: (row: Record<string, unknown>) => R;
   /** The order rows are kept in (default: as loaded; new rows at the end). */
@@ -97,6 +103,7 @@ export function liveRows<S extends Record<K, R[]>, R extends LiveRow, K extends 
     purpose = table,
     columns = "*",
     refine = (query) => query,
+    pages,
     fromRow = (row) => row as R,
     compare,
     keep = () => true,
@@ -138,17 +145,24 @@ export function liveRows<S extends Record<K, R[]>, R extends LiveRow, K extends 
     if (rows.some((row) => row.id === id)) setRows(rows.filter((row) => row.id !== id));
   }
 
+  async function readRows(scope: string, column: string): Promise<Record<string, unknown>[]> {
+    const query = () => refine(scopedSelect(table, columns, column, scope));
+    if (pages) return readAllRows((from, to) => query().range(from, to), { most: pages.most });
+    const { data, error } = await query();
+    if (error) throw error;
+    return (data ?? []) as unknown as Record<string, unknown>[];
+  }
+
   async function load(scope: string, column = scopeColumn): Promise<void> {
     const mine = ++generation;
     scopeId = scope;
     scopeBy = column;
     loading = true;
     try {
-      const { data, error } = await refine(scopedSelect(table, columns, column, scope));
+      const data = await readRows(scope, column);
       if (mine !== generation) return;
-      if (error) throw error;
       loadError = null;
-      setRows(((data ?? []) as unknown as Record<string, unknown>[]).map(fromRow).filter(keep));
+      setRows(data.map(fromRow).filter(keep));
     } catch (error) {
       if (mine !== generation) return;
       loadError = `Couldn't load ${noun}: ${errorMessage(error)}`;

@@ -61,8 +61,10 @@ export const useCalendarStore = create<CalendarState>((set, get) => {
         .gte("starts_at", addDays(now, -PAST_DAYS).toISOString())
         .lte("starts_at", addDays(now, FUTURE_DAYS).toISOString())
         .order("starts_at", { ascending: true })
-        .limit(MAX_ROWS);
+        .order("id", { ascending: true });
     },
+    // More events than one request answers: read page by page up to the bound.
+    pages: { most: MAX_ROWS },
     // Kept by start through every change, realtime ones included: the dashboard lists "the
     // first five by start".
     compare: (a, b) => startTime(a) - startTime(b),

@@ -1,5 +1,6 @@
 // What the e-mail composer offers as attachments: stored documents and filled forms, and
 // the MIME type and base64 text of a local file.
+import { readAllRows } from "../../backend/allRows";
 import { BackendClient } from "../../backend/client";
 import { errorMessage } from "../../backend/errors";
 import { PENDING_STORAGE_PATH } from "./types";
@@ -39,21 +40,30 @@ function fillName(fill: FilledRow, documents: readonly StoredDocumentRow[]): str
  * meeting, that meeting's items come before all others (each group keeps its order).
  */
 export async function listEmailAttachments(meetingId?: string | null): Promise<EmailAttachmentOption[]> {
-  const [documentsRead, fillsRead] = await Promise.all([
-    BackendClient.from("documents")
-      .select("id, name, meeting_id, created_at")
-      .neq("storage_path", PENDING_STORAGE_PATH)
-      .order("created_at", { ascending: false }),
-    BackendClient.from("document_fills")
-      .select("id, template_document_id, counterparty_name, filled_storage_path, state, meeting_id, created_at")
-      .eq("state", "filled")
-      .not("filled_storage_path", "is", null)
-      .order("created_at", { ascending: false }),
+  // Both lists are read whole: a long-used library outgrows what one request answers.
+  const [documentsRead, fillsRead] = await Promise.allSettled([
+    readAllRows<StoredDocumentRow>((from, to) =>
+      BackendClient.from("documents")
+        .select("id, name, meeting_id, created_at")
+        .neq("storage_path", PENDING_STORAGE_PATH)
+        .order("created_at", { ascending: false })
+        .order("id", { ascending: true })
+        .range(from, to),
+    ),
+    readAllRows<FilledRow>((from, to) =>
+      BackendClient.from("document_fills")
+        .select("id, template_document_id, counterparty_name, filled_storage_path, state, meeting_id, created_at")
+        .eq("state", "filled")
+        .not("filled_storage_path", "is", null)
+        .order("created_at", { ascending: false })
+        .order("id", { ascending: true })
+        .range(from, to),
+    ),
   ]);
-  if (documentsRead.error) throw new Error(`Couldn't load documents: ${errorMessage(documentsRead.error)}`);
-  if (fillsRead.error) console.warn("listEmailAttachments: fills query failed", errorMessage(fillsRead.error));
-  const documents = (documentsRead.data ?? []) as StoredDocumentRow[];
-  const fills = fillsRead.error ? [] : ((fillsRead.data ?? []) as FilledRow[]);
+  if (documentsRead.status === "rejected") throw new Error(`Couldn't load documents: ${errorMessage(documentsRead.reason)}`);
+  if (fillsRead.status === "rejected") console.warn("listEmailAttachments: fills query failed", errorMessage(fillsRead.reason));
+  const documents = documentsRead.value;
+  const fills = fillsRead.status === "rejected" ? [] : fillsRead.value;
   const fromThisMeeting = (itemMeeting: string | null) => Boolean(meetingId) && itemMeeting === meetingId;
 
   const options: EmailAttachmentOption[] = [

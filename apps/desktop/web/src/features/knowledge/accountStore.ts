@@ -80,7 +80,9 @@ export const useAccountStore = create<AccountState>((set, get) => {
     table: "accounts",
     noun: "accounts",
     scopeColumn: "owner_id",
-    refine: (query) => query.order("updated_at", { ascending: false }),
+    refine: (query) => query.order("updated_at", { ascending: false }).order("id", { ascending: true }),
+    // A team's accounts can outnumber what one request answers.
+    pages: {},
     fromRow: toAccount,
     compare: newestUpdateFirst,
   });

@@ -1,5 +1,6 @@
 // The interface's access to the knowledge base: reads of the graph, the procedures that
 // correct it, and the backend functions that build it.
+import { readAllRows } from "../../backend/allRows";
 import { BackendClient } from "../../backend/client";
 import { errorMessage } from "../../backend/errors";
 import { postFunction, postFunctionJson } from "../../backend/functions";
@@ -39,6 +40,17 @@ async function rowsOrThrow(query: PromiseLike<{ data: unknown; error: unknown }>
   return Array.isArray(data) ? (data as Row[]) : [];
 }
 
+/** A query that can be asked for one page of its rows. */
+type Paged = { range: (from: number, to: number) => PromiseLike<{ data: unknown[] | null; error: unknown }> };
+
+/**
+ * Every row of a list read however many one request answers (`most` at most); `query`
+ * must order on something unique. A failure is thrown with the backend's message.
+ */
+function everyRow(query: () => Paged, most?: number): Promise<Row[]> {
+  return readAllRows<Row>((from, to) => query().range(from, to), { most });
+}
+
 // A list of ids travels in the query string of a GET, and backends and proxies refuse long
 // URLs (500 UUIDs come to some 19,600 characters). Each request carries at most this many
 // characters of ids, which keeps the whole URL well under the common 4–8 KB limits.
@@ -64,9 +76,13 @@ export function idChunks(ids: string[], budget = ID_CHARACTERS_PER_REQUEST): str
   return chunks;
 }
 
-/** The rows of one read per chunk of ids, in chunk order; any failed chunk fails the whole. */
-async function rowsForIds(ids: string[], read: (chunk: string[]) => PromiseLike<{ data: unknown; error: unknown }>): Promise<Row[]> {
-  const answers = await Promise.all(idChunks(ids).map((chunk) => rowsOrThrow(read(chunk))));
+/**
+ * The rows of one read per chunk of ids, in chunk order, each read whole page by page (a
+ * chunk of entities can be mentioned in more meetings than one request answers); any
+ * failed chunk fails the whole. `read` must order on something unique.
+ */
+async function rowsForIds(ids: string[], read: (chunk: string[]) => Paged): Promise<Row[]> {
+  const answers = await Promise.all(idChunks(ids).map((chunk) => everyRow(() => read(chunk))));
   return answers.flat();
 }
 
@@ -112,13 +128,16 @@ export async function readBrainGraph(): Promise<BrainGraph> {
           .select("entity_id, source_id")
           .eq("source_type", "meeting")
           .in("entity_id", chunk)
-          .not("source_id", "is", null),
+          .not("source_id", "is", null)
+          .order("entity_id")
+          .order("source_id"),
     ),
   ]);
   const meetingIds = [...new Set(mentionRows.map((row) => text(row.source_id)).filter(Boolean))];
   const meetingRows = await rowsForIds(
     meetingIds,
-    (chunk) => BackendClient.from("meetings").select("id, title, recording_started_at, starts_at, created_at").in("id", chunk),
+    (chunk) =>
+      BackendClient.from("meetings").select("id, title, recording_started_at, starts_at, created_at").in("id", chunk).order("id"),
   );
   const meetings = new Map<string, EntitySource>();
   for (const row of meetingRows) {
@@ -169,9 +188,8 @@ export async function readBrainGraph(): Promise<BrainGraph> {
 }
 
 export async function listBrainEntities(): Promise<Array<{ id: string; name: string; kind: string }>> {
-  const { data, error } = await BackendClient.from("brain_entities").select("id, canonical_name, kind").limit(2000);
-  if (error) throw new Error(errorMessage(error));
-  return ((data ?? []) as Row[]).map((row) => ({ id: text(row.id), name: text(row.canonical_name), kind: text(row.kind) }));
+  const rows = await everyRow(() => BackendClient.from("brain_entities").select("id, canonical_name, kind").order("id"), 2000);
+  return rows.map((row) => ({ id: text(row.id), name: text(row.canonical_name), kind: text(row.kind) }));
 }
 
 export interface MeetingEntity {
@@ -183,15 +201,13 @@ export interface MeetingEntity {
 
 /** The grouped entities one meeting mentions, by kind, then mentions, then name. */
 export async function listMeetingEntities(meetingId: string): Promise<MeetingEntity[]> {
-  const { data, error } = await BackendClient.from("brain_entity_mentions")
-    .select("entity_id")
-    .eq("source_type", "meeting")
-    .eq("source_id", meetingId);
-  if (error) throw new Error(errorMessage(error));
-  const ids = [...new Set(((data ?? []) as Row[]).map((row) => text(row.entity_id)).filter(Boolean))];
+  const mentions = await everyRow(() =>
+    BackendClient.from("brain_entity_mentions").select("entity_id").eq("source_type", "meeting").eq("source_id", meetingId).order("entity_id"),
+  );
+  const ids = [...new Set(mentions.map((row) => text(row.entity_id)).filter(Boolean))];
   if (ids.length === 0) return [];
   const entityRows = await rowsForIds(ids, (chunk) =>
-    BackendClient.from("brain_entities").select("id, canonical_name, kind, aliases, mention_count").in("id", chunk),
+    BackendClient.from("brain_entities").select("id, canonical_name, kind, aliases, mention_count").in("id", chunk).order("id"),
   );
   const stored: BrainEntity[] = entityRows.map((row) => ({
     id: text(row.id),
@@ -235,7 +251,7 @@ export async function readAccountKnowledge(accountId: string): Promise<AccountKn
   ];
   // Names are a nicety here: a failed read leaves every subject unnamed rather than some.
   const entityRows = await rowsForIds(ids, (chunk) =>
-    BackendClient.from("brain_entities").select("id, canonical_name, kind").in("id", chunk),
+    BackendClient.from("brain_entities").select("id, canonical_name, kind").in("id", chunk).order("id"),
   ).catch((): Row[] => []);
   const known = new Map(entityRows.map((row) => [text(row.id), { name: text(row.canonical_name), kind: text(row.kind) }]));
   return {
@@ -257,7 +273,9 @@ export async function readAccountKnowledge(accountId: string): Promise<AccountKn
 
 /** Pair keys ("low|high") of the pairs the user said are not duplicates; empty on failure. */
 export async function listDuplicateSuppressions(): Promise<Set<string>> {
-  const rows = await rowsOrEmpty(BackendClient.from("brain_duplicate_suppressions").select("entity_low, entity_high"));
+  const rows = await everyRow(() =>
+    BackendClient.from("brain_duplicate_suppressions").select("entity_low, entity_high").order("entity_low").order("entity_high"),
+  ).catch((): Row[] => []);
   return new Set(rows.map((row) => `${text(row.entity_low)}|${text(row.entity_high)}`));
 }
 
@@ -355,13 +373,14 @@ export async function backfillMeetingKnowledge(
   limit = 100,
   current: () => boolean = () => true,
 ): Promise<{ processed: number; total: number }> {
-  const summaries = await BackendClient.from("summaries").select("meeting_id").not("generated_at", "is", null);
-  if (summaries.error) throw new Error(errorMessage(summaries.error));
-  const cursors = await rowsOrEmpty(
-    BackendClient.from("brain_source_cursors").select("source_key").eq("source_type", "meeting"),
+  const summaries = await everyRow(() =>
+    BackendClient.from("summaries").select("meeting_id").not("generated_at", "is", null).order("generated_at").order("meeting_id"),
   );
+  const cursors = await everyRow(() =>
+    BackendClient.from("brain_source_cursors").select("source_key").eq("source_type", "meeting").order("source_key"),
+  ).catch((): Row[] => []);
   const pending = meetingsToBackfill(
-    ((summaries.data ?? []) as Row[]).map((row) => text(row.meeting_id)).filter(Boolean),
+    summaries.map((row) => text(row.meeting_id)).filter(Boolean),
     cursors.map((row) => text(row.source_key)),
     limit,
   );

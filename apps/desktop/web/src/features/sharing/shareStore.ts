@@ -1,5 +1,6 @@
 // The signed-in user's shares: those they made (outgoing) and those made for them (incoming).
 import { create } from "zustand";
+import { readAllRows } from "../../backend/allRows";
 import { BackendClient } from "../../backend/client";
 import { errorMessage } from "../../backend/errors";
 import { parseFunctionError } from "../../backend/functions";
@@ -47,10 +48,15 @@ async function currentUser(): Promise<{ id: string; email: string }> {
   return { id: data.user.id, email: (data.user.email ?? "").trim().toLowerCase() };
 }
 
-async function readAll(): Promise<MeetingShare[]> {
-  const { data, error } = await BackendClient.from("meeting_shares").select("*").order("created_at", { ascending: false });
-  if (error) throw new Error(errorMessage(error));
-  return (data ?? []) as MeetingShare[];
+/** Every share the user may read, newest first, however many one request answers. */
+function readAll(): Promise<MeetingShare[]> {
+  return readAllRows<MeetingShare>((from, to) =>
+    BackendClient.from("meeting_shares")
+      .select("*")
+      .order("created_at", { ascending: false })
+      .order("id", { ascending: true })
+      .range(from, to),
+  );
 }
 
 async function readLists(): Promise<{ outgoing: MeetingShare[]; incoming: MeetingShare[] }> {
