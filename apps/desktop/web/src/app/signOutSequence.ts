@@ -48,6 +48,9 @@ async function endRecording(owner: RecordingOwner, userId: string): Promise<void
 }
 
 export const endTheUsersWork: SignOutPreparation = async ({ userId, ask }) => {
+  // A start still under way is bound to this user: what it leaves running is decided on
+  // once it is over, or it would begin capturing after the session ended.
+  await (await import("../features/recording")).startsSettled();
   const owner = await runningRecording();
   if (owner) {
     const canAsk = ask && useSignOutQuestion.getState().hosts > 0;

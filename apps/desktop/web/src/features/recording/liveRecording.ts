@@ -20,6 +20,7 @@ import {
   signedInUserId,
   updateMeetingRow,
 } from "./recordingBackend";
+import { claimForSignedInUser, trackStart, type StartClaim } from "./recordingController";
 import {
   beginSavingAfterStoredRows,
   endSaving,
@@ -70,13 +71,22 @@ function durationOf(meeting: Meeting | null): number {
   return meeting?.duration_seconds ?? 0;
 }
 
-/** Runs the start sequence for a meeting; answers whether the recording runs. */
-export async function runStartSequence(context: LiveRecordingContext, meeting: Meeting): Promise<boolean> {
-  if (!isDesktopShell()) return false;
+/**
+ * Runs the start sequence for a meeting; answers whether the recording runs. The start is
+ * bound to the user signed in when it was asked for: once another user (or nobody) is
+ * signed in it goes no further, and a capture it began meanwhile is stopped unsaved.
+ */
+export function runStartSequence(context: LiveRecordingContext, meeting: Meeting): Promise<boolean> {
+  if (!isDesktopShell()) return Promise.resolve(false);
+  const claim = claimForSignedInUser();
+  return trackStart(startFor(context, meeting, claim).finally(claim.release));
+}
+
+async function startFor(context: LiveRecordingContext, meeting: Meeting, claim: StartClaim): Promise<boolean> {
   context.dispatch({ type: "start" });
-  // End (or leaving for good) while the sequence waits takes the page out of "starting":
-  // the capture of an abandoned start must not run.
-  const abandoned = () => context.phase().kind !== "starting";
+  // End (or leaving for good) while the sequence waits takes the page out of "starting",
+  // and a change of user takes the start from its user: the capture must not run.
+  const abandoned = () => context.phase().kind !== "starting" || !claim.holds();
   const failStart = (message: string) => {
     context.dispatch({ type: "startFailed", message });
     context.setStartedMeeting(null);
@@ -99,17 +109,23 @@ export async function runStartSequence(context: LiveRecordingContext, meeting: M
   } catch {
     // the permission check is a courtesy; the start itself reports a missing device
   }
+  if (abandoned()) return false;
 
   const userId = await signedInUserId();
+  // The session must still be the one the start was asked in.
+  if (abandoned() || (claim.userId !== null && userId !== claim.userId)) return false;
   let key: string;
   try {
     key = await fetchSpeechKey();
   } catch (error) {
+    if (abandoned()) return false;
     const message = errorMessage(error);
     Toasts.error("Couldn't start recording", `Live transcription unavailable: ${message}`);
     return failStart(message);
   }
+  if (abandoned()) return false;
   const keywords = userId ? await extractKeyTerms(userId, meeting.id) : [];
+  if (abandoned()) return false;
   const privacyMode = userId ? await readPrivacyMode(userId) : false;
   const aecEnabled = readStored(AEC_ENABLED_KEY) !== "false";
   if (abandoned()) return false;
@@ -121,6 +137,7 @@ export async function runStartSequence(context: LiveRecordingContext, meeting: M
   try {
     await beginSavingAfterStoredRows(meeting.id, { attempts: STORED_ROWS_ATTEMPTS });
   } catch (error) {
+    if (abandoned()) return false;
     const message = `Couldn't read the saved transcript: ${errorMessage(error)}`;
     Toasts.error("Couldn't start recording", message);
     return failStart(message);
@@ -151,6 +168,7 @@ export async function runStartSequence(context: LiveRecordingContext, meeting: M
     return true;
   } catch (error) {
     if (!alreadySaving) void endSaving(meeting.id);
+    if (abandoned()) return false;
     const message = errorMessage(error);
     Toasts.error("Couldn't start recording", message);
     return failStart(message);

@@ -71,6 +71,8 @@ export interface FakeControlEndpoint {
   stops: number;
   /** What the next stops answer: a status and body. */
   answer: { status: number; body: unknown };
+  /** Called for every stop it answers with a 2xx, as the native stop behind it. */
+  onStop?: () => void;
   close: () => Promise<void>;
 }
 
@@ -86,6 +88,7 @@ export async function startFakeControlEndpoint(): Promise<FakeControlEndpoint> {
     const allowed = req.method === "POST" && req.url === "/stop_recording" && req.headers["x-velmor-token"] === endpoint.token;
     if (allowed) endpoint.stops += 1;
     const { status, body } = allowed ? endpoint.answer : { status: 401, body: "bad token" };
+    if (allowed && status < 300) endpoint.onStop?.();
     res.writeHead(status, {
       "content-type": typeof body === "string" ? "text/plain" : "application/json",
       "access-control-allow-origin": "*",
