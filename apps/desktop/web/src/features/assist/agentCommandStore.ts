@@ -20,12 +20,12 @@ export type ReviewIntent = ActionIntent | LooseIntent;
 
 /**
  * A review that a newer one replaced while it ran or showed its results: it stays under the
- * answer that proposed it, and its results arrive there.
+ * answer that proposed it, and its results arrive there. A dispatch that failed there keeps
+ * its intents and the reason, to be tried again.
  */
-export interface EarlierReview {
-  phase: "dispatching" | "results";
-  results: ActionResult[];
-}
+export type EarlierReview =
+  | { phase: "dispatching" | "results"; results: ActionResult[] }
+  | { phase: "failed"; results: ActionResult[]; intents: ReviewIntent[]; error: string };
 
 interface AgentCommandValues {
   /** Which review this is: an answer holds the id of its own (its question may be asked twice). */
@@ -53,6 +53,8 @@ interface AgentCommandState extends AgentCommandValues {
     meetingId?: string | null,
   ) => "draft" | "review";
   confirm: () => Promise<void>;
+  /** Runs again the intents of an earlier review whose dispatch failed. */
+  retryEarlier: (reviewId: number) => Promise<void>;
   undo: (writeId: string) => Promise<void>;
   setOpen: (open: boolean) => void;
   /** Ends the current review; earlier ones keep their place under their answers. */
@@ -85,6 +87,8 @@ export const useAgentCommandStore = create<AgentCommandState>((set, get) => {
   // across reviews (write ids are unique). Only `clear` voids the work still running.
   let review = 0;
   let generation = 0;
+  /** What each dispatch of a review runs (intents and meeting), for another try after a failure. */
+  const dispatched = new Map<number, { intents: ReviewIntent[]; meetingId: string | null }>();
   const restart = (values: Partial<AgentCommandValues> = {}) => {
     const { phase, reviewId, results, earlier, undone, undoing } = get();
     const kept = phase === "dispatching" || phase === "results" ? { ...earlier, [reviewId]: { phase, results } } : earlier;
@@ -102,6 +106,28 @@ export const useAgentCommandStore = create<AgentCommandState>((set, get) => {
     set((state) => ({ earlier: { ...state.earlier, [id]: { phase: "results", results } } }));
     return true;
   };
+  const setEarlier = (id: number, entry: EarlierReview) => set((state) => ({ earlier: { ...state.earlier, [id]: entry } }));
+
+  /** Runs a review's intents; the answer lands on that review wherever it is by then. */
+  async function dispatch(id: number, intents: ReviewIntent[], meetingId: string | null): Promise<void> {
+    const session = generation;
+    dispatched.set(id, { intents, meetingId });
+    try {
+      const reply = await dispatchActions({ intents, confirmExternal: true, meetingId });
+      if (session !== generation || !settle(id, reply.results, reply.undoWindowMs)) return;
+      dispatched.delete(id);
+      const applied = reply.results.filter((result) => result.status === "applied").length;
+      if (applied >= 1) Toasts.success(`Done — ${applied} action${applied > 1 ? "s" : ""} ran`);
+    } catch (error) {
+      if (session !== generation) return;
+      const reason = errorMessage(error);
+      // The current review is offered again; an earlier one keeps its intents under its
+      // answer with the reason, to be tried again there: nothing of it ran.
+      if (get().reviewId === id) set({ phase: "review" });
+      else if (get().earlier[id]) setEarlier(id, { phase: "failed", results: [], intents, error: reason });
+      Toasts.error("Couldn't run those actions", reason);
+    }
+  }
 
   return {
     ...INITIAL,
@@ -111,6 +137,7 @@ export const useAgentCommandStore = create<AgentCommandState>((set, get) => {
 
     clear: () => {
       generation += 1;
+      dispatched.clear();
       review += 1;
       set({ ...INITIAL, reviewId: review, earlier: {} });
     },
@@ -161,21 +188,16 @@ export const useAgentCommandStore = create<AgentCommandState>((set, get) => {
         if (drafted) restart();
         return;
       }
-      const mine = get().reviewId;
-      const session = generation;
       set({ phase: "dispatching" });
-      try {
-        const reply = await dispatchActions({ intents: toRun, confirmExternal: true, meetingId });
-        if (session !== generation || !settle(mine, reply.results, reply.undoWindowMs)) return;
-        const applied = reply.results.filter((result) => result.status === "applied").length;
-        if (applied >= 1) Toasts.success(`Done — ${applied} action${applied > 1 ? "s" : ""} ran`);
-      } catch (error) {
-        if (session !== generation) return;
-        // The current review is offered again; an earlier one has no review left to offer.
-        if (get().reviewId === mine) set({ phase: "review" });
-        else set((state) => ({ earlier: Object.fromEntries(Object.entries(state.earlier).filter(([id]) => Number(id) !== mine)) }));
-        Toasts.error("Couldn't run those actions", errorMessage(error));
-      }
+      await dispatch(get().reviewId, toRun, meetingId);
+    },
+
+    retryEarlier: async (id) => {
+      const entry = get().earlier[id];
+      const run = dispatched.get(id);
+      if (entry?.phase !== "failed" || !run) return;
+      setEarlier(id, { phase: "dispatching", results: [] });
+      await dispatch(id, run.intents, run.meetingId);
     },
 
     undo: async (writeId) => {

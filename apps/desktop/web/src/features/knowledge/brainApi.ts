@@ -314,6 +314,12 @@ export async function deleteEntities(entityIds: string[], blockEmails: boolean):
   return { deleted: num(result?.deleted), blocked: num(result?.blocked) };
 }
 
+/** Which of these stored entities still exist (after a delete that reported fewer gone). */
+export async function remainingEntityIds(ids: string[]): Promise<Set<string>> {
+  const rows = await rowsForIds(ids, (chunk) => BackendClient.from("brain_entities").select("id").in("id", chunk).order("id"));
+  return new Set(rows.map((row) => text(row.id)));
+}
+
 export async function splitEntity(
   entityId: string,
   newName: string,

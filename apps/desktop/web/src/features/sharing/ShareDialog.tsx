@@ -4,7 +4,7 @@ import { errorMessage } from "../../backend/errors";
 import { Toasts } from "../../stores/toastStore";
 import { Button, Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle, Label, Switch, Textarea } from "../../ui";
 import { DueDatePicker } from "../tasks";
-import { useShareStore } from "./shareStore";
+import { expiryHasPassed, PAST_EXPIRY, useShareStore } from "./shareStore";
 import { checkAddress, shareToasts, type SendTally } from "./shareText";
 
 export interface ShareDialogProps {
@@ -25,6 +25,7 @@ export function ShareDialog({ open, onOpenChange, meetingId, meetingTitle }: Sha
   const [scopeTranscript, setScopeTranscript] = useState(true);
   const [message, setMessage] = useState("");
   const [expiresAt, setExpiresAt] = useState<Date | null>(null);
+  const [expiryError, setExpiryError] = useState<string | null>(null);
   const [sending, setSending] = useState(false);
   const sendingRef = useRef(false);
 
@@ -39,6 +40,7 @@ export function ShareDialog({ open, onOpenChange, meetingId, meetingTitle }: Sha
       setScopeTranscript(true);
       setMessage("");
       setExpiresAt(null);
+      setExpiryError(null);
     }, RESET_DELAY_MS);
     return () => clearTimeout(timer);
   }, [open]);
@@ -76,6 +78,11 @@ export function ShareDialog({ open, onOpenChange, meetingId, meetingTitle }: Sha
       if (!recipients.includes(check.address)) recipients.push(check.address);
     }
     if (recipients.length === 0 || (!scopeSummary && !scopeTranscript)) return;
+    // "Today" ends at 17:00: after that, or on a past day, the share would be dead on arrival.
+    if (expiryHasPassed(expiresAt)) {
+      setExpiryError(PAST_EXPIRY);
+      return;
+    }
     sendingRef.current = true;
     setSending(true);
     const tally: SendTally = { created: 0, emailed: 0, emailErrors: [], failures: [] };
@@ -175,7 +182,19 @@ export function ShareDialog({ open, onOpenChange, meetingId, meetingTitle }: Sha
             <p className="text-sm font-medium">
               Access expiry <span className="text-muted">(optional)</span>
             </p>
-            <DueDatePicker value={expiresAt} onChange={setExpiresAt} placeholder="Indefinite — until you revoke" />
+            <DueDatePicker
+              value={expiresAt}
+              onChange={(value) => {
+                setExpiresAt(value);
+                setExpiryError(null);
+              }}
+              placeholder="Indefinite — until you revoke"
+            />
+            {expiryError && (
+              <p role="alert" className="text-xs text-danger">
+                {expiryError}
+              </p>
+            )}
           </div>
 
           <p className="rounded-md bg-surface-raised p-3 text-xs text-muted">

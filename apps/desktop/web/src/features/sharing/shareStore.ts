@@ -38,6 +38,13 @@ interface ShareState {
   clear: () => void;
 }
 
+/** Why a share whose access would already have ended is not made. */
+export const PAST_EXPIRY = "That expiry has already passed. Pick a later day, or no expiry.";
+
+export function expiryHasPassed(expiresAt: Date | null | undefined, now = Date.now()): boolean {
+  return expiresAt != null && expiresAt.getTime() <= now;
+}
+
 function upsert(list: MeetingShare[], share: MeetingShare): MeetingShare[] {
   return list.some((s) => s.id === share.id) ? list.map((s) => (s.id === share.id ? share : s)) : [share, ...list];
 }
@@ -97,6 +104,7 @@ export const useShareStore = create<ShareState>((set, get) => ({
   },
 
   createShare: async (input) => {
+    if (expiryHasPassed(input.expiresAt)) throw new Error(`Couldn't create share: ${PAST_EXPIRY}`);
     const current = answers.owner();
     const message = input.message?.trim() || null;
     const { data, error } = await BackendClient.functions.invoke("share-create", {

@@ -126,16 +126,17 @@ describe("share dialog", () => {
       return { json: { share: { id: "s2", meeting_id: "m1", recipient_email: body.recipient_email, expires_at: body.expires_at, status: "sent" }, email_sent: true } };
     });
     render(<sharing.ShareDialog open onOpenChange={() => undefined} meetingId="m1" meetingTitle="Pricing sync" />);
-    // Only the picking runs on a fixed day: the session's own clock stays real.
+    // Only the picking and the send's check of the expiry run on a fixed day: the session's
+    // own clock stays real.
     vi.useFakeTimers({ toFake: ["Date"], now: new Date(2026, 2, 10, 9, 30) });
     fireEvent.click(screen.getByRole("button", { name: "Indefinite — until you revoke" }));
     fireEvent.click(screen.getByRole("button", { name: "Tomorrow" }));
-    vi.useRealTimers();
     expect(screen.queryByRole("button", { name: "Indefinite — until you revoke" })).toBeNull();
     const recipients = screen.getByPlaceholderText(/@/);
     fireEvent.change(recipients, { target: { value: "bob@example.com" } });
     fireEvent.keyDown(recipients, { key: "Enter" });
     fireEvent.click(screen.getByRole("button", { name: "Send share" }));
+    vi.useRealTimers();
     await waitFor(() => expect(expiries).toEqual([new Date(2026, 2, 11, 17, 0).toISOString()]), SLOW);
   });
 });

@@ -46,6 +46,7 @@ export function ActionReviewPanel({ reviewId }: { reviewId: number }) {
   const currentPhase = useAgentCommandStore((state) => state.phase);
   const currentResults = useAgentCommandStore((state) => state.results);
   const earlier = useAgentCommandStore((state) => state.earlier[reviewId]);
+  const retryEarlier = useAgentCommandStore((state) => state.retryEarlier);
   const shown = current ? { phase: currentPhase, results: currentResults } : earlier;
   if (!shown || shown.phase === "proposing") return null;
   return (
@@ -57,6 +58,24 @@ export function ActionReviewPanel({ reviewId }: { reviewId: number }) {
       )}
       {shown.phase === "review" && <ReviewBody emptyText="Nothing actionable here." />}
       {shown.phase === "results" && <ActionResults results={shown.results} />}
+      {!current && earlier?.phase === "failed" && (
+        <div className="flex flex-col gap-3">
+          <ul className="flex flex-col gap-2">
+            {earlier.intents.map((intent, index) => (
+              <IntentCard key={index} intent={intent} />
+            ))}
+          </ul>
+          <div role="alert" className="flex flex-col gap-1 rounded-md border border-dashed border-border px-3 py-2 text-sm">
+            <p className="font-medium">Couldn't run those actions</p>
+            <p className="text-muted">{earlier.error}</p>
+            <div className="mt-1">
+              <Button size="sm" variant="outline" onClick={() => void retryEarlier(reviewId)}>
+                Try again
+              </Button>
+            </div>
+          </div>
+        </div>
+      )}
     </div>
   );
 }

@@ -16,7 +16,7 @@ import {
   ReadFailure,
   Spinner,
 } from "../../../ui";
-import { deleteEntities } from "../brainApi";
+import { deleteEntities, remainingEntityIds } from "../brainApi";
 import { BrainVersion } from "../brainVersion";
 import { findDuplicateClusters } from "../duplicates";
 import { kindNoun, searchEntries } from "../graphRules";
@@ -138,10 +138,9 @@ export function EntityList({ kind, searchPlaceholder, emptyTitle, emptyHint }: E
       <DeleteEntitiesDialog
         open={confirming}
         kind={kind}
-        count={selected.size}
         // A grouped entry stands for all its members: deleting only the one shown would
         // leave the others to group again under the same name.
-        ids={entries.filter((entry) => selected.has(entry.id)).flatMap((entry) => entry.memberIds)}
+        entries={entries.filter((entry) => selected.has(entry.id)).map((entry) => entry.memberIds)}
         onClose={() => setConfirming(false)}
         onDeleted={() => {
           setConfirming(false);
@@ -192,24 +191,61 @@ function EntityRow({
   );
 }
 
+/** Entries as the user counts them: one is deleted once none of its stored members is left. */
+async function entriesLeft(entries: string[][], deleted: number): Promise<number> {
+  const ids = entries.flat();
+  if (deleted >= ids.length) return 0;
+  const left = await remainingEntityIds(ids);
+  return entries.filter((members) => members.some((id) => left.has(id))).length;
+}
+
+const entriesNoun = (count: number) => `${count} ${count === 1 ? "entry" : "entries"}`;
+
+/** Tells what the delete did: every entry, some of them, or none. */
+async function reportDeletionOf(entries: string[][], deleted: number, blocked: number): Promise<void> {
+  let left: number;
+  try {
+    left = await entriesLeft(entries, deleted);
+  } catch (error) {
+    Toasts.warning(
+      "Some entries may not have been deleted",
+      `Velmor removed ${deleted} of ${entries.flat().length} stored records and couldn't check the rest (${errorMessage(error)}). The list shows what is left.`,
+    );
+    return;
+  }
+  const gone = entries.length - left;
+  if (gone === 0) {
+    Toasts.error("Couldn't delete", `Nothing was deleted: ${left === 1 ? "the entry is" : "the entries are"} still in your brain.`);
+    return;
+  }
+  const blockedNote = blocked > 0 ? `Velmor won't record from ${blocked} ${blocked === 1 ? "email" : "emails"} again.` : undefined;
+  if (left === 0) {
+    Toasts.success(`Deleted ${entriesNoun(gone)}`, blockedNote);
+    return;
+  }
+  Toasts.warning(
+    `Deleted ${gone} of ${entriesNoun(entries.length)}`,
+    [`${entriesNoun(left)} couldn't be deleted and ${left === 1 ? "is" : "are"} still listed.`, blockedNote].filter(Boolean).join(" "),
+  );
+}
+
 function DeleteEntitiesDialog({
   open,
   kind,
-  count,
-  ids,
+  entries,
   onClose,
   onDeleted,
 }: {
   open: boolean;
   kind: string;
-  /** Entries selected (what the user sees); `ids` are all their members. */
-  count: number;
-  ids: string[];
+  /** The entries selected (what the user sees), each as the ids of its stored members. */
+  entries: string[][];
   onClose: () => void;
   onDeleted: () => void;
 }) {
   const [blockEmails, setBlockEmails] = useState(true);
   const [deleting, setDeleting] = useState(false);
+  const count = entries.length;
   const one = count === 1;
   // Every opening asks afresh, starting from the safe choice.
   useEffect(() => {
@@ -219,14 +255,9 @@ function DeleteEntitiesDialog({
   async function confirm() {
     setDeleting(true);
     try {
+      const ids = entries.flat();
       const { deleted, blocked } = await deleteEntities(ids, blockEmails);
-      // Count the entries the user chose, not the stored members behind them (one entry
-      // may stand for several); never more than the backend reports gone.
-      const entriesDeleted = Math.min(count, deleted);
-      const title = `Deleted ${entriesDeleted} ${entriesDeleted === 1 ? "entry" : "entries"}`;
-      if (blockEmails && blocked > 0) {
-        Toasts.success(title, `Velmor won't record from ${blocked} ${blocked === 1 ? "email" : "emails"} again.`);
-      } else Toasts.success(title);
+      await reportDeletionOf(entries, deleted, blockEmails ? blocked : 0);
       onDeleted();
     } catch (error) {
       Toasts.error("Couldn't delete", errorMessage(error, "Unknown error"));

@@ -58,6 +58,53 @@ export function EntityPage() {
   );
 }
 
+/** A loop over an entry's members that failed after `done` of them were changed. */
+class PartlyDone extends Error {
+  constructor(
+    message: string,
+    readonly reason: string,
+    readonly done: number,
+  ) {
+    super(message);
+  }
+}
+
+/**
+ * Runs `step` for each member, one at a time, stopping at the first failure. A failure
+ * after some members were changed says how many, in the words of `done` ("3 of 5 records
+ * {done}").
+ */
+async function forEachMember(ids: string[], step: (id: string) => Promise<unknown>, done = "changed"): Promise<void> {
+  for (const [index, id] of ids.entries()) {
+    try {
+      await step(id);
+    } catch (error) {
+      if (index === 0) throw error;
+      const reason = errorMessage(error);
+      throw new PartlyDone(`${reason}. ${index} of ${ids.length} records ${done} before it stopped.`, reason, index);
+    }
+  }
+}
+
+/**
+ * A rename that failed partway: the members already renamed take their own names back,
+ * so no part of the entry groups apart under the new name. Throws what the user is told.
+ */
+async function undoRenames(error: unknown, entry: GroupedEntity, newName: string): Promise<never> {
+  if (!(error instanceof PartlyDone)) throw error;
+  const renamed = entry.memberIds.slice(0, error.done);
+  try {
+    for (const [index, id] of renamed.entries()) await updateEntity(id, { name: entry.memberNames[index] });
+  } catch {
+    throw new PartlyDone(
+      `${error.reason}. ${renamed.length} of ${entry.memberIds.length} records are now named “${newName}”; the rest are still listed as “${entry.name}”.`,
+      error.reason,
+      renamed.length,
+    );
+  }
+  throw new Error(`${error.reason}. Nothing was renamed.`);
+}
+
 function EntityDetail({
   entry,
   relationships,
@@ -83,7 +130,10 @@ function EntityDetail({
     setFactIds(new Set());
   };
 
-  /** One edit at a time; its failure is toasted with its title, a success reloads everything. */
+  /**
+   * One edit at a time; its failure is toasted with its title, a success reloads everything.
+   * A loop over the members that failed partway reloads too, so the page shows what it did.
+   */
   async function act(failureTitle: string, work: () => Promise<void>) {
     setBusy(true);
     try {
@@ -92,6 +142,7 @@ function EntityDetail({
       BrainVersion.getState().bump();
     } catch (error) {
       Toasts.error(failureTitle, errorMessage(error));
+      if (error instanceof PartlyDone) BrainVersion.getState().bump();
     } finally {
       setBusy(false);
     }
@@ -102,15 +153,18 @@ function EntityDetail({
     if (!trimmed || trimmed === entry.name) return;
     void act("Couldn't rename", async () => {
       // Every member takes the new name: renaming the shown one alone would split the
-      // entry in two, the others still grouping under the old name.
-      for (const memberId of entry.memberIds) await updateEntity(memberId, { name: trimmed });
+      // entry in two, the others still grouping under the old name. A member that fails
+      // gives the ones already renamed their own names back, so the entry stays whole.
+      await forEachMember(entry.memberIds, (memberId) => updateEntity(memberId, { name: trimmed })).catch((error: unknown) =>
+        undoRenames(error, entry, trimmed),
+      );
       Toasts.success("Renamed");
     });
   };
 
   const removeAlias = (alias: string) =>
     act("Couldn't remove alias", async () => {
-      for (const memberId of entry.memberIds) await updateEntity(memberId, { removeAliases: [alias] });
+      await forEachMember(entry.memberIds, (memberId) => updateEntity(memberId, { removeAliases: [alias] }), "removed it");
     });
 
   const split = () => {
@@ -128,7 +182,7 @@ function EntityDetail({
 
   const remove = () =>
     act("Couldn't delete", async () => {
-      for (const memberId of entry.memberIds) await deleteEntity(memberId);
+      await forEachMember(entry.memberIds, deleteEntity, "were deleted");
       Toasts.success("Deleted", `Removed ${entry.name} from your brain.`);
       navigate(backTarget);
     });
