@@ -44,9 +44,9 @@ describe("connected calendars", () => {
     expect(calendar.canWriteCalendar({ provider: "outlook", scopes: ["Calendars.ReadWrite.Shared"] })).toBe(false);
   });
 
-  it("reads nothing when the list cannot be read", async () => {
+  it("fails with the step and the cause when the list cannot be read, never answering no connections", async () => {
     standIn.db.failTable("external_calendar_connections_public", { code: "42501", message: "permission denied" });
-    expect(await calendar.listCalendarConnections()).toEqual([]);
+    await expect(calendar.listCalendarConnections()).rejects.toThrow("Couldn't load your connected accounts: permission denied");
   });
 
   it("creates an event in the chosen provider and reads a reconnect request apart from other failures", async () => {

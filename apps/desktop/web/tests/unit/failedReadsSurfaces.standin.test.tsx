@@ -27,6 +27,20 @@ const SUMMARY = {
   open_questions: [],
   generated_at: "2026-12-16T10:00:00Z",
 };
+/** A stored, analysed form. */
+const NDA = {
+  id: "0b7f4a4e-9a77-4a0f-8d5e-0000000000d1",
+  owner_id: ADA.id,
+  name: "Mutual NDA",
+  format: "pdf",
+  storage_path: `${ADA.id}/0b7f4a4e-9a77-4a0f-8d5e-0000000000d1.pdf`,
+  size_bytes: 20480,
+  state: "analyzed",
+  usage: "fill",
+  meeting_id: null,
+  fields: [],
+  created_at: "2026-12-15T09:00:00Z",
+};
 /** The review page of a meeting that has its summary. */
 const REVIEW = `/meeting/${MEETING_ID}`;
 const reviewTables: Seed["tables"] = { meetings: [MEETING], summaries: [SUMMARY] };
@@ -52,6 +66,16 @@ interface Surface {
 }
 
 const byTestId = (id: string) => () => screen.queryByTestId(id);
+const dialog = () => screen.queryByRole("dialog");
+/** Clicks the buttons named, in turn, each once it shows. */
+const click =
+  (...names: string[]) =>
+  async () => {
+    for (const name of names) {
+      const button = await screen.findByRole("button", { name }, { timeout: 15_000 });
+      await act(async () => fireEvent.click(button));
+    }
+  };
 
 const surfaces: Record<string, Surface> = {
   "review page: the CRM panel's connections": {
@@ -88,11 +112,57 @@ const surfaces: Record<string, Surface> = {
     empty: ["No CRM updates from this meeting.", "ready for your review", "Reviewing this meeting for CRM updates"],
     afterRetry: "HubSpot · Logged activity",
   },
+  "review page: the follow-up e-mail's sending accounts": {
+    open: REVIEW,
+    tables: reviewTables,
+    failing: ["external_calendar_connections_public"],
+    reach: click("Send follow-up email"),
+    region: dialog,
+    failure: "Couldn't load your email accounts",
+    empty: ["No email account connected", "Connect email"],
+    afterRetry: "No email account connected",
+  },
+  "review page: the follow-up e-mail's documents": {
+    open: REVIEW,
+    tables: { ...reviewTables, documents: [NDA] },
+    failing: ["documents"],
+    reach: click("Send follow-up email", "From Velmor"),
+    region: dialog,
+    failure: "Couldn't load your documents",
+    empty: ["No documents in Velmor yet"],
+    afterRetry: "Mutual NDA",
+  },
+  "review page: the follow-up meeting's calendar accounts": {
+    open: REVIEW,
+    tables: reviewTables,
+    failing: ["external_calendar_connections_public"],
+    reach: click("Schedule follow-up"),
+    region: dialog,
+    failure: "Couldn't load your calendar accounts",
+    empty: ["No calendar account connected"],
+    afterRetry: "No calendar account connected",
+  },
+  "settings: the e-mail signature's Google connection": {
+    open: "/settings",
+    tables: {
+      profiles: [{ id: ADA.id, email: ADA.email, full_name: "Ada", onboarding_completed_at: "2026-12-01T09:00:00Z" }],
+      external_calendar_connections_public: [
+        { id: "g1", user_id: ADA.id, provider: "google", external_email: "ada@gmail.com", scopes: ["gmail.settings.basic"], connected_at: "2026-12-01T00:00:00Z" },
+      ],
+    },
+    failing: ["external_calendar_connections_public"],
+    region: byTestId("email-signature"),
+    failure: "Couldn't check your Google connection",
+    empty: [],
+    afterRetry: "Import from Gmail",
+  },
 };
 
 let standIn: BackendStandIn;
 let client: typeof import("../../src/backend/client").BackendClient;
 let app: typeof import("../../src/app/AppRoot");
+let meetings: typeof import("../../src/features/meetings");
+let tours: typeof import("../../src/features/tours");
 
 beforeAll(async () => {
   // jsdom lays nothing out; pages that scroll a list into view call this.
@@ -104,6 +174,8 @@ beforeAll(async () => {
   pages.gates.twoStep = Outlet;
   pages.gates.legal = Outlet;
   app = await import("../../src/app/AppRoot");
+  meetings = await import("../../src/features/meetings");
+  tours = await import("../../src/features/tours");
 }, 60_000);
 
 afterEach(cleanup);
@@ -129,15 +201,24 @@ describe("every dialog, panel and popover with its read failing", { timeout: 60_
       tableFailures: Object.fromEntries(surface.failing.map((table) => [table, { ...DOWN, methods: ["GET"] }])),
     });
     await client.auth.signOut();
+    // The stores keep the previous row's user until the next one's work starts.
+    meetings.useMeetingStore.getState().clear();
     const signedIn = await client.auth.signInWithPassword({ email: ADA.email, password: ADA.password });
     expect(signedIn.error).toBeNull();
     vi.spyOn(console, "warn").mockImplementation(() => {});
+    // The welcome and the tours would cover the page (and hide it from its user).
+    tours.markBetaWelcomeSeen(ADA.id);
+    tours.markTourSeen("main", ADA.id);
+    tours.markTourSeen("meeting", ADA.id);
     render(
       <MemoryRouter initialEntries={[surface.open]}>
         <app.AppRoot />
       </MemoryRouter>,
     );
 
+    // The user's work has started (its first step clears the stores, which takes a meeting's
+    // page away while it reads the meeting again): the meetings read has answered.
+    await waitFor(() => expect(meetings.useMeetingStore.getState().loaded).toBe(true), { timeout: 15_000 });
     await surface.reach?.();
     const shown = () => surface.region()?.textContent ?? "";
     const failure = await waitFor(
@@ -153,6 +234,12 @@ describe("every dialog, panel and popover with its read failing", { timeout: 60_
 
     for (const table of surface.failing) standIn.db.failTable(table, null);
     await act(async () => fireEvent.click(within(failure).getByRole("button", { name: "Try again" })));
-    await waitFor(() => expect(shown()).toContain(surface.afterRetry), { timeout: 15_000 });
+    await waitFor(
+      () => {
+        expect(shown()).toContain(surface.afterRetry);
+        expect(failureIn(surface.region()!, surface.failure)).toBeUndefined();
+      },
+      { timeout: 15_000 },
+    );
   });
 });

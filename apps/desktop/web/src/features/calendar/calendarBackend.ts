@@ -1,6 +1,7 @@
 // Backend calls around the calendar: syncing connected calendars, the meeting-prep brief,
 // the list of connected calendars and events created in them.
 import { BackendClient } from "../../backend/client";
+import { throwIfError } from "../../backend/errors";
 import { parseFunctionError } from "../../backend/functions";
 import { readProviderError } from "../../backend/providerErrors";
 
@@ -67,14 +68,14 @@ export interface CalendarConnection {
   connected_at: string;
 }
 
-/** The connected Google and Outlook calendars, newest first; [] when they cannot be read. */
+/** The connected Google and Outlook calendars, newest first. A failed read throws: unknown is not none. */
 export async function listCalendarConnections(): Promise<CalendarConnection[]> {
   const { data, error } = await BackendClient.from("external_calendar_connections_public")
     .select("provider, external_email, scopes, connected_at")
     .in("provider", ["google", "outlook"])
     .order("connected_at", { ascending: false });
-  if (error || !data) return [];
-  return (data as Record<string, unknown>[])
+  throwIfError(error, "Couldn't load your connected accounts");
+  return ((data ?? []) as Record<string, unknown>[])
     .filter((row) => (row.provider === "google" || row.provider === "outlook") && typeof row.external_email === "string")
     .map((row) => ({
       provider: row.provider as CalendarProvider,

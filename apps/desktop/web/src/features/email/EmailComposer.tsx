@@ -7,7 +7,8 @@ import { errorMessage } from "../../backend/errors";
 import { EdgeNotConnectedError } from "../../backend/providerErrors";
 import { useAuthStore } from "../../stores/authStore";
 import { Toasts } from "../../stores/toastStore";
-import { Button, Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle, Input, Label, Spinner, Textarea } from "../../ui";
+import { readFailed, readLoading, readReady, type ReadOutcome } from "../../lib/read";
+import { Button, Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle, Input, Label, ReadFailure, ReadView, Spinner, Textarea } from "../../ui";
 import { listEmailAttachments, type EmailAttachmentOption } from "../documents";
 import { parseAddressList } from "./addresses";
 import { pickAttachmentFile, type ComposerAttachment } from "./attachments";
@@ -51,8 +52,9 @@ export function EmailComposer({ open, onOpenChange, to, subject, body, source, m
   const [bodyText, setBodyText] = useState("");
   const [attachments, setAttachments] = useState<ComposerAttachment[]>([]);
   const [pickerOpen, setPickerOpen] = useState(false);
-  const [attachable, setAttachable] = useState<EmailAttachmentOption[]>([]);
-  const [accounts, setAccounts] = useState<SendingAccounts | null>(null);
+  const [attachable, setAttachable] = useState<ReadOutcome<EmailAttachmentOption[]>>(readLoading);
+  // What the accounts read answered; a failure is shown as one, never as "no account".
+  const [accounts, setAccounts] = useState<ReadOutcome<SendingAccounts>>(readLoading);
   const [selected, setSelected] = useState<SendingAccounts["selected"]>(null);
   const [reconnect, setReconnect] = useState<MailProvider | null>(null);
   const [sending, setSending] = useState(false);
@@ -62,11 +64,22 @@ export function EmailComposer({ open, onOpenChange, to, subject, body, source, m
 
   function loadAccounts(refresh: boolean) {
     const current = opening.current;
-    void loadSendingAccounts(refresh).then((loaded) => {
-      if (current !== opening.current) return;
-      setAccounts(loaded);
-      setSelected(loaded.selected);
-    });
+    void loadSendingAccounts(refresh).then(
+      (loaded) => {
+        if (current !== opening.current) return;
+        setAccounts(readReady(loaded));
+        setSelected(loaded.selected);
+      },
+      (error: unknown) => current === opening.current && setAccounts(readFailed(error)),
+    );
+  }
+
+  function loadAttachable() {
+    const current = opening.current;
+    listEmailAttachments(meetingId).then(
+      (options) => current === opening.current && setAttachable(readReady(options)),
+      (error: unknown) => current === opening.current && setAttachable(readFailed(error)),
+    );
   }
 
   useEffect(() => {
@@ -82,14 +95,11 @@ export function EmailComposer({ open, onOpenChange, to, subject, body, source, m
     setAttachments([]);
     setPickerOpen(false);
     setPicking(false);
-    setAccounts(null);
+    setAccounts(readLoading);
     setSelected(null);
-    setAttachable([]);
+    setAttachable(readLoading);
     loadAccounts(false);
-    listEmailAttachments(meetingId).then(
-      (options) => current === opening.current && setAttachable(options),
-      () => undefined,
-    );
+    loadAttachable();
   }, [open, to, subject, body, source, meetingId]);
 
   function openSettings() {
@@ -150,21 +160,34 @@ export function EmailComposer({ open, onOpenChange, to, subject, body, source, m
     }
   }
 
-  const usable = accounts?.usable ?? [];
+  const usable = accounts.state === "ready" ? accounts.data.usable : [];
+  const cannotSend = accounts.state === "ready" && accounts.data.cannotSend;
   const settingsButton = (
     <Button size="sm" variant="outline" onClick={openSettings}>
       Open Settings
     </Button>
   );
   let notice: ReactNode = null;
-  if (accounts && usable.length === 0 && !accounts.cannotSend) {
+  if (accounts.state === "failed") {
+    notice = (
+      <ReadFailure
+        title="Couldn't load your email accounts"
+        reason={accounts.error}
+        retry={() => {
+          setAccounts(readLoading);
+          loadAccounts(false);
+        }}
+        compact
+      />
+    );
+  } else if (accounts.state === "ready" && usable.length === 0 && !cannotSend) {
     notice = (
       <Notice title="No email account connected">
         <p className="text-muted">Choose Gmail or Outlook to send from your address.</p>
         <ConnectEmailButton onConnected={() => loadAccounts(true)} />
       </Notice>
     );
-  } else if (accounts?.cannotSend) {
+  } else if (cannotSend) {
     notice = (
       <Notice title="Your connected account can't send email">
         <p className="text-muted">
@@ -287,29 +310,41 @@ export function EmailComposer({ open, onOpenChange, to, subject, body, source, m
             )}
             {pickerOpen && (
               <div className="rounded-md border border-border p-2">
-                {attachable.length === 0 ? (
-                  <p className="text-xs text-muted">No documents in Velmor yet — use “Attach file” to add one from your computer.</p>
-                ) : (
-                  <ul className="space-y-1">
-                    {attachable.map((option) => {
-                      const added = attachments.some((entry) => entry.key === option.key);
-                      return (
-                        <li key={option.key}>
-                          <button
-                            type="button"
-                            disabled={added}
-                            className="flex w-full items-center gap-2 rounded px-2 py-1 text-left text-sm hover:bg-surface-raised disabled:opacity-60"
-                            onClick={() => attachStored(option)}
-                          >
-                            {added ? <Check className="h-3.5 w-3.5 text-success" aria-label="Added" /> : <FileText className="h-3.5 w-3.5" aria-hidden />}
-                            <span className="flex-1">{option.name}</span>
-                            {option.fromThisMeeting && <span className="text-xs text-muted">this meeting</span>}
-                          </button>
-                        </li>
-                      );
-                    })}
-                  </ul>
-                )}
+                <ReadView
+                  read={attachable}
+                  compact
+                  failureTitle="Couldn't load your documents"
+                  retry={() => {
+                    setAttachable(readLoading);
+                    loadAttachable();
+                  }}
+                >
+                  {(options) =>
+                    options.length === 0 ? (
+                      <p className="text-xs text-muted">No documents in Velmor yet — use “Attach file” to add one from your computer.</p>
+                    ) : (
+                      <ul className="space-y-1">
+                        {options.map((option) => {
+                          const added = attachments.some((entry) => entry.key === option.key);
+                          return (
+                            <li key={option.key}>
+                              <button
+                                type="button"
+                                disabled={added}
+                                className="flex w-full items-center gap-2 rounded px-2 py-1 text-left text-sm hover:bg-surface-raised disabled:opacity-60"
+                                onClick={() => attachStored(option)}
+                              >
+                                {added ? <Check className="h-3.5 w-3.5 text-success" aria-label="Added" /> : <FileText className="h-3.5 w-3.5" aria-hidden />}
+                                <span className="flex-1">{option.name}</span>
+                                {option.fromThisMeeting && <span className="text-xs text-muted">this meeting</span>}
+                              </button>
+                            </li>
+                          );
+                        })}
+                      </ul>
+                    )
+                  }
+                </ReadView>
               </div>
             )}
           </div>

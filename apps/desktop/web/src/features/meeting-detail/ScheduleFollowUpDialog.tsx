@@ -2,7 +2,9 @@ import { useEffect, useState } from "react";
 import { useNavigate } from "react-router";
 import { errorMessage } from "../../backend/errors";
 import { Toasts } from "../../stores/toastStore";
-import { Button, Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle, Input, Label, Switch, Textarea } from "../../ui";
+import { readFailed, readLoading, readReady, type ReadOutcome } from "../../lib/read";
+import { useAnswerGuard } from "../../lib/useAnswerGuard";
+import { Button, Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle, Input, Label, ReadFailure, Switch, Textarea } from "../../ui";
 import { addMinutes, fromDateTimeLocalValue, nextWeekdayNineAm, toDateTimeLocalValue } from "./dueDates";
 import { OutsideLink } from "./ResearchPanel";
 import type { CalendarConnectionLike, CalendarProvider, MeetingDetailServices } from "./services";
@@ -34,11 +36,28 @@ export function ScheduleFollowUpDialog({ open, onOpenChange, meetingId, defaultT
   const [notes, setNotes] = useState(defaultNotes);
   const [attendees, setAttendees] = useState("");
   const [invites, setInvites] = useState(false);
-  const [connections, setConnections] = useState<CalendarConnectionLike[] | null>(null);
+  // The writable connections as read; a failed read is shown as one, never as "no account".
+  const [read, setRead] = useState<ReadOutcome<CalendarConnectionLike[]>>(readLoading);
   const [provider, setProvider] = useState<CalendarProvider | null>(null);
   const [busy, setBusy] = useState(false);
   const [created, setCreated] = useState<{ link: string | null } | null>(null);
   const [reconnect, setReconnect] = useState<CalendarProvider | null>(null);
+  const answers = useAnswerGuard(open);
+  const connections = read.state === "ready" ? read.data : null;
+
+  function loadConnections() {
+    const current = answers.latest();
+    setRead(readLoading);
+    services.listCalendarConnections().then(
+      (all) => {
+        if (!current()) return;
+        const writable = all.filter(services.canWriteCalendar);
+        setRead(readReady(writable));
+        setProvider(writable[0]?.provider ?? null);
+      },
+      (error: unknown) => current() && setRead(readFailed(error)),
+    );
+  }
 
   useEffect(() => {
     if (!open) return;
@@ -51,17 +70,8 @@ export function ScheduleFollowUpDialog({ open, onOpenChange, meetingId, defaultT
     setInvites(false);
     setCreated(null);
     setReconnect(null);
-    setConnections(null);
-    let live = true;
-    services.listCalendarConnections().then((all) => {
-      if (!live) return;
-      const writable = all.filter(services.canWriteCalendar);
-      setConnections(writable);
-      setProvider(writable[0]?.provider ?? null);
-    });
-    return () => {
-      live = false;
-    };
+    setProvider(null);
+    loadConnections();
     // Only a new opening resets the fields.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [open]);
@@ -139,6 +149,9 @@ export function ScheduleFollowUpDialog({ open, onOpenChange, meetingId, defaultT
           </div>
         ) : (
           <div className="flex flex-col gap-3">
+            {read.state === "failed" && (
+              <ReadFailure title="Couldn't load your calendar accounts" reason={read.error} retry={loadConnections} compact />
+            )}
             {connections !== null && connections.length === 0 && (
               <div className="rounded-md border border-warning/40 p-3 text-sm">
                 <p className="font-medium">No calendar account connected</p>

@@ -2,6 +2,7 @@ import { useEffect, useState, type ReactNode } from "react";
 import { BackendClient } from "../../backend/client";
 import { errorMessage } from "../../backend/errors";
 import { initialsOf } from "../../lib/format";
+import { useRead } from "../../lib/read";
 import { useAuthStore, useProfileRead, type UserProfile } from "../../stores/authStore";
 import { Toasts } from "../../stores/toastStore";
 import {
@@ -14,6 +15,7 @@ import {
   CardTitle,
   Input,
   Label,
+  ReadFailure,
   ReadView,
   Textarea,
   Tooltip,
@@ -145,22 +147,13 @@ function EmailSignatureEditor({ gmail, stored }: { gmail?: GmailSignatureImport;
   const [text, setText] = useState(stored ?? "");
   const [saving, setSaving] = useState(false);
   const [importing, setImporting] = useState(false);
-  const [google, setGoogle] = useState({ connected: false, canImport: false });
+  // Whether Gmail's signature can be imported; a failed read says so instead of "connect Google".
+  const connection = useRead(gmail ? "gmail-signature" : null, () => gmail!.connection());
+  const google = connection.read.state === "ready" ? connection.read.data : { connected: false, canImport: false };
 
   useEffect(() => {
     setText(stored ?? "");
   }, [stored]);
-  useEffect(() => {
-    if (!gmail) return;
-    let live = true;
-    gmail.connection().then(
-      (state) => live && setGoogle(state),
-      () => undefined,
-    );
-    return () => {
-      live = false;
-    };
-  }, [gmail]);
 
   async function importSignature() {
     if (!gmail) return;
@@ -209,7 +202,7 @@ function EmailSignatureEditor({ gmail, stored }: { gmail?: GmailSignatureImport;
   );
 
   return (
-    <Card>
+    <Card data-testid="email-signature">
       <CardHeader>
         <CardTitle>Email signature</CardTitle>
         <CardDescription>
@@ -219,6 +212,9 @@ function EmailSignatureEditor({ gmail, stored }: { gmail?: GmailSignatureImport;
       </CardHeader>
       <CardContent className="space-y-3">
         <Textarea rows={5} value={text} placeholder={SIGNATURE_SAMPLE} onChange={(event) => setText(event.target.value)} />
+        {connection.read.state === "failed" && (
+          <ReadFailure title="Couldn't check your Google connection" reason={connection.read.error} retry={connection.retry} compact />
+        )}
         {google.connected && !google.canImport && (
           <p className="text-sm text-warning">
             To import your Gmail signature, reconnect Google in Settings → Integrations — it needs a one-time read-only
