@@ -15,6 +15,9 @@ export const userScopedWork: Load<UserScopedWork>[] = [
   // Meetings: loadMeetings
   () => import("./meetingLifecycle").then((meetings) => meetings.meetingLifecycle),
 
+  // New recordings: a request no launcher took yet (the dialog, a quick start) is not carried to the next user
+  () => import("../features/recording").then((recording) => recording.newRecordingLifecycle),
+
   // Sharing: loadShares
   () => import("../features/sharing").then((sharing) => sharing.sharingLifecycle),
 

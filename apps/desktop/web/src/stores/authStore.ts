@@ -87,6 +87,11 @@ export function setSignOutPreparation(prepare: SignOutPreparation): void {
   prepareSignOut = prepare;
 }
 
+/** The user whose sign-out runs now, if any: work of theirs writes nothing meanwhile. */
+export function userSigningOut(): string | null {
+  return signingOut;
+}
+
 function failure(set: (state: Partial<AuthState>) => void, error: unknown): AuthResult {
   const message = errorMessage(error, "Something went wrong. Try again.");
   set({ lastError: message });

@@ -6,6 +6,8 @@ export interface HeldAnswers {
   hold: (matches: ((url: string) => boolean) | null) => void;
   /** How many answers are being held. */
   count: () => number;
+  /** The requests whose answers are being held, each as its method and URL. */
+  requests: () => string[];
   /** Lets every held answer through, in the order the requests went out. */
   release: () => void;
   /** Puts the page's own fetch back. */
@@ -16,12 +18,14 @@ export function holdAnswers(): HeldAnswers {
   const realFetch = globalThis.fetch;
   let matches: ((url: string) => boolean) | null = null;
   let held: (() => void)[] = [];
+  let heldRequests: string[] = [];
   globalThis.fetch = async (input: RequestInfo | URL, init?: RequestInit) => {
     const url = typeof input === "string" ? input : input instanceof URL ? input.href : input.url;
     const answer = realFetch(input, init);
     if (matches?.(url)) {
       // An aborted request fails while it waits: that is its answer, handled by the caller.
       answer.catch(() => undefined);
+      heldRequests.push(`${init?.method ?? (input instanceof Request ? input.method : "GET")} ${url}`);
       await new Promise<void>((resolve) => held.push(resolve));
     }
     return answer;
@@ -31,9 +35,11 @@ export function holdAnswers(): HeldAnswers {
       matches = given;
     },
     count: () => held.length,
+    requests: () => heldRequests,
     release: () => {
       const waiting = held;
       held = [];
+      heldRequests = [];
       for (const resolve of waiting) resolve();
     },
     restore: () => {

@@ -53,7 +53,11 @@ beforeEach(async () => {
     },
   });
   localStorage.clear();
-  await BackendClient.auth.signInWithPassword({ email: ADA.email, password: ADA.password });
+  // Through the interface's own auth store: a scan is for the user it knows to be signed in.
+  const { useAuthStore } = await import("../../src/stores/authStore");
+  await useAuthStore.getState().init();
+  expect((await useAuthStore.getState().signIn(ADA)).ok).toBe(true);
+  await vi.waitFor(() => expect(useAuthStore.getState().user?.id).toBe(ADA.id));
   shell.invoke.mockClear();
   bannerFails = false;
 });
@@ -98,9 +102,33 @@ describe("a failed reminder scan", () => {
   });
 });
 
+describe("a reminder scan during the user's sign-out", () => {
+  it("raises no banner and leaves nothing to open: the sign-out closes the banner, and the scan does not raise it again", async () => {
+    const { setSignOutPreparation, useAuthStore } = await import("../../src/stores/authStore");
+    setSignOutPreparation(async () => {
+      await scan.scanUpcomingMeetings(later(1));
+      return true;
+    });
+    try {
+      expect(await useAuthStore.getState().signOut()).toBe(true);
+    } finally {
+      setSignOutPreparation(async () => true);
+    }
+    expect(banners()).toEqual([]);
+    expect(localStorage.getItem("velmor:pendingMeetingNav")).toBeNull();
+  });
+});
+
 describe("the hardware probe", () => {
+  it("writes nothing once the user changed while the machine was measured", async () => {
+    let checks = 0;
+    await jobs.probeHardwareOnce(ADA.id, () => ++checks < 2);
+    expect(shell.invoke.mock.calls.map(([command]) => command)).toContain("run_hardware_probe");
+    expect(standIn.db.rows("profiles")[0].metadata).toMatchObject({ hw_score: { probe_version: 2 } });
+  });
+
   it("probes again when the stored score is of another version, keeping the other metadata", async () => {
-    await jobs.probeHardwareOnce(ADA.id);
+    await jobs.probeHardwareOnce(ADA.id, () => true);
     const stored = standIn.db.rows("profiles")[0].metadata as Record<string, unknown>;
     expect(stored.theme).toBe("dark");
     expect(stored.hw_score).toMatchObject({ compute_score: 7.5, probe_version: 1 });
@@ -108,7 +136,7 @@ describe("the hardware probe", () => {
     standIn.db.update("profiles", { kind: "service" }, () => true, {
       metadata: { hw_score: { probe_version: 1, probed_at_unix_ms: Date.now() - 29 * 24 * 60 * MINUTE } },
     });
-    await jobs.probeHardwareOnce(ADA.id);
+    await jobs.probeHardwareOnce(ADA.id, () => true);
     expect(shell.invoke).not.toHaveBeenCalled();
   });
 });

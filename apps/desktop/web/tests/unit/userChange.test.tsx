@@ -6,12 +6,15 @@ import { cleanup, render } from "@testing-library/react";
 import { MemoryRouter } from "react-router";
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import { holdAnswers, type HeldAnswers } from "./heldAnswers";
+import type { BackendStandIn } from "../../../../local-backend/src";
 import { useStandIn } from "./standin";
 
 const ADA = { id: "0b7f4a4e-9a77-4a0f-8d5e-00000000ada1", email: "ada@example.com", password: "correct horse battery" };
 const BEA = { id: "0b7f4a4e-9a77-4a0f-8d5e-00000000bea1", email: "bea@example.com", password: "correct horse battery" };
 /** Every row of Ada's carries this mark, so that any trace of her in a store shows. */
 const ADAS = "ada-only";
+/** When Ada's reminder scan looks ahead from: her scheduled meeting starts three minutes later. */
+const SCAN_AT = new Date("2026-03-02T09:00:00.000Z");
 
 // Both users own the same kinds of rows; each sees only their own.
 function rowsOf(user: typeof ADA, mark: string) {
@@ -21,7 +24,7 @@ function rowsOf(user: typeof ADA, mark: string) {
   return {
     workspaces: [{ id: workspace, name: `${mark} home`, owner_id: user.id, created_at: "2026-01-01T00:00:00Z" }],
     workspace_members: [{ workspace_id: workspace, user_id: user.id, role: "owner" }],
-    meetings: [{ id: `${mark}-meeting`, owner_id: user.id, workspace_id: workspace, title: `${mark} meeting`, status: "completed", created_at: "2026-03-01T00:00:00Z" }],
+    meetings: [{ id: `${mark}-meeting`, owner_id: user.id, workspace_id: workspace, title: `${mark} meeting`, status: "completed", created_at: "2026-03-01T00:00:00Z" }] as Record<string, unknown>[],
     meeting_shares: [{ id: `${mark}-share`, owner_id: user.id, meeting_id: `${mark}-meeting`, recipient_email: `friend-of-${mark}@example.com`, status: "sent", created_at: "2026-03-01T00:00:00Z" }],
     tasks: [{ id: `${mark}-task`, owner_id: user.id, title: `${mark} task`, status: "open", created_at: "2026-03-01T00:00:00Z" }],
     calendar_events: [{ id: `${mark}-event`, owner_id: user.id, title: `${mark} event`, starts_at: soon, ends_at: later, source: "velmor", sync_state: "local_only", metadata: {}, deleted_at: null }],
@@ -38,6 +41,15 @@ function rowsOf(user: typeof ADA, mark: string) {
 
 function seedBoth() {
   const ada = rowsOf(ADA, ADAS);
+  ada.meetings.push({
+    id: `${ADAS}-soon`,
+    owner_id: ADA.id,
+    workspace_id: `${ADAS}-home`,
+    title: `${ADAS} standup`,
+    status: "scheduled",
+    starts_at: new Date(SCAN_AT.getTime() + 3 * 60_000).toISOString(),
+    created_at: "2026-03-01T00:00:00Z",
+  });
   const bea = rowsOf(BEA, "bea");
   const tables = Object.fromEntries(
     Object.keys(ada).map((table) => [table, [...ada[table as keyof typeof ada], ...bea[table as keyof typeof bea]]]),
@@ -64,6 +76,7 @@ function seedBoth() {
     anyTable: true,
     users: [ADA, BEA],
     auth: { skipSecondStep: true },
+    buckets: { documents: {} },
     rpc: { reap_stale_recordings: { json: null }, create_workspace: { json: `${ADAS}-team` } },
   };
 }
@@ -82,15 +95,27 @@ type Stores = {
   assist: typeof import("../../src/features/assist");
   email: typeof import("../../src/features/email");
   tours: typeof import("../../src/features/tours");
+  recording: typeof import("../../src/features/recording");
+  toasts: typeof import("../../src/stores/toastStore");
 };
 
 let stores: Stores;
+let standIn: BackendStandIn;
 let functionCalls: () => { name: string; body: unknown }[];
 /** Ada's team, asked for while her answers are held. */
 let adasTeam: Promise<unknown>;
 let answers: HeldAnswers;
 /** Ada's sign-in on a connected-account card: the system browser answers when this is called. */
 let finishAdasSignIn!: () => void;
+/** Ada's upload from the library, and the documents it asked to open. */
+let adasUpload: Promise<void>;
+const opened: string[] = [];
+/** Ada's two profile-fact changes, the second queued behind the first. */
+let adasFactChanges: Promise<unknown>;
+/** Ada's reminder scan. */
+let adasScan: Promise<void>;
+/** Every toast shown from the moment Ada's answers are let through. */
+const toastsAfterTheChange: string[] = [];
 
 /** The per-user stores, each read as the plain data it holds. */
 const perUserStores: [string, () => unknown][] = [
@@ -107,6 +132,7 @@ const perUserStores: [string, () => unknown][] = [
   ["AgentCommandStore", () => stores.assist.useAgentCommandStore.getState()],
   ["EmailDraftStore", () => stores.email.useEmailDraftStore.getState()],
   ["TourStore", () => stores.tours.useTourStore.getState()],
+  ["NewRecordingStore", () => stores.recording.useNewRecordingStore.getState()],
 ];
 
 const held = (text: string) => JSON.stringify(text);
@@ -119,12 +145,13 @@ async function signIn(user: typeof ADA) {
 }
 
 beforeAll(async () => {
-  const standIn = await useStandIn(seedBoth());
+  standIn = await useStandIn(seedBoth());
   standIn.functions.set("velmor-agent", { sse: [held("never shown")] });
   standIn.functions.set("command-to-intents", { json: { intents: [{ kind: "create_task", title: `${ADAS} task` }], summary: ADAS } });
   standIn.functions.set("calendar-sync", { json: { ok: true } });
   standIn.functions.set("brain-extract", { json: { ok: true } });
   standIn.functions.set("brain-synthesize", { json: { skipped: true } });
+  standIn.functions.set("analyze-document", { json: { ok: true } });
   functionCalls = () => standIn.functions.calls;
   answers = holdAnswers();
   stores = {
@@ -141,6 +168,8 @@ beforeAll(async () => {
     assist: await import("../../src/features/assist"),
     email: await import("../../src/features/email"),
     tours: await import("../../src/features/tours"),
+    recording: await import("../../src/features/recording"),
+    toasts: await import("../../src/stores/toastStore"),
   };
   const { useUserLifecycle } = await import("../../src/app/startup/useUserLifecycle");
   function Lifecycle() {
@@ -167,9 +196,29 @@ beforeAll(async () => {
     if (current()) stores.integrations.useAccountActionStore.getState().setOffer("google");
   });
   adasTeam = stores.workspaces.useWorkspaceStore.getState().createTeam(`${ADAS} team`).catch((error: unknown) => error);
+  stores.recording.useNewRecordingStore.getState().open(`${ADAS} call`);
+  const { uploadIntoLibrary } = await import("../../src/features/documents/libraryUpload");
+  adasUpload = uploadIntoLibrary(new File(["%PDF-1.4"], `${ADAS} secret plan.pdf`, { type: "application/pdf" }), false, (id) => opened.push(id));
+  const { updateProfileFacts } = await import("../../src/features/knowledge/profileContextApi");
+  const { setFact } = await import("../../src/features/knowledge/profileFacts");
+  adasFactChanges = Promise.allSettled([
+    updateProfileFacts((stored) => setFact(stored, "role", `${ADAS} role`)),
+    updateProfileFacts((stored) => setFact(stored, "team", `${ADAS} team`)),
+  ]);
+  const { scanUpcomingMeetings } = await import("../../src/features/reminders/reminderScan");
+  adasScan = scanUpcomingMeetings(SCAN_AT);
   // What a reminder of Ada's meeting leaves for the next focus of the window.
   localStorage.setItem("velmor:pendingMeetingNav", `${ADAS}-meeting`);
   await vi.waitFor(() => expect(answers.count()).toBeGreaterThanOrEqual(10), SETTLED);
+  // The upload's first write, the first fact change's read and both reads of the scan went
+  // out under Ada's session (the second fact change waits its turn behind the first).
+  await vi.waitFor(() => {
+    const requests = answers.requests();
+    expect(requests.some((request) => request.startsWith("POST") && request.includes("/rest/v1/documents"))).toBe(true);
+    expect(requests.some((request) => request.includes("/rest/v1/profiles?select=profile_facts"))).toBe(true);
+    expect(requests.some((request) => request.includes("/rest/v1/meetings?select=id%2Ctitle%2Cstarts_at"))).toBe(true);
+    expect(requests.some((request) => request.includes("/rest/v1/calendar_events?select=id%2Ctitle%2Cnotes"))).toBe(true);
+  }, SETTLED);
 
   // Bea's session: her answers come at once.
   answers.hold(null);
@@ -182,9 +231,12 @@ beforeAll(async () => {
   }, SETTLED);
 
   // Ada's answers arrive last.
+  stores.toasts.useToastStore.subscribe((state, previous) =>
+    toastsAfterTheChange.push(...state.toasts.filter((toast) => !previous.toasts.includes(toast)).map((toast) => `${toast.title} ${toast.description ?? ""}`)),
+  );
   answers.release();
   finishAdasSignIn();
-  await adasTeam;
+  await Promise.all([adasTeam, adasUpload, adasFactChanges, adasScan]);
   await new Promise((resolve) => setTimeout(resolve, 500));
 }, 90_000);
 
@@ -218,11 +270,55 @@ describe("a change of user", () => {
     expect(extracted).toEqual(["bea-meeting"]);
   });
 
+  it("lands none of the previous user's upload: it is neither listed, announced nor opened", () => {
+    expect(JSON.stringify(stores.documents.useDocumentStore.getState().documents)).not.toContain(ADAS);
+    expect(toastsAfterTheChange.filter((toast) => toast.includes(ADAS))).toEqual([]);
+    expect(opened).toEqual([]);
+  });
+
+  it("writes none of the previous user's queued profile-fact changes to the next user's profile", () => {
+    expect(JSON.stringify(standIn.db.rows("profiles").find((row) => row.id === BEA.id))).not.toContain(ADAS);
+  });
+
+  it("raises no reminder of the previous user's: no banner counted as shown, no meeting to open at the next focus", () => {
+    expect(localStorage.getItem(`velmor:notified:plain:meeting:${ADAS}-soon`)).toBeNull();
+    expect(localStorage.getItem("velmor:pendingMeetingNav")).toBeNull();
+  });
+
+  it("shows the next user no toast about the previous user's work", () => {
+    expect(toastsAfterTheChange.filter((toast) => toast.includes(ADAS))).toEqual([]);
+  });
+
   it("keeps no storage key of the previous user's that the next one reads: each is the device's or named by its user", async () => {
     const { isDeviceWideKey } = await import("../../src/lib/storage");
     const { takePendingMeetingNav } = await import("../../src/features/reminders/reminderScan");
     expect(takePendingMeetingNav()).toBeNull();
     const keys = Object.keys(localStorage);
     expect(keys.filter((key) => !isDeviceWideKey(key) && !key.endsWith(`.${ADA.id}`) && !key.endsWith(`.${BEA.id}`))).toEqual([]);
+  });
+});
+
+describe("a workspace switch", () => {
+  it("lands none of an upload started in the previous workspace: it is neither listed, announced nor opened in the next one", async () => {
+    const { uploadIntoLibrary } = await import("../../src/features/documents/libraryUpload");
+    const openedHere: string[] = [];
+    const toastsBefore = toastsAfterTheChange.length;
+    // The library lists the active workspace's documents, as the application connects it.
+    stores.documents.setDocumentWorkspaceSource(() => stores.workspaces.useWorkspaceStore.getState().activeWorkspaceId);
+    // Bea uploads in her own workspace; its analysis answers once she is in another.
+    answers.hold((url) => url.includes("/functions/v1/analyze-document"));
+    const upload = uploadIntoLibrary(new File(["%PDF-1.4"], "home plan.pdf", { type: "application/pdf" }), false, (id) => openedHere.push(id));
+    await vi.waitFor(() => expect(answers.requests().some((request) => request.includes("analyze-document"))).toBe(true), SETTLED);
+    answers.hold(null);
+    stores.workspaces.useWorkspaceStore.getState().setActive("bea-team");
+    await vi.waitFor(() => expect(stores.documents.useDocumentStore.getState().loaded).toBe(true), SETTLED);
+
+    answers.release();
+    await upload;
+    expect(stores.documents.useDocumentStore.getState().documents.map((document) => document.name)).not.toContain("home plan");
+    expect(toastsAfterTheChange.slice(toastsBefore)).toEqual([]);
+    expect(openedHere).toEqual([]);
+    stores.workspaces.useWorkspaceStore.getState().setActive("bea-home");
+    stores.documents.setDocumentWorkspaceSource(null);
   });
 });

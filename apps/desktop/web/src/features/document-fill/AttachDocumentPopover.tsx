@@ -3,6 +3,7 @@ import { FileText, Paperclip, Upload } from "lucide-react";
 import { useRef, useState } from "react";
 import { errorMessage } from "../../backend/errors";
 import { Toasts } from "../../stores/toastStore";
+import { userHandle } from "../../stores/userHandle";
 import { Button, Popover, PopoverContent, PopoverTrigger, Spinner } from "../../ui";
 import { attachDocumentToMeeting, listFillTemplates, uploadDocument, DOCUMENT_PICKER_ACCEPT, type DocumentRecord } from "../documents";
 
@@ -32,12 +33,15 @@ export function AttachDocumentPopover({ meetingId, attachedIds, onAttached }: At
 
   async function attach(template: DocumentRecord) {
     setAttaching(true);
+    const handle = userHandle();
     try {
-      onAttached(await attachDocumentToMeeting(template.id, meetingId));
+      const attached = await attachDocumentToMeeting(template.id, meetingId);
+      if (!handle?.current()) return;
+      onAttached(attached);
       Toasts.success("Document attached", `Velmor will fill "${template.name}" from this meeting.`);
       setOpen(false);
     } catch (error) {
-      Toasts.error("Couldn't attach", errorMessage(error));
+      if (handle?.current()) Toasts.error("Couldn't attach", errorMessage(error));
     } finally {
       setAttaching(false);
     }
@@ -46,13 +50,18 @@ export function AttachDocumentPopover({ meetingId, attachedIds, onAttached }: At
   async function upload(file: File | undefined) {
     if (!file) return;
     setUploading(true);
+    // Uploaded and attached for the user who asked: nothing of it runs or shows after a change of user.
+    const handle = userHandle();
     try {
-      const uploaded = await uploadDocument(file, false);
-      onAttached(await attachDocumentToMeeting(uploaded.id, meetingId));
+      const uploaded = await uploadDocument(file, false, handle);
+      if (!handle?.current()) return;
+      const attached = await attachDocumentToMeeting(uploaded.id, meetingId);
+      if (!handle.current()) return;
+      onAttached(attached);
       Toasts.success("Document uploaded + attached", `Velmor analyzed "${uploaded.name}" and will fill it from this meeting.`);
       setOpen(false);
     } catch (error) {
-      Toasts.error("Upload failed", errorMessage(error));
+      if (!handle || handle.current()) Toasts.error("Upload failed", errorMessage(error));
     } finally {
       setUploading(false);
       if (picker.current) picker.current.value = "";

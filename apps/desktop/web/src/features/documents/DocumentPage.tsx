@@ -4,6 +4,7 @@ import { useParams } from "react-router";
 import { errorMessage } from "../../backend/errors";
 import { relativeDayLabel } from "../../lib/format";
 import { Toasts } from "../../stores/toastStore";
+import { userHandle } from "../../stores/userHandle";
 import { Badge, Button, Card, CardContent, ReadFailure, Skeleton, Spinner, Tooltip } from "../../ui";
 import { useBackNavigation } from "../knowledge";
 import { useMeetingStore } from "../meetings";
@@ -120,25 +121,30 @@ function DocumentView({ id, FillSection }: DocumentPageSlots & { id: string }) {
     );
   }
 
+  // An action's answer is the user's who asked: after a change of user it shows nothing.
   const reanalyze = () =>
     runAction("reanalyze", async () => {
+      const handle = userHandle();
       try {
         const row = await reanalyzeDocument(document.id);
+        if (!handle?.current()) return;
         takeDocument(row);
         Toasts.success("Re-analyzed", `${normalizeDocumentFields(row.fields).length} fields detected`);
       } catch (error) {
-        Toasts.error("Re-analyze failed", errorMessage(error));
+        if (handle?.current()) Toasts.error("Re-analyze failed", errorMessage(error));
       }
     });
 
   const save = () =>
     runAction("save", async () => {
+      const handle = userHandle();
       try {
         const row = await saveDocumentFields(document.id, fields);
+        if (!handle?.current()) return;
         takeDocument(row);
         Toasts.success(...savedFieldsToast(row));
       } catch (error) {
-        Toasts.error("Save failed", errorMessage(error));
+        if (handle?.current()) Toasts.error("Save failed", errorMessage(error));
       }
     });
 

@@ -5,13 +5,15 @@ import { errorMessage } from "../../backend/errors";
 import { relativeDayLabel } from "../../lib/format";
 import { mergeClasses } from "../../lib/mergeClasses";
 import { Toasts } from "../../stores/toastStore";
+import { userHandle } from "../../stores/userHandle";
 import { readOfStore } from "../../lib/read";
 import { Badge, Button, EmptyState, Input, ReadView, Spinner, Tooltip } from "../../ui";
 import { DocumentStateBadge } from "./components/DocumentStateBadge";
 import { UploadCard } from "./components/UploadCard";
-import { useDocumentStore } from "./documentStore";
-import { deleteDocument, setDocumentUsage, uploadDocument } from "./documentsApi";
-import { fieldCount, searchDocuments, uploadedText } from "./libraryText";
+import { documentListToken, useDocumentStore } from "./documentStore";
+import { deleteDocument, setDocumentUsage } from "./documentsApi";
+import { fieldCount, searchDocuments } from "./libraryText";
+import { uploadIntoLibrary } from "./libraryUpload";
 import type { DocumentRecord } from "./types";
 
 /** The document library: upload, search, and the list of the user's documents. */
@@ -48,12 +50,9 @@ export function DocumentsPage() {
   async function upload(file: File, businessContext: boolean) {
     setUploading(true);
     try {
-      const document = await uploadDocument(file, businessContext);
-      upsert(document);
-      Toasts.success("Document analyzed", uploadedText(document));
-      if (onPage.current) navigate(`/documents/${document.id}`);
-    } catch (error) {
-      Toasts.error("Upload failed", errorMessage(error));
+      await uploadIntoLibrary(file, businessContext, (documentId) => {
+        if (onPage.current) navigate(`/documents/${documentId}`);
+      });
     } finally {
       setUploading(false);
     }
@@ -61,11 +60,12 @@ export function DocumentsPage() {
 
   async function removeDocument(document: DocumentRecord) {
     if (!window.confirm(`Delete "${document.name}"? This can't be undone.`)) return;
+    const handle = userHandle(documentListToken());
     try {
       await deleteDocument(document.id);
-      forget(document.id);
+      if (handle?.current()) forget(document.id);
     } catch (error) {
-      Toasts.error("Delete failed", errorMessage(error));
+      if (handle?.current()) Toasts.error("Delete failed", errorMessage(error));
     }
   }
 
@@ -74,15 +74,19 @@ export function DocumentsPage() {
     usageRunning.current = true;
     setUsageChanging(document.id);
     const context = document.usage !== "context";
+    // The answer joins the list only while it is still this user's and workspace's.
+    const handle = userHandle(documentListToken());
     try {
-      upsert(await setDocumentUsage(document.id, context));
+      const changed = await setDocumentUsage(document.id, context);
+      if (!handle?.current()) return;
+      upsert(changed);
       if (context) {
         Toasts.success("Added to business context", `Velmor is reading "${document.name}" into the context it uses on every call.`);
       } else {
         Toasts.info("Removed from business context", `"${document.name}" no longer informs Velmor.`);
       }
     } catch (error) {
-      Toasts.error("Couldn't update business context", errorMessage(error));
+      if (handle?.current()) Toasts.error("Couldn't update business context", errorMessage(error));
     } finally {
       usageRunning.current = false;
       setUsageChanging(null);

@@ -3,6 +3,7 @@
 import { create } from "zustand";
 import { BackendClient } from "../../backend/client";
 import { errorMessage } from "../../backend/errors";
+import { answerGuard, type StillCurrent } from "../../lib/lateAnswers";
 import type { DocumentRecord } from "./types";
 
 const DOCUMENT_LIST_LIMIT = 200;
@@ -37,6 +38,16 @@ interface DocumentState {
 
 /** Bumped by every load and clear: an answer that arrives after a newer one is dropped. */
 let generation = 0;
+/** Voided by every clear: the list now belongs to another user or workspace. */
+const lists = answerGuard();
+
+/**
+ * A token of the list as it is now (its user and workspace): work that would add to it
+ * (an upload, a document page) lands only while the token holds.
+ */
+export function documentListToken(): StillCurrent {
+  return lists.owner();
+}
 
 export const useDocumentStore = create<DocumentState>((set) => ({
   documents: [],
@@ -58,6 +69,10 @@ export const useDocumentStore = create<DocumentState>((set) => ({
 
   upsert: (document) =>
     set((state) => {
+      // Only the active workspace's documents are listed: a page or upload of another one
+      // that answers after a switch does not join this list.
+      const workspaceId = activeWorkspaceId();
+      if (workspaceId && document.workspace_id && document.workspace_id !== workspaceId) return state;
       const at = state.documents.findIndex((existing) => existing.id === document.id);
       if (at < 0) return { documents: [document, ...state.documents] };
       const documents = [...state.documents];
@@ -69,6 +84,7 @@ export const useDocumentStore = create<DocumentState>((set) => ({
 
   clear: () => {
     generation++;
+    lists.reset();
     set({ documents: [], lastError: null, isLoading: false, loaded: false });
   },
 }));

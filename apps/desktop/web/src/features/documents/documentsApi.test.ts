@@ -15,6 +15,7 @@ let standIn: BackendStandIn;
 let api: typeof import("./documentsApi");
 let store: typeof import("./documentStore");
 let attachments: typeof import("./emailAttachments");
+let handle: () => import("../../stores/userHandle").UserHandle | null;
 
 /** A fresh backend (which ends every session) with the user signed in again. */
 async function seed(tables: Record<string, Row[]> = {}, extra: Partial<Seed> = {}): Promise<void> {
@@ -39,6 +40,8 @@ beforeAll(async () => {
   api = await import("./documentsApi");
   store = await import("./documentStore");
   attachments = await import("./emailAttachments");
+  const { userHandle } = await import("../../stores/userHandle");
+  handle = () => userHandle();
 });
 
 beforeEach(async () => {
@@ -50,7 +53,7 @@ beforeEach(async () => {
 describe("uploadDocument", () => {
   it("stores a typeless .PDF under the user's folder, analyses it and answers the analysed row", async () => {
     const file = new File([pdfFormFixture("Service agreement", ["full_name", "client_email", "start_date"])], "Agreement.PDF");
-    const row = await api.uploadDocument(file, false);
+    const row = await api.uploadDocument(file, false, handle());
 
     expect(row).toMatchObject({ name: "Agreement", format: "pdf", usage: "fill", state: "analyzed", owner_id: ME.id, size_bytes: file.size });
     expect(row.storage_path).toBe(`${ME.id}/${row.id}.pdf`);
@@ -67,7 +70,7 @@ describe("uploadDocument", () => {
 
   it("makes a context document from the switch, a Word file with its content type", async () => {
     const file = new File([new Uint8Array([0x50, 0x4b, 3, 4])], "About us.docx", { type: "" });
-    const row = await api.uploadDocument(file, true);
+    const row = await api.uploadDocument(file, true, handle());
     expect(row).toMatchObject({ name: "About us", format: "docx", usage: "context", state: "analyzed" });
     expect(row.business_context_summary).toBeTruthy();
     expect(standIn.storage.objects("documents")[row.storage_path].contentType).toBe(
@@ -79,19 +82,19 @@ describe("uploadDocument", () => {
     ["a type it does not take", new File(["x"], "notes.txt", { type: "text/plain" }), "Only PDF and Word (.docx) files are supported."],
     ["one byte over 25 MiB", new File([new Uint8Array(26_214_401)], "big.pdf"), "File is too large (25.0MB). Max: 25.0MB."],
   ])("refuses %s before anything is written", async (_, file, message) => {
-    await expect(api.uploadDocument(file, false)).rejects.toThrow(message);
+    await expect(api.uploadDocument(file, false, handle())).rejects.toThrow(message);
     expect(standIn.db.rows("documents")).toEqual([]);
     expect(standIn.functions.calls).toEqual([]);
   });
 
   it("leaves no row behind when the file cannot be stored", async () => {
     await seed({}, { buckets: {} });
-    await expect(api.uploadDocument(new File([pdfFormFixture("x", [])], "x.pdf"), false)).rejects.toThrow(/^Upload failed: Bucket not found/);
+    await expect(api.uploadDocument(new File([pdfFormFixture("x", [])], "x.pdf"), false, handle())).rejects.toThrow(/^Upload failed: Bucket not found/);
     expect(standIn.db.rows("documents")).toEqual([]);
   });
 
   it("keeps the row and the file when the analysis fails, which marks the row failed", async () => {
-    await expect(api.uploadDocument(new File(["not a pdf"], "broken.pdf"), false)).rejects.toThrow(
+    await expect(api.uploadDocument(new File(["not a pdf"], "broken.pdf"), false, handle())).rejects.toThrow(
       "Analysis failed: This file is not a readable PDF.",
     );
     const [row] = standIn.db.rows("documents");
@@ -102,7 +105,7 @@ describe("uploadDocument", () => {
   it("needs a signed-in user", async () => {
     const { useAuthStore } = await import("../../stores/authStore");
     await useAuthStore.getState().signOut();
-    await expect(api.uploadDocument(new File(["%PDF-"], "a.pdf"), false)).rejects.toThrow("Not signed in");
+    await expect(api.uploadDocument(new File(["%PDF-"], "a.pdf"), false, handle())).rejects.toThrow("Not signed in");
   });
 });
 

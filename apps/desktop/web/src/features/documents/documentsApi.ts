@@ -3,6 +3,7 @@
 import { BackendClient } from "../../backend/client";
 import { errorMessage } from "../../backend/errors";
 import { parseFunctionError } from "../../backend/functions";
+import type { UserHandle } from "../../stores/userHandle";
 import { PENDING_STORAGE_PATH, type DocumentField, type DocumentRecord } from "./types";
 import { CONTENT_TYPES, documentFormatOf, documentNameOf, SAVE_MOVABLE_STATES, savedFillState, uploadRefusal } from "./uploadRules";
 
@@ -25,18 +26,25 @@ async function analyze(id: string): Promise<void> {
   if (error) throw new Error(`Analysis failed: ${(await parseFunctionError(error)).message}`);
 }
 
+/** What an upload throws once its user (or workspace) is no longer the current one. */
+export const UPLOAD_DROPPED = "The upload was dropped: its user or workspace changed";
+
 /**
- * Stores a PDF or Word file as a new document of the signed-in user and waits for its
+ * Stores a PDF or Word file as a new document of the handle's user and waits for its
  * analysis. A failed upload leaves nothing behind; a failed analysis leaves the document
- * and its file (the document then shows the backend's state).
+ * and its file (the document then shows the backend's state). Once the handle no longer
+ * holds, no further step runs: nothing is sent under the next user's session (a row
+ * already made stays the starting user's, as after a failed analysis).
  */
-export async function uploadDocument(file: File, businessContext: boolean): Promise<DocumentRecord> {
+export async function uploadDocument(file: File, businessContext: boolean, handle: UserHandle | null): Promise<DocumentRecord> {
   const refusal = uploadRefusal(file);
   if (refusal) throw new Error(refusal);
   const format = documentFormatOf(file) ?? "pdf";
-  const { data: session } = await BackendClient.auth.getSession();
-  const userId = session.session?.user.id;
-  if (!userId) throw new Error("Not signed in");
+  if (!handle) throw new Error("Not signed in");
+  const userId = handle.userId;
+  const step = () => {
+    if (!handle.current()) throw new Error(UPLOAD_DROPPED);
+  };
 
   const { data: inserted, error: insertError } = await documents()
     .insert({
@@ -57,13 +65,16 @@ export async function uploadDocument(file: File, businessContext: boolean): Prom
   const storage = BackendClient.storage.from(DOCUMENTS_BUCKET);
   // The bytes go as the request body with the format's type, not as a multipart form.
   const bytes = await file.arrayBuffer();
+  step();
   const { error: uploadError } = await storage.upload(path, bytes, { contentType: CONTENT_TYPES[format], upsert: true });
+  step();
   if (uploadError) {
     await documents().delete().eq("id", row.id);
     throw new Error(`Upload failed: ${errorMessage(uploadError)}`);
   }
   // A row that never learns where its file is could not be analysed or cleaned up: undo both.
   const { error: pathError } = await documents().update({ storage_path: path }).eq("id", row.id);
+  step();
   if (pathError) {
     await storage.remove([path]);
     await documents().delete().eq("id", row.id);
@@ -71,8 +82,10 @@ export async function uploadDocument(file: File, businessContext: boolean): Prom
   }
 
   await analyze(row.id);
+  step();
   // The document is stored and analysed by now: a failed read-back still answers the row we have.
   const analysed = await fetchDocument(row.id).catch(() => null);
+  step();
   return analysed ?? { ...row, storage_path: path };
 }
 

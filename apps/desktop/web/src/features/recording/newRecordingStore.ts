@@ -1,6 +1,7 @@
 // How any page asks for a new recording: `open` shows the launcher's dialog, `quickStart`
 // starts at once (the launcher acts on each new nonce exactly once, and only on the page it
 // was asked on: a request no launcher took there is dropped).
+import { useEffect } from "react";
 import { create } from "zustand";
 import { currentPageVisit } from "../../lib/pageVisits";
 
@@ -10,18 +11,40 @@ interface NewRecordingState {
   quickStartNonce: number;
   /** The page visit the latest quick start was asked on. */
   quickStartVisit: number;
+  /** How many launchers are mounted where the user is: none, and a request would open later, elsewhere. */
+  hosts: number;
   open: (title?: string | null) => void;
   quickStart: (title?: string | null) => void;
   close: () => void;
+  /** Forgets every request not yet taken: the signed-in user changed. */
+  clear: () => void;
 }
+
+// Nonces only grow over the page's life (the launcher remembers the last one it took), also
+// across a clear, which leaves 0: no request.
+let lastNonce = 0;
 
 export const useNewRecordingStore = create<NewRecordingState>((set) => ({
   isOpen: false,
   defaultTitle: null,
   quickStartNonce: 0,
   quickStartVisit: 0,
+  hosts: 0,
   open: (title = null) => set({ isOpen: true, defaultTitle: title }),
-  quickStart: (title = null) =>
-    set((state) => ({ defaultTitle: title, quickStartNonce: state.quickStartNonce + 1, quickStartVisit: currentPageVisit() })),
+  quickStart: (title = null) => set({ defaultTitle: title, quickStartNonce: ++lastNonce, quickStartVisit: currentPageVisit() }),
   close: () => set({ isOpen: false, defaultTitle: null }),
+  clear: () => set({ isOpen: false, defaultTitle: null, quickStartNonce: 0 }),
 }));
+
+/** Counts the mounted launcher as a place where requests are taken, while it is mounted. */
+export function useNewRecordingHost(): void {
+  useEffect(() => {
+    useNewRecordingStore.setState((state) => ({ hosts: state.hosts + 1 }));
+    return () => useNewRecordingStore.setState((state) => ({ hosts: state.hosts - 1 }));
+  }, []);
+}
+
+/** The signed-in user's requests: none is carried to the next user. */
+export const newRecordingLifecycle = {
+  clear: () => useNewRecordingStore.getState().clear(),
+};

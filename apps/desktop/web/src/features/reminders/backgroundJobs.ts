@@ -3,13 +3,17 @@ import { loadBackendClient } from "../../backend/lazyClient";
 import { isDesktopShell, NativeBridge } from "../../native";
 import { isProbeFresh } from "./reminderRules";
 
-/** Measures the machine and stores the score on the profile unless a fresh one is there. */
-export async function probeHardwareOnce(userId: string): Promise<void> {
+/**
+ * Measures the machine and stores the score on the profile unless a fresh one is there.
+ * The score is `userId`'s: once `current` no longer holds (another user signed in), the
+ * rest is dropped and nothing is written under the next user's session.
+ */
+export async function probeHardwareOnce(userId: string, current: () => boolean): Promise<void> {
   if (!isDesktopShell()) return;
   try {
     const backend = await loadBackendClient();
     const { data, error } = await backend.from("profiles").select("metadata").eq("id", userId).maybeSingle();
-    if (error) return;
+    if (error || !current()) return;
     const metadata = ((data as { metadata?: unknown } | null)?.metadata ?? {}) as Record<string, unknown>;
     if (isProbeFresh(metadata.hw_score, Date.now())) return;
     let probe;
@@ -19,7 +23,7 @@ export async function probeHardwareOnce(userId: string): Promise<void> {
       console.warn("hw_probe invoke failed:", invokeError);
       return;
     }
-    if (!probe) return;
+    if (!probe || !current()) return;
     const { error: writeError } = await backend
       .from("profiles")
       .update({ metadata: { ...metadata, hw_score: probe } })

@@ -8,7 +8,7 @@ import { startReminderScan, takePendingMeetingNav } from "./reminderScan";
 export const reminderUserWork = {
   start: (userId: string) => {
     let current = true;
-    void probeHardwareOnce(userId);
+    void probeHardwareOnce(userId, () => current);
     void backfillEmbeddingsOnce(userId, () => current);
     return () => {
       current = false;

@@ -3,7 +3,8 @@
 import { loadBackendClient } from "../../backend/lazyClient";
 import { readStored, removeStored, writeStored } from "../../lib/storage";
 import { isDesktopShell, NativeBridge } from "../../native";
-import { signedInUserId } from "../../stores/signedInRows";
+import type { StillCurrent } from "../../lib/lateAnswers";
+import { userHandle } from "../../stores/userHandle";
 import {
   eventCandidates,
   MAX_EVENTS,
@@ -30,10 +31,15 @@ export function startReminderScan(): void {
   setInterval(() => void scanUpcomingMeetings(), SCAN_INTERVAL_MS);
 }
 
+/**
+ * One scan, for the user signed in when it starts: once another user (or nobody) is signed
+ * in, or while the user's sign-out runs (it closes the banner), the scan raises nothing.
+ */
 export async function scanUpcomingMeetings(now: Date = new Date()): Promise<void> {
+  const handle = userHandle();
+  if (!handle) return;
+  const userId = handle.userId;
   try {
-    const userId = await signedInUserId();
-    if (!userId) return;
     const { from, to } = scanRange(now);
     const backend = await loadBackendClient();
     const [{ safeMeetingUrl }, meetings, events] = await Promise.all([
@@ -61,7 +67,7 @@ export async function scanUpcomingMeetings(now: Date = new Date()): Promise<void
     ];
     for (const candidate of candidates) {
       const minutes = reminderDue(candidate, now);
-      if (minutes !== null) await showReminderBanner(candidate, minutes);
+      if (minutes !== null) await showReminderBanner(candidate, minutes, handle.current);
     }
   } catch (error) {
     console.debug("pre-meeting notifier scan failed", error);
@@ -72,9 +78,9 @@ export async function scanUpcomingMeetings(now: Date = new Date()): Promise<void
  * Raises the banner for a reminder not shown before. The reminder counts as shown only
  * once the banner is up, so a failed attempt is tried again at the next scan.
  */
-export async function showReminderBanner(candidate: ReminderCandidate, minutes: number): Promise<void> {
+export async function showReminderBanner(candidate: ReminderCandidate, minutes: number, current: StillCurrent): Promise<void> {
   const key = notifiedKey(candidate);
-  if (readStored(key) !== null) return;
+  if (!current() || readStored(key) !== null) return;
   try {
     await NativeBridge.showMeetingBanner({
       meetingId: candidate.id,
@@ -86,6 +92,12 @@ export async function showReminderBanner(candidate: ReminderCandidate, minutes: 
     });
   } catch (error) {
     console.debug("show_meeting_banner failed", error);
+    return;
+  }
+  // Raised as the user's sign-out began: the banner goes again with the rest of their work,
+  // and the reminder stays unshown for them.
+  if (!current()) {
+    void NativeBridge.hideMeetingBanner().catch((error: unknown) => console.debug("hide_meeting_banner failed", error));
     return;
   }
   writeStored(key, String(Date.now()));

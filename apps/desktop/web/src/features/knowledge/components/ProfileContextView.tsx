@@ -4,17 +4,23 @@ import { useNavigate } from "react-router";
 import { errorMessage } from "../../../backend/errors";
 import { useProfileRead } from "../../../stores/authStore";
 import { Toasts } from "../../../stores/toastStore";
+import { userHandle } from "../../../stores/userHandle";
 import { Badge, Button, Card, Input, ReadView, Textarea } from "../../../ui";
 import { saveBusinessContext, updateProfileFacts } from "../profileContextApi";
 import { allowAgain, removeFact, setFact } from "../profileFacts";
 
-/** Runs one profile write and toasts its failure with `title`; answers whether it went through. */
+/**
+ * Runs one profile write and toasts its failure with `title`; answers whether it went
+ * through for the user who asked (after a change of user nothing shows, whatever happened).
+ */
 export async function profileWrite(title: string, work: () => Promise<void>): Promise<boolean> {
+  const handle = userHandle();
+  const asked = () => handle === null || handle.current();
   try {
     await work();
-    return true;
+    return asked();
   } catch (error) {
-    Toasts.error(title, errorMessage(error));
+    if (asked()) Toasts.error(title, errorMessage(error));
     return false;
   }
 }

@@ -6,12 +6,13 @@ import { errorMessage } from "../../../backend/errors";
 import { currentPageVisit } from "../../../lib/pageVisits";
 import { Toasts } from "../../../stores/toastStore";
 import { Button, Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from "../../../ui";
-import { useNewRecordingStore } from "../newRecordingStore";
+import { useNewRecordingHost, useNewRecordingStore } from "../newRecordingStore";
 import { AttachDocumentsDialog } from "./AttachDocumentsDialog";
 import { conflictWith, createRecording, recordingMeetingId, stopConflictingRecording, type Conflict } from "./launcherActions";
 import { claimQuickStart, type PickList } from "./launcherRules";
 
 export function NewRecordingLauncher() {
+  useNewRecordingHost();
   const navigate = useNavigate();
   const { isOpen, defaultTitle, quickStartNonce, close } = useNewRecordingStore();
   const [creating, setCreating] = useState(false);
