@@ -1,6 +1,7 @@
 // The meetings' work for the signed-in user, in the main window.
 import { useMeetingStore } from "../features/meetings";
-import { resetTranscriptRecorder, resumeSavingTheRunningRecording } from "../features/recording";
+import { forgetRecordings, resetTranscriptRecorder, resumeSavingTheRunningRecording } from "../features/recording";
+import { previousUserWorkEnded } from "../stores/authStore";
 import type { UserScopedWork } from "./lifecycle";
 
 /**
@@ -12,9 +13,12 @@ export const meetingLifecycle: UserScopedWork = {
   clear: () => {
     useMeetingStore.getState().clear();
     resetTranscriptRecorder();
+    forgetRecordings();
   },
   start: (userId) => {
     void useMeetingStore.getState().loadMeetings();
-    void resumeSavingTheRunningRecording(userId);
+    // The previous user's recording is ended under their rules before this user's check
+    // of a running recording would stop it unsaved.
+    void previousUserWorkEnded().then(() => resumeSavingTheRunningRecording(userId));
   },
 };

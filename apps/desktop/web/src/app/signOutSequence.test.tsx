@@ -119,6 +119,20 @@ describe("signing out while a recording runs", () => {
     cleanup();
   });
 
+  it("a session that ends while the question is open ends the recording whatever the answer", async () => {
+    await renderQuestion();
+    const signedOut = auth.useAuthStore.getState().signOut({ ask: true });
+    const stay = await screen.findByRole("button", { name: "Stay signed in" }, { timeout: 15_000 });
+    await BackendClient.auth.signOut(); // it expired, or another window ended it
+    await until(() => auth.useAuthStore.getState().user === null);
+    fireEvent.click(stay);
+    expect(await signedOut).toBe(true);
+    expect(control.stops).toBe(1);
+    expect(recorder.isSaving(MEETING)).toBe(false);
+    await until(() => screen.queryByText("A recording is running") === null);
+    cleanup();
+  });
+
   it.each([
     ["a sign-out that cannot ask (no window shows the question)", () => auth.useAuthStore.getState().signOut({ ask: true })],
     ["a session ended without the sign-out sequence", () => BackendClient.auth.signOut()],

@@ -5,7 +5,7 @@
 import { create } from "zustand";
 import { errorMessage } from "../backend/errors";
 import { NativeBridge, type RecordingOwner } from "../native";
-import { setSignOutPreparation, type SignOutPreparation } from "../stores/authStore";
+import { setSignOutPreparation, useAuthStore, type SignOutPreparation } from "../stores/authStore";
 import type { StartupWork } from "./lifecycle";
 
 export type SignOutQuestionStage = "asking" | "ending";
@@ -20,8 +20,25 @@ interface SignOutQuestionState {
 
 export const useSignOutQuestion = create<SignOutQuestionState>(() => ({ stage: null, answer: () => {}, hosts: 0 }));
 
-function askToEndTheRecording(): Promise<boolean> {
-  return new Promise((resolve) => useSignOutQuestion.setState({ stage: "asking", answer: resolve }));
+/**
+ * Asks whether to end the recording and sign out. A session that ends while the question
+ * is open (expired, ended elsewhere) answers it: nobody stays signed in to keep it running.
+ */
+function askToEndTheRecording(userId: string): Promise<boolean> {
+  return new Promise((resolve) => {
+    const stopWatching = useAuthStore.subscribe((state) => {
+      if (state.user?.id === userId) return;
+      stopWatching();
+      resolve(true);
+    });
+    useSignOutQuestion.setState({
+      stage: "asking",
+      answer: (endAndSignOut) => {
+        stopWatching();
+        resolve(endAndSignOut || useAuthStore.getState().user?.id !== userId);
+      },
+    });
+  });
 }
 
 async function runningRecording(): Promise<RecordingOwner | null> {
@@ -54,7 +71,7 @@ export const endTheUsersWork: SignOutPreparation = async ({ userId, ask }) => {
   const owner = await runningRecording();
   if (owner) {
     const canAsk = ask && useSignOutQuestion.getState().hosts > 0;
-    if (canAsk && !(await askToEndTheRecording())) {
+    if (canAsk && !(await askToEndTheRecording(userId))) {
       useSignOutQuestion.setState({ stage: null });
       return false;
     }

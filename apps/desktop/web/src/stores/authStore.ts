@@ -92,6 +92,17 @@ export function userSigningOut(): string | null {
   return signingOut;
 }
 
+/** The previous user's work ending after a session that changed without a sign-out. */
+let endingPreviousUser: Promise<void> = Promise.resolve();
+
+/**
+ * Settles once the previous user's work has ended (a recording stopped and saved under
+ * that user's rules); the next user's work that would cross it waits for this.
+ */
+export function previousUserWorkEnded(): Promise<void> {
+  return endingPreviousUser;
+}
+
 function failure(set: (state: Partial<AuthState>) => void, error: unknown): AuthResult {
   const message = errorMessage(error, "Something went wrong. Try again.");
   set({ lastError: message });
@@ -116,16 +127,18 @@ export const useAuthStore = create<AuthState>((set, get) => {
   function onAuthStateChange(session: Session | null): void {
     const user = session?.user ?? null;
     const previous = get().user?.id ?? null;
+    // A session that ended without the sign-out sequence (it expired, or another window or
+    // the backend ended it) still ends the previous user's work, without asking; begun
+    // before the next user's work, which waits for it (`previousUserWorkEnded`).
+    if (previous && previous !== user?.id && previous !== signingOut) {
+      endingPreviousUser = prepareSignOut({ userId: previous, ask: false }).then(
+        () => undefined,
+        (error: unknown) => console.warn("ending the previous user's work failed", errorMessage(error)),
+      );
+    }
     set({ session, user });
     // The signed-in user's keys that are not named by user go with every change of user.
     if (previous !== (user?.id ?? null)) removeStored(...USER_CLEARED_KEYS);
-    // A session that ended without the sign-out sequence (it expired, or another window or
-    // the backend ended it) still ends the previous user's work, without asking.
-    if (previous && previous !== user?.id && previous !== signingOut) {
-      void prepareSignOut({ userId: previous, ask: false }).catch((error: unknown) =>
-        console.warn("ending the previous user's work failed", errorMessage(error)),
-      );
-    }
     if (user) {
       if (user.id === profileReadFor) return;
       profileReadFor = user.id;

@@ -54,6 +54,7 @@ beforeEach(async () => {
   await auth.useAuthStore.getState().signIn({ email: USER.email, password: USER.password });
   meetings.useMeetingStore.getState().clear();
   recorder.resetTranscriptRecorder();
+  (await import("./recordingController")).forgetRecordings();
 });
 
 afterAll(async () => await control?.close());

@@ -1,7 +1,7 @@
 // The page of a meeting that records or is paused: it starts the capture, shows the live
 // transcript, level and status, and pauses, resumes, ends or force-ends the recording.
 import { ArrowLeft, Lock } from "lucide-react";
-import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useNavigate, useParams } from "react-router";
 import { BackendClient } from "../../backend/client";
 import { errorMessage } from "../../backend/errors";
@@ -14,7 +14,7 @@ import { ElapsedClock } from "./components/ElapsedClock";
 import { LiveLevelMeter } from "./components/LiveLevelMeter";
 import { LiveTranscriptList } from "./components/LiveTranscriptList";
 import { TranscriptStatusBadge } from "./components/TranscriptStatusBadge";
-import { INITIAL_PHASE, isBusy, livePhaseReducer, statusLine, type LivePhase, type LivePhaseEvent } from "./livePhase";
+import { isBusy, statusLine, type LivePhase, type LivePhaseEvent } from "./livePhase";
 import type { LiveMeetingSlots } from "./liveMeetingSlots";
 import {
   discardRecording,
@@ -26,6 +26,7 @@ import {
   type LiveRecordingContext,
 } from "./liveRecording";
 import { stampMeetingMetadata, withSystemAudioSilent } from "./metadataStamps";
+import { dispatchRecording, operationUnderWay, pageOpened, recordingPhase, useRecordingPhase } from "./recordingController";
 import { loadTranscriptRows } from "./recordingBackend";
 import { mergeSavedRows, useRecordedTranscript } from "./transcriptRecorder";
 import { useMeetingNotes } from "./useMeetingNotes";
@@ -71,7 +72,9 @@ export function LiveMeetingPage({ slots }: { slots: LiveMeetingSlots }) {
   const { id } = useParams();
   const navigate = useNavigate();
   const meeting = useMeetingStore((state) => state.meetings.find((row) => row.id === id) ?? null);
-  const [phase, dispatchPhase] = useReducer(livePhaseReducer, INITIAL_PHASE);
+  // The recording's phase is held outside the page: it runs on when the page goes, and a
+  // page that comes back shows where it is.
+  const phase = useRecordingPhase(id);
   const [noCallAudio, setNoCallAudio] = useState(false);
   const [transcriptOpen, setTranscriptOpen] = useState(false);
   const transcript = useRecordedTranscript(id);
@@ -86,8 +89,6 @@ export function LiveMeetingPage({ slots }: { slots: LiveMeetingSlots }) {
 
   // The page's handle for the actions, which outlive a render and may outlive the page.
   const mounted = useRef(true);
-  const phaseRef = useRef(phase);
-  phaseRef.current = phase;
   const startedMeeting = useRef<string | null>(null);
   // A failed meeting's row, kept from the store until its error banner was seen.
   const heldRow = useRef<Meeting | null>(null);
@@ -108,12 +109,8 @@ export function LiveMeetingPage({ slots }: { slots: LiveMeetingSlots }) {
     return {
       meetingId: id,
       meeting: () => useMeetingStore.getState().meetings.find((row) => row.id === id) ?? null,
-      phase: () => phaseRef.current,
-      dispatch: (event: LivePhaseEvent) => {
-        if (!mounted.current) return;
-        phaseRef.current = livePhaseReducer(phaseRef.current, event);
-        dispatchPhase(event);
-      },
+      phase: () => recordingPhase(id),
+      dispatch: (event: LivePhaseEvent) => dispatchRecording(id, event),
       navigate: (path: string, options?: { replace?: boolean }) => {
         if (mounted.current) void navigate(path, options);
       },
@@ -131,15 +128,20 @@ export function LiveMeetingPage({ slots }: { slots: LiveMeetingSlots }) {
     };
   }, [id, navigate, releaseHeldRow]);
 
-  // Automatic start: a recording meeting's capture is (re)started whenever the page shows it.
+  useEffect(() => {
+    if (id) pageOpened(id);
+  }, [id]);
+
+  // Automatic start: a recording meeting's capture is (re)started whenever the page shows
+  // it, unless its start, pause or End runs already (begun by this page before it went).
   const meetingStatus = meeting?.status;
   useEffect(() => {
-    if (!id || !context || startedMeeting.current === id) return;
+    if (!id || !context || startedMeeting.current === id || operationUnderWay(id)) return;
     let cancelled = false;
     void (async () => {
       const row: Meeting | null =
         useMeetingStore.getState().meetings.find((m) => m.id === id) ?? (await useMeetingStore.getState().getMeeting(id));
-      if (cancelled || !row || !isDesktopShell() || startedMeeting.current === id) return;
+      if (cancelled || !row || !isDesktopShell() || startedMeeting.current === id || operationUnderWay(id)) return;
       if (row.status === "paused") context.dispatch({ type: "meetingIsPaused" });
       else if (row.status === "recording") {
         startedMeeting.current = id;

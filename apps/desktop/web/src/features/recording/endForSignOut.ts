@@ -2,12 +2,22 @@
 // End without a page: the capture stops, the finals still arriving and the inserts still
 // under way are saved within the finalize limit, and the meeting is completed, so that the
 // owner's meeting holds every word spoken before the sign-out and nothing runs on for
-// whoever signs in next.
+// whoever signs in next. A capture that cannot be stopped is never reported as ended.
 import { errorMessage } from "../../backend/errors";
 import { withTimeout } from "../../lib/withTimeout";
-import { ControlServerClient } from "../../native";
+import { NativeBridge } from "../../native";
+import { Toasts } from "../../stores/toastStore";
 import { useMeetingStore } from "../meetings";
-import { DRAIN_WAIT_MS, FINALIZE_LIMIT_MS, NO_RECORDING_IN_PROGRESS, STOP_LIMIT_MS } from "./liveRecording";
+import { DRAIN_WAIT_MS, FINALIZE_LIMIT_MS } from "./liveRecording";
+import {
+  capturedNotStored,
+  capturedStored,
+  endUnderWay,
+  NO_RECORDING_IN_PROGRESS,
+  STOP_LIMIT_MS,
+  stopKeepingSeconds,
+  trackStop,
+} from "./recordingController";
 import { finalizeRecording, updateMeetingRow } from "./recordingBackend";
 import { endSaving, settleInserts, storedRowCount } from "./transcriptRecorder";
 
@@ -21,16 +31,56 @@ async function durationBefore(meetingId: string): Promise<number> {
   }
 }
 
-/** Ends the running recording of `meetingId`; failures are logged, the sign-out goes on. */
-export async function endRecordingForSignOut(meetingId: string): Promise<void> {
-  const remembered = await durationBefore(meetingId);
-  let captured = 0;
+async function stillRecords(meetingId: string): Promise<boolean> {
   try {
-    captured = (await withTimeout(ControlServerClient.stopViaControlServer(), STOP_LIMIT_MS, "stopRecording http"))
-      .duration_seconds;
+    return (await NativeBridge.currentSessionMeetingId()) === meetingId;
+  } catch {
+    return true;
+  }
+}
+
+/**
+ * Stops the capture: through the control endpoint, and when that fails, through the
+ * native command. Answers the failure when the capture still runs after both.
+ */
+async function stopForSignOut(meetingId: string): Promise<string | null> {
+  try {
+    await stopKeepingSeconds(meetingId, "stopRecording http");
+    return null;
   } catch (error) {
     const message = errorMessage(error);
-    if (!message.includes(NO_RECORDING_IN_PROGRESS)) console.warn("stopping the recording at sign-out failed", message);
+    if (message.includes(NO_RECORDING_IN_PROGRESS)) return null;
+    console.warn("stopping the recording at sign-out failed", message);
+    try {
+      await withTimeout(trackStop(meetingId, NativeBridge.stopRecording()), STOP_LIMIT_MS, "stopRecording");
+      return null;
+    } catch (fallbackError) {
+      console.warn("stopping the recording with the native command failed", errorMessage(fallbackError));
+      return (await stillRecords(meetingId)) ? message : null;
+    }
+  }
+}
+
+/** Ends the running recording of `meetingId`; failures are logged or shown, the sign-out goes on. */
+export async function endRecordingForSignOut(meetingId: string): Promise<void> {
+  // An End already running for the meeting is the one End: it is waited for, and only a
+  // capture it left running is ended here.
+  const running = endUnderWay(meetingId);
+  if (running) {
+    await running;
+    if (!(await stillRecords(meetingId))) return;
+  }
+  const remembered = await durationBefore(meetingId);
+  const stopFailure = await stopForSignOut(meetingId);
+  if (stopFailure !== null) {
+    try {
+      useMeetingStore.getState().upsertMeeting(await updateMeetingRow(meetingId, { status: "failed" }));
+    } catch (markError) {
+      console.warn("marking the meeting failed did not save", errorMessage(markError));
+    }
+    Toasts.error("Couldn't stop recording", stopFailure);
+    await endSaving(meetingId);
+    return;
   }
   // The last results of the stopped stream are still saved under the owner's session.
   await sleep(DRAIN_WAIT_MS);
@@ -41,8 +91,9 @@ export async function endRecordingForSignOut(meetingId: string): Promise<void> {
         const result = await finalizeRecording({
           meetingId,
           liveChunksInserted: storedRowCount(meetingId),
-          durationSeconds: remembered + captured,
+          durationSeconds: remembered + capturedNotStored(meetingId),
         });
+        capturedStored(meetingId);
         useMeetingStore.getState().upsertMeeting(result.meeting);
       })(),
       FINALIZE_LIMIT_MS,

@@ -18,5 +18,5 @@ export {
 export type { LiveSegment } from "./transcriptSegments";
 export { capitalizedTerms, extractKeyTerms } from "./keyTerms";
 export { endRecordingForSignOut } from "./endForSignOut";
-export { startsSettled } from "./recordingController";
+export { forgetRecordings, startsSettled } from "./recordingController";
 export { SignOutRecordingDialog } from "./SignOutRecordingDialog";

@@ -110,6 +110,7 @@ async function prepare(extra: Parameters<typeof seed>[0] = {}): Promise<void> {
 
 beforeEach(async () => {
   recorder.resetTranscriptRecorder();
+  (await import("./recordingController")).forgetRecordings();
   toasts.useToastStore.getState().clear();
   meetings.useMeetingStore.getState().clear();
   shell.calls.length = 0;

@@ -6,7 +6,7 @@ import { reportError } from "../../lib/crashReporting";
 import { formatClock } from "../../lib/format";
 import { readStored } from "../../lib/storage";
 import { TimeoutError, withTimeout } from "../../lib/withTimeout";
-import { ControlServerClient, isDesktopShell, NativeBridge, osPlatform, type StopRecordingResult } from "../../native";
+import { isDesktopShell, NativeBridge, osPlatform } from "../../native";
 import { Toasts } from "../../stores/toastStore";
 import { useMeetingStore, type Meeting } from "../meetings";
 import { extractKeyTerms } from "./keyTerms";
@@ -20,7 +20,16 @@ import {
   signedInUserId,
   updateMeetingRow,
 } from "./recordingBackend";
-import { claimForSignedInUser, trackStart, type StartClaim } from "./recordingController";
+import {
+  capturedNotStored,
+  capturedStored,
+  claimForSignedInUser,
+  NO_RECORDING_IN_PROGRESS,
+  oneEndPerMeeting,
+  stopKeepingSeconds,
+  trackStart,
+  type StartClaim,
+} from "./recordingController";
 import {
   beginSavingAfterStoredRows,
   endSaving,
@@ -33,8 +42,7 @@ import {
 } from "./transcriptRecorder";
 
 export const AEC_ENABLED_KEY = "velmor.aec_enabled";
-export const NO_RECORDING_IN_PROGRESS = "no recording in progress";
-export const STOP_LIMIT_MS = 8_000;
+export { NO_RECORDING_IN_PROGRESS, STOP_LIMIT_MS } from "./recordingController";
 export const FINALIZE_LIMIT_MS = 30_000;
 /** Reads of the stored rows a start tries before it gives up (some 4 s in all). */
 export const STORED_ROWS_ATTEMPTS = 5;
@@ -184,25 +192,14 @@ async function stopAbandonedCapture(meetingId: string): Promise<void> {
   }
 }
 
-/**
- * Stops the capture through the control endpoint, but only when it records this meeting:
- * any other meeting's recording is left alone and counts as no capture for this one.
- */
-async function stopThisMeeting(meetingId: string, label: string): Promise<StopRecordingResult> {
-  const recording = await NativeBridge.currentSessionMeetingId();
-  if (recording !== meetingId) throw new Error(NO_RECORDING_IN_PROGRESS);
-  return withTimeout(ControlServerClient.stopViaControlServer(), STOP_LIMIT_MS, label);
-}
-
 export async function pauseRecording(context: LiveRecordingContext): Promise<void> {
   const meeting = context.meeting();
   if (context.phase().kind !== "recording" || !meeting) return;
   const remembered = durationOf(meeting);
   context.dispatch({ type: "pause" });
 
-  let seconds = 0;
   try {
-    seconds = (await stopThisMeeting(meeting.id, "pauseRecording http")).duration_seconds;
+    await stopKeepingSeconds(meeting.id, "pauseRecording http");
   } catch (error) {
     const message = errorMessage(error);
     if (!message.includes(NO_RECORDING_IN_PROGRESS)) {
@@ -215,13 +212,17 @@ export async function pauseRecording(context: LiveRecordingContext): Promise<voi
 
   let row: Meeting;
   try {
-    row = await updateMeetingRow(meeting.id, { status: "paused", duration_seconds: remembered + Math.round(seconds) });
+    row = await updateMeetingRow(meeting.id, {
+      status: "paused",
+      duration_seconds: remembered + Math.round(capturedNotStored(meeting.id)),
+    });
   } catch (error) {
     const message = errorMessage(error, "Couldn't save the paused recording.");
     Toasts.error("Couldn't pause", message);
     context.dispatch({ type: "fail", message });
     return;
   }
+  capturedStored(meeting.id);
   useMeetingStore.getState().upsertMeeting(row);
   context.setStartedMeeting(null);
   Toasts.success("Recording paused", "Resume anytime to pick up where you left off.");
@@ -260,6 +261,7 @@ export async function discardRecording(context: LiveRecordingContext): Promise<v
   // the finished-meeting page first, and the user would stay on the discarded meeting.
   context.navigate("/");
   await useMeetingStore.getState().updateMeetingStatus(context.meetingId, "discarded");
+  capturedStored(context.meetingId);
   void endSaving(context.meetingId);
   Toasts.info("Recording discarded", "The paused meeting was removed.");
 }
@@ -285,28 +287,34 @@ function endStep(meetingId: string, step: string, fields: Record<string, unknown
   );
 }
 
-/** Whether the meeting has words worth keeping: shown here, or saved by an earlier run. */
-async function hasTranscript(meetingId: string): Promise<boolean> {
-  if (recordedTranscript(meetingId).finals.length > 0) return true;
+/** Whether the meeting has something worth keeping: words shown here or saved by an earlier run, or captured time. */
+async function hasSomethingToKeep(meetingId: string): Promise<boolean> {
+  if (recordedTranscript(meetingId).finals.length > 0 || capturedNotStored(meetingId) > 0) return true;
   return meetingHasTranscriptRows(meetingId);
 }
 
-export async function endRecording(context: LiveRecordingContext): Promise<void> {
+/**
+ * End: one operation per meeting. A second End while one runs continues it; one after a
+ * failure goes on from where the first stopped, with the seconds its stop returned.
+ */
+export function endRecording(context: LiveRecordingContext): Promise<void> {
   const startPhase = context.phase();
-  if (startPhase.kind === "stopping" || startPhase.kind === "finalizing" || startPhase.kind === "pausing") return;
+  if (startPhase.kind === "stopping" || startPhase.kind === "finalizing" || startPhase.kind === "pausing") return Promise.resolve();
+  return oneEndPerMeeting(context.meetingId, () => endOnce(context, startPhase));
+}
+
+async function endOnce(context: LiveRecordingContext, startPhase: LivePhase): Promise<void> {
   const meetingId = context.meetingId;
   const fromPaused = startPhase.kind === "paused";
   context.dispatch({ type: "end" });
   endStep(meetingId, "started", { from_paused: fromPaused });
   const remembered = durationOf(context.meeting());
-  let captured = 0;
   let captureRan = !fromPaused;
 
   if (!fromPaused) {
     endStep(meetingId, "stop_invoke_started");
     try {
-      const stopped = await stopThisMeeting(meetingId, "stopRecording http");
-      captured = stopped.duration_seconds;
+      const captured = await stopKeepingSeconds(meetingId, "stopRecording http");
       endStep(meetingId, "stop_invoke_returned", { duration_seconds: captured, transport: "http" });
     } catch (error) {
       const message = errorMessage(error);
@@ -319,7 +327,7 @@ export async function endRecording(context: LiveRecordingContext): Promise<void>
       if (message.includes(NO_RECORDING_IN_PROGRESS) && meeting) {
         captureRan = false;
         // A meeting with saved words is completed, never thrown away.
-        if (!(await hasTranscript(meetingId))) {
+        if (!(await hasSomethingToKeep(meetingId))) {
           Toasts.info("Nothing to finalize", "No active capture was running.");
           context.navigate("/");
           context.settle();
@@ -344,7 +352,8 @@ export async function endRecording(context: LiveRecordingContext): Promise<void>
     return;
   }
 
-  const totalSeconds = remembered + captured;
+  // The seconds of every stop not stored yet, this End's and an earlier attempt's.
+  const totalSeconds = remembered + capturedNotStored(meetingId);
   context.dispatch({ type: "finalizeProgress", progress: { phase: "marking" } });
   if (captureRan) await sleep(DRAIN_WAIT_MS);
   const dropped = recordedTranscript(meetingId).dropped;
@@ -378,6 +387,7 @@ export async function endRecording(context: LiveRecordingContext): Promise<void>
       "finalizeRecording",
     );
     endStep(meetingId, "finalize_completed");
+    capturedStored(meetingId);
     context.settle(result.meeting);
     Toasts.success("Meeting saved", `${formatClock(totalSeconds * 1000)} captured · ${count} transcript chunks`);
     // The review page takes the live page's place in the history: "Back" there leaves

@@ -73,6 +73,8 @@ export interface FakeControlEndpoint {
   answer: { status: number; body: unknown };
   /** Called for every stop it answers with a 2xx, as the native stop behind it. */
   onStop?: () => void;
+  /** When set, stops are answered once it settles (a stop past its time limit). */
+  gate?: Promise<void>;
   close: () => Promise<void>;
 }
 
@@ -84,9 +86,10 @@ export async function startFakeControlEndpoint(): Promise<FakeControlEndpoint> {
     answer: { status: 200, body: { duration_seconds: 0, channels: 1 } },
     close: async () => {},
   };
-  const server: Server = createServer((req, res) => {
+  const server: Server = createServer(async (req, res) => {
     const allowed = req.method === "POST" && req.url === "/stop_recording" && req.headers["x-velmor-token"] === endpoint.token;
     if (allowed) endpoint.stops += 1;
+    if (allowed && endpoint.gate) await endpoint.gate;
     const { status, body } = allowed ? endpoint.answer : { status: 401, body: "bad token" };
     if (allowed && status < 300) endpoint.onStop?.();
     res.writeHead(status, {
