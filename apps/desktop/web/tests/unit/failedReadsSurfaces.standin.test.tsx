@@ -27,6 +27,8 @@ const SUMMARY = {
   open_questions: [],
   generated_at: "2026-12-16T10:00:00Z",
 };
+/** A profile past onboarding, so that framed pages show. */
+const PROFILE = { id: ADA.id, email: ADA.email, full_name: "Ada", onboarding_completed_at: "2026-12-01T09:00:00Z" };
 /** A stored, analysed form. */
 const NDA = {
   id: "0b7f4a4e-9a77-4a0f-8d5e-0000000000d1",
@@ -142,10 +144,30 @@ const surfaces: Record<string, Surface> = {
     empty: ["No calendar account connected"],
     afterRetry: "No calendar account connected",
   },
+  "review page: the documents panel's Add document": {
+    open: REVIEW,
+    tables: { ...reviewTables, documents: [NDA] },
+    failing: ["documents"],
+    reach: click("Add document"),
+    region: byTestId("attach-document"),
+    failure: "Couldn't load documents",
+    empty: ["No analyzed documents to attach"],
+    afterRetry: "Mutual NDA",
+  },
+  "the new recording's documents": {
+    open: "/tasks",
+    tables: { profiles: [PROFILE], documents: [NDA] },
+    failing: ["documents"],
+    reach: click("Record"),
+    region: dialog,
+    failure: "Couldn't load your documents",
+    empty: ["No PDFs yet", "Upload PDFs from the Documents page first."],
+    afterRetry: "Mutual NDA",
+  },
   "settings: the e-mail signature's Google connection": {
     open: "/settings",
     tables: {
-      profiles: [{ id: ADA.id, email: ADA.email, full_name: "Ada", onboarding_completed_at: "2026-12-01T09:00:00Z" }],
+      profiles: [PROFILE],
       external_calendar_connections_public: [
         { id: "g1", user_id: ADA.id, provider: "google", external_email: "ada@gmail.com", scopes: ["gmail.settings.basic"], connected_at: "2026-12-01T00:00:00Z" },
       ],
@@ -178,7 +200,11 @@ beforeAll(async () => {
   tours = await import("../../src/features/tours");
 }, 60_000);
 
-afterEach(cleanup);
+afterEach(async () => {
+  cleanup();
+  // A dialog asked for through a store stays asked for past its page.
+  (await import("../../src/features/recording")).useNewRecordingStore.getState().close();
+});
 
 /** The failure the surface shows itself (toasts do not count), with its "Try again". */
 function failureIn(region: HTMLElement, title: string): HTMLElement | undefined {

@@ -2,9 +2,11 @@
 import { FileText, Paperclip, Upload } from "lucide-react";
 import { useRef, useState } from "react";
 import { errorMessage } from "../../backend/errors";
+import { readFailed, readLoading, readReady, type ReadOutcome } from "../../lib/read";
+import { useAnswerGuard } from "../../lib/useAnswerGuard";
 import { Toasts } from "../../stores/toastStore";
 import { userHandle } from "../../stores/userHandle";
-import { Button, Popover, PopoverContent, PopoverTrigger, Spinner } from "../../ui";
+import { Button, Popover, PopoverContent, PopoverTrigger, ReadView, Spinner } from "../../ui";
 import { attachDocumentToMeeting, listFillTemplates, uploadDocument, DOCUMENT_PICKER_ACCEPT, type DocumentRecord } from "../documents";
 
 export interface AttachDocumentPopoverProps {
@@ -16,19 +18,25 @@ export interface AttachDocumentPopoverProps {
 
 export function AttachDocumentPopover({ meetingId, attachedIds, onAttached }: AttachDocumentPopoverProps) {
   const [open, setOpen] = useState(false);
-  const [templates, setTemplates] = useState<DocumentRecord[] | null>(null);
+  // The templates as read: a failure shows as one, with a retry, never as "nothing to attach".
+  const [templates, setTemplates] = useState<ReadOutcome<DocumentRecord[]>>(readLoading);
   const [attaching, setAttaching] = useState(false);
   const [uploading, setUploading] = useState(false);
   const picker = useRef<HTMLInputElement>(null);
+  const answers = useAnswerGuard(meetingId);
+
+  function loadTemplates() {
+    const current = answers.latest();
+    setTemplates(readLoading);
+    listFillTemplates().then(
+      (rows) => current() && setTemplates(readReady(rows)),
+      (error: unknown) => current() && setTemplates(readFailed(error)),
+    );
+  }
 
   function openChanged(next: boolean) {
     setOpen(next);
-    if (!next) return;
-    setTemplates(null);
-    listFillTemplates().then(setTemplates, () => {
-      Toasts.error("Couldn't load documents");
-      setTemplates([]);
-    });
+    if (next) loadTemplates();
   }
 
   async function attach(template: DocumentRecord) {
@@ -68,7 +76,6 @@ export function AttachDocumentPopover({ meetingId, attachedIds, onAttached }: At
     }
   }
 
-  const offered = (templates ?? []).filter((template) => !attachedIds.has(template.id));
   return (
     <Popover open={open} onOpenChange={openChanged}>
       <PopoverTrigger asChild>
@@ -79,27 +86,36 @@ export function AttachDocumentPopover({ meetingId, attachedIds, onAttached }: At
       <PopoverContent align="end" className="w-80" data-testid="attach-document">
         <p className="font-semibold">Attach a document</p>
         <p className="mb-3 text-xs text-muted">Velmor fills its fields from this meeting's transcript.</p>
-        {templates === null ? (
-          <p className="text-sm text-muted">Loading…</p>
-        ) : offered.length === 0 ? (
-          <p className="text-sm text-muted">No analyzed documents to attach. Upload a PDF below.</p>
-        ) : (
-          <ul className="flex max-h-56 flex-col gap-1 overflow-auto">
-            {offered.map((template) => (
-              <li key={template.id}>
-                <button
-                  type="button"
-                  disabled={attaching}
-                  className="flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-left hover:bg-surface-raised disabled:opacity-50"
-                  onClick={() => void attach(template)}
-                >
-                  <FileText className="h-4 w-4 shrink-0 text-muted" aria-hidden />
-                  <span className="truncate">{template.name}</span>
-                </button>
-              </li>
-            ))}
-          </ul>
-        )}
+        <ReadView
+          read={templates}
+          compact
+          failureTitle="Couldn't load documents"
+          retry={loadTemplates}
+          loading={<p className="text-sm text-muted">Loading…</p>}
+        >
+          {(rows) => {
+            const offered = rows.filter((template) => !attachedIds.has(template.id));
+            return offered.length === 0 ? (
+              <p className="text-sm text-muted">No analyzed documents to attach. Upload a PDF below.</p>
+            ) : (
+              <ul className="flex max-h-56 flex-col gap-1 overflow-auto">
+                {offered.map((template) => (
+                  <li key={template.id}>
+                    <button
+                      type="button"
+                      disabled={attaching}
+                      className="flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-left hover:bg-surface-raised disabled:opacity-50"
+                      onClick={() => void attach(template)}
+                    >
+                      <FileText className="h-4 w-4 shrink-0 text-muted" aria-hidden />
+                      <span className="truncate">{template.name}</span>
+                    </button>
+                  </li>
+                ))}
+              </ul>
+            );
+          }}
+        </ReadView>
         <div className="mt-3 border-t border-border pt-3">
           <input ref={picker} type="file" hidden accept={DOCUMENT_PICKER_ACCEPT} onChange={(event) => void upload(event.target.files?.[0])} />
           <Button size="sm" variant="secondary" disabled={uploading} onClick={() => picker.current?.click()}>

@@ -1,6 +1,7 @@
 import { X } from "lucide-react";
 import { useEffect, useState } from "react";
-import { Badge, Button, Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle, Input, Spinner } from "../../../ui";
+import { readOfStore } from "../../../lib/read";
+import { Badge, Button, Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle, Input, ReadFailure, Spinner } from "../../../ui";
 import { documentSizeLabel, useDocumentStore } from "../../documents";
 import {
   clearPick,
@@ -24,6 +25,8 @@ export function AttachDocumentsDialog({
 }) {
   const documents = useDocumentStore((state) => state.documents);
   const loading = useDocumentStore((state) => state.isLoading);
+  const loaded = useDocumentStore((state) => state.loaded);
+  const error = useDocumentStore((state) => state.lastError);
   const [picks, setPicks] = useState<PickList>({});
   const [filter, setFilter] = useState("");
 
@@ -35,6 +38,8 @@ export function AttachDocumentsDialog({
     void useDocumentStore.getState().loadDocuments();
   }, [open]);
 
+  // A failed load is shown as one (with a retry), never as "No PDFs yet".
+  const read = readOfStore(documents, { loading: !loaded || (loading && documents.length === 0), error });
   const shown = pickableDocuments(documents, filter);
   const count = Object.keys(picks).length;
 
@@ -50,7 +55,14 @@ export function AttachDocumentsDialog({
         </DialogHeader>
         <Input placeholder="Filter by name…" value={filter} onChange={(event) => setFilter(event.target.value)} />
         <div className="my-3 flex max-h-72 flex-col gap-2 overflow-y-auto">
-          {loading && documents.length === 0 ? (
+          {read.state === "failed" ? (
+            <ReadFailure
+              title="Couldn't load your documents"
+              reason={read.error}
+              retry={() => void useDocumentStore.getState().loadDocuments()}
+              compact
+            />
+          ) : read.state === "loading" ? (
             <Spinner />
           ) : shown.length === 0 ? (
             <div className="py-6 text-center">
