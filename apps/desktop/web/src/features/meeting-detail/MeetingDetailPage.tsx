@@ -5,7 +5,7 @@ import { errorMessage } from "../../backend/errors";
 import { formatTime, relativeDayLabel } from "../../lib/format";
 import { stringsOf } from "../../lib/strings";
 import { Toasts } from "../../stores/toastStore";
-import { Badge, BrandMark, Button, Card, CardContent, CardHeader, CardTitle, Skeleton, Spinner } from "../../ui";
+import { Badge, BrandMark, Button, Card, CardContent, CardHeader, CardTitle, ReadFailure, Skeleton, Spinner } from "../../ui";
 import { useBackNavigation } from "../knowledge";
 import { ShareDialog, SharePanel } from "../sharing";
 import { draftCounts, isEmailItem, isPending, syncDrafts, type ActionItemDraft } from "./actionDrafts";
@@ -43,6 +43,28 @@ export interface MeetingDetailPageProps {
   userId?: string | null;
 }
 
+/** One part of the page as read: its data (undefined until read) and the last read's failure. */
+interface Part<T> {
+  data: T | undefined;
+  error: string | null;
+}
+const unread: Part<never> = { data: undefined, error: null };
+
+type Answer<T> = { data: T } | { error: string };
+
+/** A read's answer as a value; its failure keeps the step and the cause. */
+function settle<T>(read: Promise<T>): Promise<Answer<T>> {
+  return read.then(
+    (data) => ({ data }),
+    (error: unknown) => ({ error: errorMessage(error) }),
+  );
+}
+
+/** The part after an answer: new data, or the failure beside the data read before. */
+function nextPart<T>(part: Part<T>, answer: Answer<T>): Part<T> {
+  return "data" in answer ? { data: answer.data, error: null } : { data: part.data, error: answer.error };
+}
+
 /** The review page of a meeting that is no longer being recorded. */
 export function MeetingDetailPage({ meeting: given, services, slots, userId = null }: MeetingDetailPageProps) {
   const navigate = useNavigate();
@@ -51,9 +73,12 @@ export function MeetingDetailPage({ meeting: given, services, slots, userId = nu
   // The spinner is for the first load of a meeting only: a reload after a change of its record
   // (a rename, the visibility switch, a generated title) keeps the page and what is typed in it.
   const [loadedFor, setLoadedFor] = useState<string | null>(null);
-  const [summary, setSummary] = useState<SummaryRow | null>(null);
+  // Each part shows its own read: one that failed says so (with a retry) while the others
+  // show what they read, and a part read before keeps its data through a failed read again.
+  const [summaryPart, setSummaryPart] = useState<Part<SummaryRow | null>>(unread);
+  const [itemsFailure, setItemsFailure] = useState<string | null>(null);
   const [drafts, setDrafts] = useState<ActionItemDraft[]>([]);
-  const [chunks, setChunks] = useState<ChunkText[]>([]);
+  const [chunksPart, setChunksPart] = useState<Part<ChunkText[]>>(unread);
   const [generating, setGenerating] = useState(false);
   const [draftingId, setDraftingId] = useState<string | null>(null);
   const [shareOpen, setShareOpen] = useState(false);
@@ -63,6 +88,8 @@ export function MeetingDetailPage({ meeting: given, services, slots, userId = nu
   const autoApplyFor = useRef<string | null>(null);
   const ledger = useRef<CreatedLedger>(new Map());
   const run = useRef(0);
+  /** Bumped whenever a generation sets the summary: a read begun before it saw an older one. */
+  const summaryVersion = useRef(0);
   /** The meeting on screen: a generation for it finishes even when a reload of it started meanwhile. */
   const shownId = useRef(given.id);
 
@@ -74,9 +101,23 @@ export function MeetingDetailPage({ meeting: given, services, slots, userId = nu
     markAccepted: markItemAccepted,
   };
 
-  const reloadItems = useCallback(async (id: string) => {
-    const items = await loadActionItems(id);
-    setDrafts((previous) => syncDrafts(previous, items));
+  /** Reads the summary; an answer older than a generated summary is dropped. */
+  const readSummary = useCallback(async (id: string) => {
+    const seen = summaryVersion.current;
+    const answer = await settle(loadSummary(id));
+    if (shownId.current === id && summaryVersion.current === seen) setSummaryPart((part) => nextPart(part, answer));
+  }, []);
+
+  const readItems = useCallback(async (id: string) => {
+    const answer = await settle(loadActionItems(id));
+    if (shownId.current !== id) return;
+    if ("data" in answer) setDrafts((previous) => syncDrafts(previous.filter((d) => d.item.meeting_id === id), answer.data));
+    setItemsFailure("error" in answer ? answer.error : null);
+  }, []);
+
+  const readChunks = useCallback(async (id: string) => {
+    const answer = await settle(loadChunks(id));
+    if (shownId.current === id) setChunksPart((part) => nextPart(part, answer));
   }, []);
 
   // Loads again when the route's meeting or its record in the store changes.
@@ -84,46 +125,50 @@ export function MeetingDetailPage({ meeting: given, services, slots, userId = nu
     const mine = ++run.current;
     const id = given.id;
     setMeeting(given);
-    if (shownId.current !== id) setGenerating(false);
+    if (shownId.current !== id) {
+      setGenerating(false);
+      setSummaryPart(unread);
+      setChunksPart(unread);
+      setItemsFailure(null);
+    }
     shownId.current = id;
-    (async () => {
+    void Promise.all([readSummary(id), readItems(id), readChunks(id)]).then(() => mine === run.current && setLoadedFor(id));
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [given]);
+
+  // Asks for the summary once both reads say there is none yet and there is a transcript to make it from.
+  useEffect(() => {
+    const id = given.id;
+    const summaryRow = summaryPart.data;
+    const chunkRows = chunksPart.data;
+    if (loadedFor !== id || summaryRow === undefined || summaryPart.error || chunkRows === undefined || chunksPart.error) return;
+    const canGenerate = given.status === "completed" || given.status === "processing";
+    if (summaryRow?.generated_at || chunkRows.length === 0 || !canGenerate || summaryAttemptFor.current === id) return;
+    summaryAttemptFor.current = id;
+    setGenerating(true);
+    void (async () => {
       try {
-        const [summaryRow, items, chunkRows] = await Promise.all([loadSummary(id), loadActionItems(id), loadChunks(id)]);
-        if (mine !== run.current) return;
-        setSummary(summaryRow);
-        setDrafts((previous) => syncDrafts(previous.filter((d) => d.item.meeting_id === id), items));
-        setChunks(chunkRows);
-        setLoadedFor(id);
-        const canGenerate = given.status === "completed" || given.status === "processing";
-        if (summaryRow?.generated_at || chunkRows.length === 0 || !canGenerate || summaryAttemptFor.current === id) return;
-        summaryAttemptFor.current = id;
-        setGenerating(true);
-        try {
-          const generated = await summarizeMeeting(id);
-          if (shownId.current !== id) return;
-          setSummary(generated.summary);
-          if (generated.meetingTitle) {
-            const renamed = { ...given, title: generated.meetingTitle };
-            setMeeting(renamed);
-            services.upsertMeeting(renamed);
-          }
-          // The summary stands even when the items cannot be read again just now.
-          await reloadItems(id).catch((error: unknown) => Toasts.error("Couldn't load action items", errorMessage(error)));
-          embedTranscripts(id);
-        } catch (error) {
-          await reportFunctionError("Couldn't generate summary", error);
-          summaryAttemptFor.current = null;
-        } finally {
-          if (shownId.current === id) setGenerating(false);
+        const generated = await summarizeMeeting(id);
+        if (shownId.current !== id) return;
+        summaryVersion.current += 1;
+        setSummaryPart({ data: generated.summary, error: null });
+        if (generated.meetingTitle) {
+          const renamed = { ...given, title: generated.meetingTitle };
+          setMeeting(renamed);
+          services.upsertMeeting(renamed);
         }
+        // The summary stands even when the items cannot be read again just now.
+        await readItems(id);
+        embedTranscripts(id);
       } catch (error) {
-        if (mine !== run.current) return;
-        Toasts.error("Couldn't load meeting", errorMessage(error));
-        setLoadedFor(id);
+        await reportFunctionError("Couldn't generate summary", error);
+        summaryAttemptFor.current = null;
+      } finally {
+        if (shownId.current === id) setGenerating(false);
       }
     })();
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [given]);
+  }, [loadedFor, summaryPart, chunksPart]);
 
   // Voice memos: their action items become tasks without asking, once per meeting.
   useEffect(() => {
@@ -225,6 +270,13 @@ export function MeetingDetailPage({ meeting: given, services, slots, userId = nu
     );
   }
 
+  const summary = summaryPart.data ?? null;
+  const chunks = chunksPart.data ?? [];
+  /** No transcript only when it was read and is empty; one that could not be read may exist. */
+  const noTranscript = chunksPart.data !== undefined && chunksPart.data.length === 0;
+  const retrySummary = () => void readSummary(meeting.id);
+  const retryItems = () => void readItems(meeting.id);
+  const retryChunks = () => void readChunks(meeting.id);
   const decisions = stringsOf(summary?.decisions);
   const openQuestions = stringsOf(summary?.open_questions);
   const followUpText = buildFollowUpText({
@@ -255,7 +307,7 @@ export function MeetingDetailPage({ meeting: given, services, slots, userId = nu
         <span className="truncate font-medium">{title}</span>
         <Badge variant="secondary">Review</Badge>
         <span className="flex-1" />
-        <Button variant="outline" size="sm" disabled={chunks.length === 0} onClick={() => navigate(transcriptPath)}>
+        <Button variant="outline" size="sm" disabled={noTranscript} onClick={() => navigate(transcriptPath)}>
           <FileText className="h-4 w-4" aria-hidden /> View transcript
         </Button>
         <Button size="sm" onClick={() => setShareOpen(true)}>
@@ -301,7 +353,7 @@ export function MeetingDetailPage({ meeting: given, services, slots, userId = nu
             />
           </div>
 
-          {chunks.length > 0 && (
+          {!noTranscript && (
             <PanelBoundary name="ask-box" key={`ask-box:${meeting.id}`}>
               <AskBox meetingId={meeting.id} onBroaden={() => setAskOpen(true)} />
             </PanelBoundary>
@@ -334,6 +386,7 @@ export function MeetingDetailPage({ meeting: given, services, slots, userId = nu
                   {generating && <span className="text-xs text-muted">Generating…</span>}
                 </CardHeader>
                 <CardContent className="flex flex-col gap-4">
+                  {summaryPart.error && <ReadFailure title="Couldn't load the summary" reason={summaryPart.error} retry={retrySummary} compact />}
                   {summary?.summary_text ? (
                     <p className="whitespace-pre-line text-sm">{summary.summary_text}</p>
                   ) : generating ? (
@@ -343,12 +396,12 @@ export function MeetingDetailPage({ meeting: given, services, slots, userId = nu
                       <Skeleton className="h-3 w-2/3" />
                     </div>
                   ) : (
-                    <p className="text-sm text-muted">Summary will appear once it's generated for this meeting.</p>
+                    summaryPart.data !== undefined && <p className="text-sm text-muted">Summary will appear once it's generated for this meeting.</p>
                   )}
                   <div className="grid grid-cols-3 gap-2 text-center">
-                    <Figure label="Decisions" value={decisions.length} />
-                    <Figure label="Action items" value={drafts.length} />
-                    <Figure label="Open questions" value={openQuestions.length} />
+                    <Figure label="Decisions" value={summaryPart.data === undefined ? null : decisions.length} />
+                    <Figure label="Action items" value={itemsFailure && drafts.length === 0 ? null : drafts.length} />
+                    <Figure label="Open questions" value={summaryPart.data === undefined ? null : openQuestions.length} />
                   </div>
                 </CardContent>
               </Card>
@@ -365,9 +418,10 @@ export function MeetingDetailPage({ meeting: given, services, slots, userId = nu
                     Accept all
                   </Button>
                 </CardHeader>
-                <CardContent>
+                <CardContent className="flex flex-col gap-2">
+                  {itemsFailure && <ReadFailure title="Couldn't load action items" reason={itemsFailure} retry={retryItems} compact />}
                   {drafts.length === 0 ? (
-                    <p className="text-sm text-muted">Action items will appear here once the meeting summary is generated.</p>
+                    !itemsFailure && <p className="text-sm text-muted">Action items will appear here once the meeting summary is generated.</p>
                   ) : (
                     <ul className="flex flex-col gap-2">
                       {drafts.map((draft) => (
@@ -411,7 +465,9 @@ export function MeetingDetailPage({ meeting: given, services, slots, userId = nu
               <Card data-testid="transcript-card">
                 <CardContent className="flex items-center gap-3 p-4">
                   <div className="flex-1">
-                    {chunks.length === 0 ? (
+                    {chunksPart.data === undefined ? (
+                      <ReadFailure title="Couldn't load the transcript" reason={chunksPart.error ?? ""} retry={retryChunks} compact />
+                    ) : chunks.length === 0 ? (
                       <>
                         <p className="font-medium">Transcript not available</p>
                         <p className="text-xs text-muted">Once transcription completes it'll appear here.</p>
@@ -424,8 +480,11 @@ export function MeetingDetailPage({ meeting: given, services, slots, userId = nu
                         </p>
                       </>
                     )}
+                    {chunksPart.data !== undefined && chunksPart.error && (
+                      <ReadFailure title="Couldn't load the transcript again" reason={chunksPart.error} retry={retryChunks} compact className="mt-2" />
+                    )}
                   </div>
-                  <Button variant="outline" size="sm" disabled={chunks.length === 0} onClick={() => navigate(transcriptPath)}>
+                  <Button variant="outline" size="sm" disabled={noTranscript} onClick={() => navigate(transcriptPath)}>
                     View
                   </Button>
                 </CardContent>
@@ -472,10 +531,11 @@ export function MeetingDetailPage({ meeting: given, services, slots, userId = nu
   );
 }
 
-function Figure({ label, value }: { label: string; value: number }) {
+/** A count; null when its list could not be read (no zero for what is unknown). */
+function Figure({ label, value }: { label: string; value: number | null }) {
   return (
     <div className="rounded-md bg-surface-raised p-2">
-      <p className="text-lg font-semibold">{value}</p>
+      <p className="text-lg font-semibold">{value ?? "–"}</p>
       <p className="text-xs text-muted">{label}</p>
     </div>
   );

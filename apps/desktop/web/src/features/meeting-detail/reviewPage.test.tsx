@@ -6,6 +6,7 @@ import { useState } from "react";
 import { MemoryRouter } from "react-router";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { BackendStandIn } from "../../../../../local-backend/src";
+import { holdAnswers } from "../../../tests/unit/heldAnswers";
 import { useStandIn } from "../../../tests/unit/standin";
 import type { MeetingDetailServices, MeetingDetailSlots } from "./services";
 
@@ -209,6 +210,102 @@ describe("review page", () => {
     await screen.findByText("Agreed.", undefined, { timeout: 10_000 });
     expect(screen.getByText("People panel")).toBeTruthy();
     expect(document.querySelector('[data-panel-failed="crm"]')).not.toBeNull();
+  });
+});
+
+describe("the review page's reads, each in its own part", () => {
+  const DOWN = { status: 500, code: "XX000", message: "the database is down", methods: ["GET"] };
+  const ITEM = { id: "i1", meeting_id: MEETING.id, title: "Send the deck", action_type: "task", priority: "low", state: null, created_at: "2026-12-16T10:00:00Z" };
+
+  it.each([
+    {
+      table: "transcripts",
+      failure: "Couldn't load the transcript",
+      empty: ["Transcript not available"],
+      kept: ["Agreed.", "Ask box"],
+      afterRetry: "Full transcript available",
+    },
+    {
+      table: "summaries",
+      failure: "Couldn't load the summary",
+      empty: ["Summary will appear once it's generated"],
+      kept: ["Full transcript available", "Send the deck"],
+      afterRetry: "Agreed.",
+    },
+    {
+      table: "action_items",
+      failure: "Couldn't load action items",
+      empty: ["Action items will appear here once"],
+      kept: ["Agreed.", "Full transcript available"],
+      afterRetry: "Send the deck",
+    },
+  ])("a failed $table read shows there with a retry while the rest shows what it read", async ({ table, failure, empty, kept, afterRetry }) => {
+    standIn.db.insert("action_items", { kind: "service" }, [ITEM]);
+    standIn.scriptFunction("summarize-meeting", { status: 500, json: { error: { message: "should not be asked" } } });
+    standIn.db.failTable(table, DOWN);
+    show(MEETING, async () => {}, { AskBox: () => <p>Ask box</p> });
+    await waitFor(() => expect(document.body.textContent).toContain(failure), { timeout: 10_000 });
+    const shown = document.body.textContent ?? "";
+    expect(shown).toContain("the database is down");
+    for (const text of kept) expect(shown).toContain(text);
+    for (const text of empty) expect(shown).not.toContain(text);
+    // Nothing is generated over a summary or a transcript that could not be read.
+    expect(standIn.functions.calls.map((call) => call.name)).not.toContain("summarize-meeting");
+
+    standIn.db.failTable(table, null);
+    fireEvent.click(screen.getByRole("button", { name: "Try again" }));
+    await waitFor(() => expect(document.body.textContent).toContain(afterRetry), { timeout: 10_000 });
+    expect(document.body.textContent).not.toContain(failure);
+  });
+
+  it("a reload that read no summary before one was generated leaves the generated one shown", async () => {
+    standIn.reset({
+      anyTable: true,
+      users: [ADA],
+      ownerColumns: { meetings: "owner_id" },
+      tables: { meetings: [MEETING], transcripts: [{ id: "t1", meeting_id: MEETING.id, chunk_index: 0, start_ms: 0, text: "Hi.", source: "mic" }] },
+    });
+    await backend.BackendClient.auth.signInWithPassword({ email: ADA.email, password: ADA.password });
+    const summary = { meeting_id: MEETING.id, summary_text: "We agreed on pricing.", decisions: [], open_questions: [], generated_at: "2026-12-16T10:00:00Z" };
+    let generate!: () => void;
+    const generated = new Promise<void>((resolve) => (generate = resolve));
+    standIn.scriptFunction("summarize-meeting", async () => {
+      await generated;
+      standIn.db.insert("summaries", { kind: "service" }, [{ id: "s1", ...summary }]);
+      return { json: { summary } };
+    });
+    standIn.scriptFunction("embed-meeting-transcripts", { json: {} });
+    let changeRecord!: (change: Partial<typeof MEETING>) => void;
+    function Host() {
+      const [meeting, setMeeting] = useState(MEETING);
+      changeRecord = (change) => setMeeting((current) => ({ ...current, ...change }));
+      return (
+        <MemoryRouter>
+          <detail.MeetingDetailPage meeting={meeting} services={services(async () => {})} slots={EMPTY_SLOTS} userId={ADA.id} />
+        </MemoryRouter>
+      );
+    }
+    render(<Host />);
+    await screen.findByText("Generating summary + action items…", undefined, { timeout: 10_000 });
+    // The record changes while the summary is generated: the page reads again, and the
+    // summary read (no summary yet) answers only after the generation did.
+    const answers = holdAnswers();
+    try {
+      answers.hold((url) => url.includes("/rest/v1/summaries"));
+      act(() => changeRecord({ title: "Pricing sync v2" }));
+      await waitFor(() => expect(answers.count()).toBe(1));
+      answers.hold(null);
+      generate();
+      await screen.findByText("We agreed on pricing.", undefined, { timeout: 10_000 });
+      await act(async () => {
+        answers.release();
+        await new Promise((resolve) => setTimeout(resolve, 200));
+      });
+    } finally {
+      answers.restore();
+    }
+    expect(screen.getByText("We agreed on pricing.")).toBeTruthy();
+    expect(screen.queryByText("Summary will appear once it's generated for this meeting.")).toBeNull();
   });
 });
 
