@@ -100,6 +100,7 @@ function followStores(): Cleanup[] {
       }),
     ),
     follow(useAccountStore, ({ accounts }) => connectAssist({ firstAccountName: accounts[0]?.name ?? null })),
+    follow(useNewRecordingStore, ({ hosts }) => connectAssist({ newRecordingShown: hosts > 0 })),
     follow(useIntegrationStore, ({ loaded, connectedIds }) =>
       connectAssist({
         connectedTools: {

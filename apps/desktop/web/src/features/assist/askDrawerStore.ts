@@ -1,5 +1,6 @@
 // The "Ask Velmor" conversation: one streamed answer at a time, its proposed actions
 // handed to the agent review.
+import { useEffect } from "react";
 import { create } from "zustand";
 import { answerGuard } from "../../lib/lateAnswers";
 import { useAgentCommandStore } from "./agentCommandStore";
@@ -22,6 +23,8 @@ interface AskDrawerState {
   open: boolean;
   messages: AskMessage[];
   busy: boolean;
+  /** How many drawers are mounted where the user is: none, and a question asked would show later, elsewhere. */
+  hosts: number;
   setOpen: (open: boolean) => void;
   openDrawer: () => void;
   send: (text: string) => void;
@@ -68,6 +71,7 @@ export const useAskDrawerStore = create<AskDrawerState>((set, get) => {
     open: false,
     messages: [],
     busy: false,
+    hosts: 0,
 
     setOpen: (open) => set({ open }),
     openDrawer: () => set({ open: true }),
@@ -130,3 +134,11 @@ export const useAskDrawerStore = create<AskDrawerState>((set, get) => {
     },
   };
 });
+
+/** Counts the mounted drawer as a place where the conversation shows, while it is mounted. */
+export function useAskDrawerHost(): void {
+  useEffect(() => {
+    useAskDrawerStore.setState((state) => ({ hosts: state.hosts + 1 }));
+    return () => useAskDrawerStore.setState((state) => ({ hosts: state.hosts - 1 }));
+  }, []);
+}

@@ -65,6 +65,8 @@ export interface AssistConnections {
   loadEntityGroups: () => Promise<EntityGroupEntry[]>;
   /** Opens the new-recording dialog without a default title. */
   openNewRecording: () => void;
+  /** Whether a new-recording launcher is mounted where the user is (the dialog would show here). */
+  newRecordingShown: boolean;
   /** The notification bell of the page header. */
   NotificationBell: ComponentType;
 }
@@ -99,6 +101,7 @@ function unconnectedDefaults(): AssistConnections {
       return [];
     },
     openNewRecording: unconnected("openNewRecording"),
+    newRecordingShown: false,
     NotificationBell: () => {
       bell();
       return null;

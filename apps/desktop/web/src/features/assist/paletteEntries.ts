@@ -37,16 +37,31 @@ export function paletteQuery(input: string): string {
   return input.trim().toLowerCase();
 }
 
-function actionEntries(query: string): PaletteEntry[] {
-  return [
-    { id: "action-record", category: "Actions", title: "Start a new recording", opensNewRecording: true },
-    {
+/**
+ * What the palette may offer where it is open. An action is offered only where the overlay
+ * that shows its answer is mounted (a request made elsewhere would open later, on another
+ * page); signed out, nothing is offered, for every entry needs a user.
+ */
+export interface PaletteOffers {
+  signedIn: boolean;
+  /** The new-recording launcher is mounted here. */
+  record: boolean;
+  /** The Ask drawer is mounted here. */
+  ask: boolean;
+}
+
+function actionEntries(query: string, offers: PaletteOffers): PaletteEntry[] {
+  const actions: PaletteEntry[] = [];
+  if (offers.record) actions.push({ id: "action-record", category: "Actions", title: "Start a new recording", opensNewRecording: true });
+  if (offers.ask) {
+    actions.push({
       id: "action-ask",
       category: "Actions",
       title: query ? `Ask Velmor: "${query}"` : "Ask Velmor",
       ask: query || DEFAULT_QUESTION,
-    },
-  ];
+    });
+  }
+  return actions;
 }
 
 function documentSubtitle(document: DocumentEntry): string | undefined {
@@ -57,9 +72,11 @@ function documentSubtitle(document: DocumentEntry): string | undefined {
 export function paletteEntries(
   input: string,
   data: { meetings: readonly MeetingEntry[]; documents: readonly DocumentEntry[]; tasks: readonly TaskEntry[] },
+  offers: PaletteOffers,
 ): PaletteEntry[] {
+  if (!offers.signedIn) return [];
   const query = paletteQuery(input);
-  const fixed = [...actionEntries(query), ...NAVIGATION];
+  const fixed = [...actionEntries(query, offers), ...NAVIGATION];
   if (!query) return fixed;
   const all: PaletteEntry[] = [
     ...fixed,

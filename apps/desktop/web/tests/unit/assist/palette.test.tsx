@@ -1,6 +1,7 @@
 // The command palette and the header search: what a query finds, and running an entry.
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, describe, expect, it, vi } from "vitest";
+import type { User } from "@supabase/supabase-js";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { MemoryRouter, useLocation } from "react-router";
 import { CommandPalette } from "../../../src/features/assist/components/CommandPalette";
 import { useCommandPaletteStore } from "../../../src/features/assist/commandPaletteStore";
@@ -8,6 +9,7 @@ import { connectAssist, disconnectAssist } from "../../../src/features/assist/co
 import { useAskDrawerStore } from "../../../src/features/assist/askDrawerStore";
 import { groupEntries, paletteEntries } from "../../../src/features/assist/paletteEntries";
 import { searchResults } from "../../../src/features/assist/topBarSearch";
+import { useAuthStore } from "../../../src/stores/authStore";
 
 const meetings = [
   { id: "m1", title: "Acme kickoff", status: "completed" },
@@ -21,10 +23,12 @@ const tasks = [{ id: "t1", title: "Send Acme the deck", sourceLabel: "From Acme 
 const data = { meetings, documents, tasks };
 
 const titles = (entries: { category: string; title: string }[]) => entries.map((entry) => `${entry.category}: ${entry.title}`);
+/** Signed in, on a page with both overlays. */
+const EVERYTHING = { signedIn: true, record: true, ask: true };
 
 describe("palette entries", () => {
   it("lists the two actions and ten navigation entries without a query", () => {
-    const entries = paletteEntries("   ", { meetings: [], documents: [], tasks: [] });
+    const entries = paletteEntries("   ", { meetings: [], documents: [], tasks: [] }, EVERYTHING);
     expect(entries).toHaveLength(12);
     expect(titles(entries).slice(0, 3)).toEqual(["Actions: Start a new recording", "Actions: Ask Velmor", "Navigate: Dashboard"]);
     expect(entries[1].ask).toBe("What should I work on today?");
@@ -36,7 +40,7 @@ describe("palette entries", () => {
   });
 
   it("matches a query in any case across titles, subtitles and categories, in category order", () => {
-    const entries = paletteEntries("  ACME ", data);
+    const entries = paletteEntries("  ACME ", data, EVERYTHING);
     expect(titles(entries)).toEqual([
       'Actions: Ask Velmor: "acme"',
       "Meetings: Acme kickoff",
@@ -46,9 +50,9 @@ describe("palette entries", () => {
     ]);
     expect(entries[0].ask).toBe("acme");
     expect(entries.find((entry) => entry.title === "Acme MSA")?.subtitle).toBe("needs review_now");
-    expect(titles(paletteEntries("people", data))).toEqual(['Actions: Ask Velmor: "people"', "Navigate: Relationships"]);
-    expect(titles(paletteEntries("untitled", data))).toContain("Meetings: Untitled meeting");
-    expect(titles(paletteEntries("meetings", data))).toEqual([
+    expect(titles(paletteEntries("people", data, EVERYTHING))).toEqual(['Actions: Ask Velmor: "people"', "Navigate: Relationships"]);
+    expect(titles(paletteEntries("untitled", data, EVERYTHING))).toContain("Meetings: Untitled meeting");
+    expect(titles(paletteEntries("meetings", data, EVERYTHING))).toEqual([
       'Actions: Ask Velmor: "meetings"',
       "Navigate: Meetings",
       "Meetings: Acme kickoff",
@@ -56,9 +60,19 @@ describe("palette entries", () => {
     ]);
   });
 
+  it("offers an action only where its overlay is mounted, and nothing signed out", () => {
+    expect(titles(paletteEntries("", data, { signedIn: true, record: false, ask: true })).slice(0, 2)).toEqual([
+      "Actions: Ask Velmor",
+      "Navigate: Dashboard",
+    ]);
+    expect(titles(paletteEntries("acme", data, { signedIn: true, record: true, ask: false }))[0]).toBe("Meetings: Acme kickoff");
+    expect(paletteEntries("", data, { signedIn: false, record: true, ask: true })).toEqual([]);
+    expect(paletteEntries("acme", data, { signedIn: false, record: true, ask: true })).toEqual([]);
+  });
+
   it("cuts a long result list to 40", () => {
     const many = Array.from({ length: 60 }, (_, i) => ({ id: `m${i}`, title: `Standup ${i}`, status: "completed" }));
-    expect(paletteEntries("standup", { meetings: many, documents: [], tasks: [] })).toHaveLength(40);
+    expect(paletteEntries("standup", { meetings: many, documents: [], tasks: [] }, EVERYTHING)).toHaveLength(40);
   });
 });
 
@@ -87,10 +101,19 @@ describe("header search", () => {
 });
 
 describe("CommandPalette", () => {
+  // Signed in, on a page that mounts the new-recording launcher and the Ask drawer.
+  beforeEach(() => {
+    useAuthStore.setState({ user: { id: "0b7f4a4e-9a77-4a0f-8d5e-0000000000a1" } as User });
+    connectAssist({ newRecordingShown: true });
+    useAskDrawerStore.setState({ hosts: 1 });
+  });
+
   afterEach(() => {
     cleanup();
     disconnectAssist();
     useCommandPaletteStore.getState().setOpen(false);
+    useAuthStore.setState({ user: null });
+    useAskDrawerStore.setState({ hosts: 0 });
   });
 
   function Where() {

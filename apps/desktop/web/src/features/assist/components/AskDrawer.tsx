@@ -2,7 +2,7 @@ import { Send } from "lucide-react";
 import { useEffect, useRef, useState, type FormEvent } from "react";
 import { useNavigate } from "react-router";
 import { Button, Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle, Input, Spinner, Tooltip } from "../../../ui";
-import { useAskDrawerStore, type AskMessage } from "../askDrawerStore";
+import { useAskDrawerHost, useAskDrawerStore, type AskMessage } from "../askDrawerStore";
 import { askSuggestions } from "../askSuggestions";
 import { assistConnections, useAssistConnections } from "../connections";
 import type { MeetingSource } from "../schemas";
@@ -95,6 +95,7 @@ function Message({ message }: { message: AskMessage }) {
 
 /** "Ask Velmor": a sheet from the right with the conversation and its proposed actions. */
 export function AskDrawer() {
+  useAskDrawerHost();
   const { open, setOpen, messages, busy: answering, send } = useAskDrawerStore();
   // While confirmed actions run, a new question waits: its answer's review would come in
   // while the user cannot yet see what the running ones did.

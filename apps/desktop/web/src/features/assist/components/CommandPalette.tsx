@@ -1,11 +1,12 @@
 import { ArrowRight } from "lucide-react";
 import { useEffect, useMemo, useState, type KeyboardEvent } from "react";
 import { useNavigate } from "react-router";
+import { useAuthStore } from "../../../stores/authStore";
 import { Dialog, DialogContent, DialogTitle } from "../../../ui";
 import { useAskDrawerStore } from "../askDrawerStore";
 import { handlePaletteShortcut, useCommandPaletteStore } from "../commandPaletteStore";
 import { useAssistConnections } from "../connections";
-import { groupEntries, paletteEntries, type PaletteEntry } from "../paletteEntries";
+import { groupEntries, paletteEntries, type PaletteEntry, type PaletteOffers } from "../paletteEntries";
 
 /** The Cmd+K palette: actions, navigation and a search over meetings, documents and tasks. */
 export function CommandPalette() {
@@ -15,6 +16,11 @@ export function CommandPalette() {
   const tasks = useAssistConnections((state) => state.tasks);
   const openNewRecording = useAssistConnections((state) => state.openNewRecording);
   const sendAndOpen = useAskDrawerStore((state) => state.sendAndOpen);
+  const offers: PaletteOffers = {
+    signedIn: useAuthStore((state) => state.user !== null),
+    record: useAssistConnections((state) => state.newRecordingShown),
+    ask: useAskDrawerStore((state) => state.hosts > 0),
+  };
   const navigate = useNavigate();
   const [input, setInput] = useState("");
   const [selected, setSelected] = useState(0);
@@ -28,6 +34,7 @@ export function CommandPalette() {
     if (!open) return;
     setInput("");
     setSelected(0);
+    if (!offers.signedIn) return;
     if (meetings.items.length === 0) meetings.load();
     if (documents.items.length === 0) documents.load();
     // Only each opening loads; the loaders' identities do not matter.
@@ -35,8 +42,10 @@ export function CommandPalette() {
   }, [open]);
 
   const entries = useMemo(
-    () => paletteEntries(input, { meetings: meetings.items, documents: documents.items, tasks: tasks.items }),
-    [input, meetings.items, documents.items, tasks.items],
+    () => paletteEntries(input, { meetings: meetings.items, documents: documents.items, tasks: tasks.items }, offers),
+    // The offers by value: a new object every render.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [input, meetings.items, documents.items, tasks.items, offers.signedIn, offers.record, offers.ask],
   );
 
   const run = (entry: PaletteEntry | undefined) => {
