@@ -22,6 +22,7 @@ const ForgotPasswordPage = lazyPage(() => import("../features/auth/pages/ForgotP
 const SsoPage = lazyPage(() => import("../features/auth/pages/SsoPage"), "SsoPage");
 const VerifyEmailPage = lazyPage(() => import("../features/auth/pages/VerifyEmailPage"), "VerifyEmailPage");
 const ResetPasswordPage = lazyPage(() => import("../features/auth/pages/ResetPasswordPage"), "ResetPasswordPage");
+const HeldAuthLinkPage = lazyPage(() => import("../features/auth/pages/HeldAuthLinkPage"), "HeldAuthLinkPage");
 
 export const appRoutes = (
   <>
@@ -41,6 +42,8 @@ export const appRoutes = (
     </Route>
 
     <Route path="verify-email" element={pageElement(VerifyEmailPage, "splash")} />
+    {/* A sign-in link that arrived while someone is signed in: signed in or out. */}
+    <Route path="auth/link" element={pageElement(HeldAuthLinkPage, "splash")} />
     {/* A new password: a session from the reset link, or one past the second step. */}
     <Route element={<SignedInGate gate={gates.twoStep} letRecoveryThrough />}>
       <Route path="reset-password" element={pageElement(ResetPasswordPage, "splash")} />

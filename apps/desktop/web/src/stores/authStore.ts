@@ -103,6 +103,14 @@ export function previousUserWorkEnded(): Promise<void> {
   return endingPreviousUser;
 }
 
+/**
+ * Another way in (a password, a new account, a reset mail) leaves the target of an earlier
+ * OAuth start that never came back without purpose: it must not steer a later link.
+ */
+function forgetOAuthTarget(): void {
+  removeStored(OAUTH_NEXT_KEY);
+}
+
 function failure(set: (state: Partial<AuthState>) => void, error: unknown): AuthResult {
   const message = errorMessage(error, "Something went wrong. Try again.");
   set({ lastError: message });
@@ -222,6 +230,7 @@ export const useAuthStore = create<AuthState>((set, get) => {
 
     signUp: async ({ email, password, fullName }) => {
       set({ lastError: null });
+      forgetOAuthTarget();
       const { data, error } = await (await loadBackendClient()).auth.signUp({
         email,
         password,
@@ -236,6 +245,7 @@ export const useAuthStore = create<AuthState>((set, get) => {
 
     signIn: async ({ email, password }) => {
       set({ lastError: null });
+      forgetOAuthTarget();
       const { error } = await (await loadBackendClient()).auth.signInWithPassword({ email, password });
       if (error) return failure(set, error);
       return { ok: true };
@@ -301,6 +311,7 @@ export const useAuthStore = create<AuthState>((set, get) => {
 
     resetPassword: async (email) => {
       set({ lastError: null });
+      forgetOAuthTarget();
       const { error } = await (await loadBackendClient()).auth.resetPasswordForEmail(email, {
         redirectTo: mailRedirect("/reset-password"),
       });

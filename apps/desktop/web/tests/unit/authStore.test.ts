@@ -148,6 +148,16 @@ describe("AuthStore", () => {
     expect(standIn.auth.mails.at(-1)).toMatchObject({ type: "signup", email: "pending@example.com" });
   });
 
+  it.each([
+    ["a password sign-in", () => auth.useAuthStore.getState().signIn({ email: ADA.email, password: ADA.password })],
+    ["a sign-up", () => auth.useAuthStore.getState().signUp({ email: "new@example.com", password: "a long enough password" })],
+    ["a reset mail", () => auth.useAuthStore.getState().resetPassword(ADA.email)],
+  ])("forgets the target of an unfinished OAuth start once %s begins", async (_, start) => {
+    localStorage.setItem("velmor.oauth_next", "/mfa/setup");
+    await start();
+    expect(localStorage.getItem("velmor.oauth_next")).toBeNull();
+  });
+
   it("reads the profile once when a page starts with a stored session", async () => {
     await auth.useAuthStore.getState().signIn({ email: ADA.email, password: ADA.password });
     await until(() => auth.useAuthStore.getState().profile !== null);

@@ -68,21 +68,24 @@ describe("routeDeepLink", () => {
     expect(localStorage.getItem("velmor.oauth_next")).toBeNull();
   });
 
-  it("goes to the target without a code, preferring the stored one and refusing outside ones", async () => {
+  it("goes to the target without a code, the link's own before a stored one, refusing outside ones", async () => {
     localStorage.setItem("velmor.oauth_next", "/calendar");
-    expect(await route("velmor://auth/callback?next=/tasks")).toEqual(["/calendar"]);
     expect(await route("velmor://auth/callback?next=/tasks")).toEqual(["/tasks"]);
+    expect(localStorage.getItem("velmor.oauth_next")).toBeNull();
+    localStorage.setItem("velmor.oauth_next", "/calendar");
+    expect(await route("velmor://auth/callback")).toEqual(["/calendar"]);
+    expect(await route("velmor://auth/callback")).toEqual(["/"]);
     expect(await route("velmor://auth/callback?next=//evil.example")).toEqual(["/"]);
   });
 
   it("exchanges a code delivered twice only once, each delivery landing on its target", async () => {
-    const link = await oauthCallbackLink("?next=/knowledge");
-    localStorage.setItem("velmor.oauth_next", "/meetings");
+    const link = await oauthCallbackLink();
+    localStorage.setItem("velmor.oauth_next", "/knowledge");
     const exchange = vi.spyOn(client.BackendClient.auth, "exchangeCodeForSession");
 
     const [first, second] = await Promise.all([route(link), route(link)]);
     expect(exchange).toHaveBeenCalledTimes(1);
-    expect([...first, ...second].sort()).toEqual(["/knowledge", "/meetings"]);
+    expect([...first, ...second].sort()).toEqual(["/", "/knowledge"]);
     const { data } = await client.BackendClient.auth.getSession();
     expect(data.session?.user.email).toBe("oauth@example.com");
     expect(toasts.useToastStore.getState().toasts).toEqual([]);

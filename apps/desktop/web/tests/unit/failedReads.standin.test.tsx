@@ -77,6 +77,7 @@ const rows: Record<string, Row> = {
   "/sso": { empty: [], readsNothing: true },
   "/verify-email": { empty: [], readsNothing: true },
   "/reset-password": { empty: [], readsNothing: true },
+  "/auth/link": { empty: [], readsNothing: true },
   "/invite": { empty: [], readsNothing: true },
   "/legal-acceptance": { empty: [], readsNothing: true },
   "/mfa/setup": { empty: [], readsNothing: true },

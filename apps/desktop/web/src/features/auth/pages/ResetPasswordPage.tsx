@@ -15,6 +15,7 @@ export function ResetPasswordPage() {
   const navigate = useNavigate();
   const isInitialized = useAuthStore((state) => state.isInitialized);
   const session = useAuthStore((state) => state.session);
+  const email = useAuthStore((state) => state.user?.email ?? null);
   const lastError = useAuthStore((state) => state.lastError);
   const signOut = useAuthStore((state) => state.signOut);
   const [password, setPassword] = useState("");
@@ -76,6 +77,12 @@ export function ResetPasswordPage() {
   return (
     <AuthLayout title="Set a new password" description="Pick something strong — at least 12 characters.">
       <form onSubmit={submit} className="flex flex-col gap-3">
+        {/* Whose password this is: the session may not be the one the user thinks of. */}
+        {email && (
+          <p className="text-sm">
+            This changes the password of <strong>{email}</strong>.
+          </p>
+        )}
         <Field
           label="New password"
           type="password"
