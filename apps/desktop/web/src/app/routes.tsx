@@ -58,11 +58,12 @@ export const appRoutes = (
 
     <Route element={<RequireAuth />}>
       <Route path="onboarding" element={pageElement(pages.onboarding, "splash")} />
-      <Route path="legal-acceptance" element={pageElement(pages.legalAcceptance, "splash")} />
       <Route path="mfa/setup" element={pageElement(pages.mfaSetup, "splash")} />
       <Route path="mfa/challenge" element={pageElement(pages.mfaChallenge, "splash")} />
 
       <Route element={gateElement(gates.twoStep)}>
+        {/* Agreeing writes on the account: past the second step, before the legal gate. */}
+        <Route path="legal-acceptance" element={pageElement(pages.legalAcceptance, "splash")} />
         <Route element={gateElement(gates.legal)}>
           {/* Full-screen pages: outside the frame, with the overlays it would have given them. */}
           <Route element={pageElement(OutsideFrame, "splash")}>

@@ -1,6 +1,7 @@
 // The pages outside the sign-in guard that act on the account, against the backend
 // stand-in through the real route table: a new password needs the reset link's session or
-// the second step; joining a workspace from an invitation stops at the second step.
+// the second step; joining a workspace from an invitation, and agreeing to the legal
+// documents, stop at the second step.
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import * as OTPAuth from "otpauth";
 import { MemoryRouter, useLocation } from "react-router";
@@ -27,8 +28,8 @@ function codeFor(secret: string): string {
   return new OTPAuth.TOTP({ secret: OTPAuth.Secret.fromBase32(secret), digits: 6, period: 30, algorithm: "SHA1" }).generate();
 }
 
-/** Ada with a verified authenticator, signed in again with her password alone ("aal1"). */
-async function signInWithAFactorButNoSecondStep() {
+/** Ada signed in with a new verified authenticator: past the second step ("aal2"). */
+async function signInPastTheSecondStep() {
   await client.auth.signInWithPassword({ email: ADA.email, password: ADA.password });
   const { data, error } = await client.auth.mfa.enroll({ factorType: "totp", friendlyName: "Authenticator app" });
   if (error) throw error;
@@ -36,6 +37,11 @@ async function signInWithAFactorButNoSecondStep() {
   if (challenge.error) throw challenge.error;
   const verified = await client.auth.mfa.verify({ factorId: data.id, challengeId: challenge.data.id, code: codeFor(data.totp.secret) });
   if (verified.error) throw verified.error;
+}
+
+/** Ada with a verified authenticator, signed in again with her password alone ("aal1"). */
+async function signInWithAFactorButNoSecondStep() {
+  await signInPastTheSecondStep();
   await client.auth.signOut();
   await client.auth.signInWithPassword({ email: ADA.email, password: ADA.password });
 }
@@ -44,7 +50,14 @@ beforeEach(async () => {
   await client.auth.signOut();
   standIn.reset({
     anyTable: true,
-    ownerColumns: { mfa_phone_factors: "user_id", mfa_verified_sessions: "user_id", profiles: "id" },
+    ownerColumns: {
+      mfa_phone_factors: "user_id",
+      mfa_verified_sessions: "user_id",
+      profiles: "id",
+      legal_acceptances: "user_id",
+      consent_attestations: "user_id",
+    },
+    defaults: { legal_acceptances: { accepted_at: "$now" } },
     tables: { profiles: [{ id: ADA.id, email: ADA.email, onboarding_completed_at: "2026-12-01T09:00:00Z" }] },
     users: [ADA],
     functions: { "workspace-invite-preview": { json: { workspace_name: "Acme", role: "member" } } },
@@ -104,5 +117,33 @@ describe("an invitation", () => {
     await open("/invite/tok-1");
     await waitFor(() => expect(screen.getByTestId("path").textContent).toBe("/mfa/challenge"), { timeout: 10_000 });
     expect(standIn.functions.calls.map((call) => call.name).filter((name) => name.startsWith("workspace-invite"))).toEqual([]);
+  });
+});
+
+describe("agreeing to the legal documents", () => {
+  const signInWithThePasswordOnly = async () => {
+    await client.auth.signInWithPassword({ email: ADA.email, password: ADA.password });
+  };
+
+  it.each([
+    ["owes its second step", signInWithAFactorButNoSecondStep, "/mfa/challenge"],
+    ["has no second step set up", signInWithThePasswordOnly, "/mfa/setup"],
+  ])("waits while the session %s, and records nothing", async (_, signIn, sentTo) => {
+    await signIn();
+    await open("/legal-acceptance");
+    await waitFor(() => expect(screen.getByTestId("path").textContent).toBe(sentTo), { timeout: 10_000 });
+    expect(screen.queryByRole("button", { name: "Agree and continue" })).toBeNull();
+    expect(standIn.db.rows("legal_acceptances")).toEqual([]);
+    expect(standIn.db.rows("consent_attestations")).toEqual([]);
+  });
+
+  it("is recorded for the user past the second step", async () => {
+    await signInPastTheSecondStep();
+    await open("/legal-acceptance");
+    const agree = await screen.findByRole("button", { name: "Agree and continue" }, { timeout: 10_000 });
+    for (const box of screen.getAllByRole("checkbox")) fireEvent.click(box);
+    await act(async () => fireEvent.click(agree));
+    await waitFor(() => expect(standIn.db.rows("legal_acceptances")).toHaveLength(5));
+    expect(standIn.db.rows("legal_acceptances").every((row) => row.user_id === ADA.id)).toBe(true);
   });
 });
