@@ -74,7 +74,7 @@ describe("the meeting visibility switch", () => {
     const stop = connectSeams();
     try {
       const meeting = { id: "m1", owner_id: "u1", title: "Sync", kind: "meeting", status: "completed", visibility: "private" } as Meeting;
-      render(<MeetingVisibilityToggle meeting={meeting} canEdit />);
+      render(<MeetingVisibilityToggle meeting={meeting} canEdit onChanged={() => {}} />);
       expect(screen.queryByRole("button", { name: /Workspace/ })).toBeNull();
       const team = (id: string) => ({ id, name: id, owner_id: "u1", my_role: "owner" }) as Workspace;
       act(() => useWorkspaceStore.setState({ workspaces: [team("w1"), team("w2")], activeWorkspaceId: "w1" }));

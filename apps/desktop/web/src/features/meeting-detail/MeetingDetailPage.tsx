@@ -39,8 +39,8 @@ export interface MeetingDetailPageProps {
   meeting: DetailMeeting;
   services: MeetingDetailServices;
   slots: MeetingDetailSlots;
-  /** The signed-in user's id, to tell the owner from a viewer. */
-  userId?: string | null;
+  /** The signed-in user's id (null signed out), to tell the owner from a viewer. */
+  userId: string | null;
 }
 
 /** One part of the page as read: its data (undefined until read) and the last read's failure. */
@@ -66,7 +66,7 @@ function nextPart<T>(part: Part<T>, answer: Answer<T>): Part<T> {
 }
 
 /** The review page of a meeting that is no longer being recorded. */
-export function MeetingDetailPage({ meeting: given, services, slots, userId = null }: MeetingDetailPageProps) {
+export function MeetingDetailPage({ meeting: given, services, slots, userId }: MeetingDetailPageProps) {
   const navigate = useNavigate();
   const back = useBackNavigation("/meetings");
   const [meeting, setMeeting] = useState(given);

@@ -20,7 +20,8 @@ export function MeetingVisibilityToggle({
 }: {
   meeting: Meeting;
   canEdit: boolean;
-  onChanged?: (visibility: MeetingVisibility) => void;
+  /** Tells the meetings list of the change (the backend row is already written). */
+  onChanged: (visibility: MeetingVisibility) => void;
 }) {
   const [value, setValue] = useState<MeetingVisibility>(meeting.visibility === "workspace" ? "workspace" : "private");
   const [busy, setBusy] = useState(false);
@@ -47,7 +48,7 @@ export function MeetingVisibilityToggle({
     setBusy(true);
     try {
       await setMeetingVisibility(meeting.id, next);
-      onChanged?.(next);
+      onChanged(next);
       if (next === "workspace") Toasts.success("Shared with your workspace", "Everyone in this workspace can now see it.");
       else Toasts.success("Set to private", "Hidden from teammates — only you and workspace admins can see it.");
     } catch (error) {
