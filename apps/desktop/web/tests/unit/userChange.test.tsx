@@ -197,6 +197,7 @@ beforeAll(async () => {
   });
   adasTeam = stores.workspaces.useWorkspaceStore.getState().createTeam(`${ADAS} team`).catch((error: unknown) => error);
   stores.recording.useNewRecordingStore.getState().open(`${ADAS} call`);
+  const adasAccount = stores.knowledge.useAccountStore.getState().upsertByName(`${ADAS} Newco`).catch((error: unknown) => error);
   const { uploadIntoLibrary } = await import("../../src/features/documents/libraryUpload");
   adasUpload = uploadIntoLibrary(new File(["%PDF-1.4"], `${ADAS} secret plan.pdf`, { type: "application/pdf" }), false, (id) => opened.push(id));
   const { updateProfileFacts } = await import("../../src/features/knowledge/profileContextApi");
@@ -215,6 +216,7 @@ beforeAll(async () => {
   await vi.waitFor(() => {
     const requests = answers.requests();
     expect(requests.some((request) => request.startsWith("POST") && request.includes("/rest/v1/documents"))).toBe(true);
+    expect(requests.some((request) => request.startsWith("POST") && request.includes("/rest/v1/accounts"))).toBe(true);
     expect(requests.some((request) => request.includes("/rest/v1/profiles?select=profile_facts"))).toBe(true);
     expect(requests.some((request) => request.includes("/rest/v1/meetings?select=id%2Ctitle%2Cstarts_at"))).toBe(true);
     expect(requests.some((request) => request.includes("/rest/v1/calendar_events?select=id%2Ctitle%2Cnotes"))).toBe(true);
@@ -236,7 +238,7 @@ beforeAll(async () => {
   );
   answers.release();
   finishAdasSignIn();
-  await Promise.all([adasTeam, adasUpload, adasFactChanges, adasScan]);
+  await Promise.all([adasTeam, adasUpload, adasFactChanges, adasScan, adasAccount]);
   await new Promise((resolve) => setTimeout(resolve, 500));
 }, 90_000);
 

@@ -122,6 +122,38 @@ describe("email composer", () => {
     expect(localStorage.getItem("velmor.default_send_provider")).toBeNull();
   });
 
+  it("shows nothing of a send that answers after another user signed in, and keeps no sending account for them", async () => {
+    const BEA = { id: "5e1c0000-0000-4000-8000-0000000000b2", email: "bea@example.com", password: "correct horse battery" };
+    await signInWith([GMAIL]);
+    standIn.reset({ users: [ADA, BEA], anyTable: true, tables: { profiles: [{ id: ADA.id, email: ADA.email }], external_calendar_connections_public: [GMAIL] } });
+    const { useAuthStore } = await import("../../stores/authStore");
+    expect((await useAuthStore.getState().signIn(ADA)).ok).toBe(true);
+    let answer!: () => void;
+    const answered = new Promise<void>((resolve) => (answer = resolve));
+    let called!: () => void;
+    const sendCalled = new Promise<void>((resolve) => (called = resolve));
+    standIn.scriptFunction("gmail-send", async () => {
+      called();
+      await answered;
+      return { json: { from: "ada@gmail.com" } };
+    });
+    const onSent = vi.fn();
+    const onOpenChange = openComposer({ to: "dan@x.io", onSent });
+    await screen.findByText("Sending from ada@gmail.com (Google)", {}, SLOW);
+    fireEvent.click(screen.getByRole("button", { name: "Send email" }));
+    await sendCalled;
+
+    await useAuthStore.getState().signOut();
+    expect((await useAuthStore.getState().signIn(BEA)).ok).toBe(true);
+    await waitFor(() => expect(useAuthStore.getState().user?.id).toBe(BEA.id));
+    answer();
+    await waitFor(() => expect((screen.getByRole("button", { name: "Send email" }) as HTMLButtonElement).disabled).toBe(false), SLOW);
+    expect(toastTitles()).toEqual([]);
+    expect(localStorage.getItem("velmor.default_send_provider")).toBeNull();
+    expect(onSent).not.toHaveBeenCalled();
+    expect(onOpenChange).not.toHaveBeenCalled();
+  });
+
   it("drops a file whose reading ends after the composer was closed and reopened", async () => {
     await signInWith([GMAIL]);
     let finishRead: ((base64: string) => void) | null = null;

@@ -7,6 +7,7 @@ import { errorMessage } from "../../backend/errors";
 import { EdgeNotConnectedError } from "../../backend/providerErrors";
 import { useAuthStore } from "../../stores/authStore";
 import { Toasts } from "../../stores/toastStore";
+import { userHandle } from "../../stores/userHandle";
 import { readFailed, readLoading, readReady, type ReadOutcome } from "../../lib/read";
 import { Button, Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle, Input, Label, ReadFailure, ReadView, Spinner, Textarea } from "../../ui";
 import { listEmailAttachments, type EmailAttachmentOption } from "../documents";
@@ -137,6 +138,10 @@ export function EmailComposer({ open, onOpenChange, to, subject, body, source, m
       return;
     }
     setSending(true);
+    // The send is the user's who pressed it: after a change of user nothing of its outcome
+    // shows, and their choice of sending account is not kept for the next user.
+    const handle = userHandle();
+    const asked = () => handle === null || handle.current();
     try {
       const sent = await sendEmail({
         provider: selected.provider,
@@ -148,11 +153,13 @@ export function EmailComposer({ open, onOpenChange, to, subject, body, source, m
         meetingId,
         attachments: attachments.map((attachment) => attachment.input),
       });
+      if (!asked()) return;
       Toasts.success("Email sent", sentDescription(sent.from, toList.length, cc.length, bcc.length));
       rememberSendProvider(selected.provider);
       onSent?.();
       onOpenChange(false);
     } catch (error) {
+      if (!asked()) return;
       if (error instanceof EdgeNotConnectedError) setReconnect(selected.provider);
       else Toasts.error("Couldn't send email", errorMessage(error));
     } finally {

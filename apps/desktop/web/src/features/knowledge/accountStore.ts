@@ -8,6 +8,7 @@ import { errorMessage } from "../../backend/errors";
 import { liveRows } from "../../stores/liveRows";
 import { useAuthStore } from "../../stores/authStore";
 import { Toasts } from "../../stores/toastStore";
+import { userHandle } from "../../stores/userHandle";
 import { personalWorkspaceId, useWorkspaceStore } from "../workspaces";
 
 export interface OpenQuestion {
@@ -44,6 +45,9 @@ interface AccountState {
   remove: (accountId: string) => Promise<boolean>;
   clear: () => void;
 }
+
+/** What `upsertByName` throws once its user or workspace changed while it ran. */
+export const ACCOUNT_DROPPED = "The account was dropped: its user or workspace changed";
 
 function toAccount(row: Record<string, unknown>): Account {
   const facts = row.durable_facts;
@@ -145,13 +149,19 @@ export const useAccountStore = create<AccountState>((set, get) => {
       if (!trimmed) throw new Error("Account name required");
       const known = get().accounts.find((account) => account.name.toLowerCase() === trimmed.toLowerCase());
       if (known) return known;
-      const userId = useAuthStore.getState().user?.id;
-      if (!userId) throw new Error("Not signed in");
       // A new account belongs to the active workspace, where the list will look for it. One
       // of the same name the user already has elsewhere stays where it is (moving it into a
       // team would show its notes to every member), and is not used here either: tagged
       // with it, a meeting would point at an account its workspace cannot see.
       const workspaceId = useWorkspaceStore.getState().activeWorkspaceId;
+      // The account is this user's, for this workspace: once either changed, it neither
+      // joins the list nor is handed back to tag anything with.
+      const handle = userHandle(() => useWorkspaceStore.getState().activeWorkspaceId === workspaceId);
+      if (!handle) throw new Error("Not signed in");
+      const userId = handle.userId;
+      const stillAsked = () => {
+        if (!handle.current()) throw new Error(ACCOUNT_DROPPED);
+      };
       const inserted = await BackendClient.from("accounts")
         .upsert(
           { owner_id: userId, name: trimmed, ...(workspaceId ? { workspace_id: workspaceId } : {}) },
@@ -159,10 +169,12 @@ export const useAccountStore = create<AccountState>((set, get) => {
         )
         .select("*")
         .maybeSingle();
+      stillAsked();
       if (inserted.error) throw new Error(errorMessage(inserted.error, "Couldn't create account"));
       let data = inserted.data;
       if (!data) {
         const existing = await BackendClient.from("accounts").select("*").eq("owner_id", userId).eq("name", trimmed).maybeSingle();
+        stillAsked();
         if (existing.error || !existing.data) throw new Error(errorMessage(existing.error, "Couldn't create account"));
         data = existing.data;
       }

@@ -3,7 +3,7 @@ import { useEffect, useState, type KeyboardEvent } from "react";
 import { errorMessage } from "../../../backend/errors";
 import { Toasts } from "../../../stores/toastStore";
 import { Badge, Button, Input, Tooltip } from "../../../ui";
-import { useAccountStore, type Account } from "../accountStore";
+import { ACCOUNT_DROPPED, useAccountStore, type Account } from "../accountStore";
 
 const QUICK_PICKS = 5;
 
@@ -52,7 +52,8 @@ export function AccountTagPicker({ accountId, onChange, compact = false }: Accou
       onChange(account.id);
       stopEditing();
     } catch (error) {
-      Toasts.error("Couldn't tag account", errorMessage(error));
+      // Overtaken by a change of user or workspace: nothing to tag, nothing to say.
+      if (errorMessage(error) !== ACCOUNT_DROPPED) Toasts.error("Couldn't tag account", errorMessage(error));
     } finally {
       setSaving(false);
     }
