@@ -82,19 +82,25 @@ function connectStaticPieces(): void {
 
 function followStores(): Cleanup[] {
   return [
-    follow(useMeetingStore, ({ meetings, isLoading, loadMeetings }) =>
-      connectAssist({ meetings: { items: meetings, loaded: !isLoading, load: () => void loadMeetings() } }),
+    follow(useMeetingStore, ({ meetings, loaded, loadError, loadMeetings }) =>
+      connectAssist({ meetings: { items: meetings, loaded, error: loadError, load: () => void loadMeetings() } }),
     ),
-    follow(useTaskStore, ({ tasks, isLoading, load }) =>
+    follow(useTaskStore, ({ tasks, loaded, lastError, load }) =>
       connectAssist({
-        tasks: { items: tasks.map(({ id, title, sourceLabel }) => ({ id, title, sourceLabel })), loaded: !isLoading, load: () => void load() },
+        tasks: {
+          items: tasks.map(({ id, title, sourceLabel }) => ({ id, title, sourceLabel })),
+          loaded,
+          error: lastError,
+          load: () => void load(),
+        },
       }),
     ),
-    follow(useDocumentStore, ({ documents, isLoading, loadDocuments }) =>
+    follow(useDocumentStore, ({ documents, loaded, lastError, loadDocuments }) =>
       connectAssist({
         documents: {
           items: documents.map((document) => ({ id: document.id, name: document.name, summary: document.summary_text, state: document.state })),
-          loaded: !isLoading,
+          loaded,
+          error: lastError,
           load: () => void loadDocuments(),
         },
       }),

@@ -14,9 +14,12 @@ import type { UserScopedWork } from "./lifecycle";
  */
 function reloadScopedStores(): void {
   // A meeting being recorded stays until the new list answers: its live page reads it here.
+  // The list itself is unread until then: pages show it loading, not as "No meetings yet".
   useMeetingStore.setState((state) => ({
     meetings: state.meetings.filter((meeting) => meeting.status === "recording" || meeting.status === "paused"),
     lastError: null,
+    loaded: false,
+    loadError: null,
   }));
   useAccountStore.getState().clear();
   useDocumentStore.getState().clear();

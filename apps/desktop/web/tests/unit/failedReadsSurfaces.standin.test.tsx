@@ -78,6 +78,40 @@ const click =
       await act(async () => fireEvent.click(button));
     }
   };
+const main = () => document.querySelector("main");
+/** A share another user made for Ada, not yet viewed. */
+const SHARED_WITH_ADA = {
+  id: "sh1",
+  meeting_id: MEETING_ID,
+  owner_id: "0b7f4a4e-9a77-4a0f-8d5e-00000000b0b0",
+  recipient_user_id: ADA.id,
+  recipient_email: ADA.email,
+  scope_summary: true,
+  scope_transcript: false,
+  status: "sent",
+  view_count: 0,
+  first_viewed_at: null,
+  created_at: "2026-12-16T09:00:00Z",
+};
+/** An event of Ada's own calendar an hour from now: within the calendar's window whatever the date. */
+const VELMOR_EVENT = {
+  id: "ev1",
+  owner_id: ADA.id,
+  title: "Planning",
+  starts_at: new Date(Date.now() + 3_600_000).toISOString(),
+  ends_at: new Date(Date.now() + 7_200_000).toISOString(),
+  source: "velmor",
+  deleted_at: null,
+  metadata: {},
+};
+
+/** Opens the command palette and searches it. */
+async function searchPalette(query: string): Promise<void> {
+  await screen.findByTestId("home-page", undefined, { timeout: 15_000 });
+  fireEvent.keyDown(window, { key: "k", ctrlKey: true });
+  const input = await screen.findByPlaceholderText("Search meetings, people, docs, tasks… or type to Ask Velmor", undefined, { timeout: 15_000 });
+  fireEvent.change(input, { target: { value: query } });
+}
 
 const surfaces: Record<string, Surface> = {
   "review page: the CRM panel's connections": {
@@ -178,6 +212,78 @@ const surfaces: Record<string, Surface> = {
     empty: [],
     afterRetry: "Import from Gmail",
   },
+  // Counts and small lists that would read 0 or "none" for a list never read.
+  "the shared inbox's tab counts": {
+    open: "/shared",
+    tables: { meeting_shares: [{ ...SHARED_WITH_ADA }] },
+    failing: ["meeting_shares"],
+    region: main,
+    failure: "Couldn't load shares",
+    empty: ["All · 0", "Unread · 0"],
+    afterRetry: "Unread · 1",
+  },
+  "the calendar's source counts": {
+    open: "/calendar",
+    tables: { calendar_events: [{ ...VELMOR_EVENT }] },
+    failing: ["calendar_events"],
+    region: byTestId("calendar-page"),
+    failure: "Couldn't load your calendar",
+    // Each source's label and count: "Velmor0" is the Velmor source counted as empty.
+    empty: ["Velmor0", "Google0", "Outlook0", "Recordings0"],
+    afterRetry: "Velmor1",
+  },
+  "the palette's meetings": {
+    open: "/",
+    tables: { meetings: [{ ...MEETING, title: "Acme kickoff" }] },
+    failing: ["meetings"],
+    reach: () => searchPalette("acme"),
+    region: () => screen.queryByRole("dialog"),
+    failure: "Couldn't load meetings",
+    empty: ["No matches"],
+    afterRetry: "Acme kickoff",
+  },
+  "the palette's documents": {
+    open: "/",
+    tables: { documents: [{ id: "d1", owner_id: ADA.id, name: "Acme MSA.pdf", state: "ready", storage_path: "d1.pdf", created_at: "2026-12-16T09:00:00Z" }] },
+    failing: ["documents"],
+    reach: () => searchPalette("acme"),
+    region: () => screen.queryByRole("dialog"),
+    failure: "Couldn't load documents",
+    empty: ["No matches"],
+    afterRetry: "Acme MSA.pdf",
+  },
+  "the team switcher's teams": {
+    open: "/",
+    failing: ["workspace_members"],
+    reach: async () => void fireEvent.click(await screen.findByRole("radio", { name: "Team", hidden: true }, { timeout: 15_000 })),
+    region: byTestId("team-switcher"),
+    failure: "Couldn't load your teams",
+    empty: ["Create / join team"],
+    afterRetry: "Create / join team",
+  },
+  "the privacy card's setting": {
+    open: "/settings",
+    tables: { profiles: [{ id: ADA.id, email: ADA.email, privacy_mode: true, onboarding_completed_at: "2026-12-01T09:00:00Z" }] },
+    failing: ["profiles"],
+    reach: async () =>
+      void fireEvent.mouseDown(await screen.findByRole("tab", { name: "Privacy & security", hidden: true }, { timeout: 15_000 })),
+    region: byTestId("privacy-mode-card"),
+    failure: "Couldn't load your privacy setting",
+    empty: ["Zero third-party training"],
+    afterRetry: "Zero third-party training",
+  },
+  "the live page's account tag": {
+    open: REVIEW,
+    tables: {
+      meetings: [{ ...MEETING, status: "recording", account_id: "acc-1" }],
+      accounts: [{ id: "acc-1", owner_id: ADA.id, workspace_id: null, name: "Northwind", updated_at: "2026-12-16T09:00:00Z" }],
+    },
+    failing: ["accounts"],
+    region: byTestId("account-tag-picker"),
+    failure: "Couldn't load your accounts",
+    empty: ["Another account"],
+    afterRetry: "Northwind",
+  },
 };
 
 let standIn: BackendStandIn;
@@ -243,8 +349,15 @@ describe("every dialog, panel and popover with its read failing", { timeout: 60_
     );
 
     // The user's work has started (its first step clears the stores, which takes a meeting's
-    // page away while it reads the meeting again): the meetings read has answered.
-    await waitFor(() => expect(meetings.useMeetingStore.getState().loaded).toBe(true), { timeout: 15_000 });
+    // page away while it reads the meeting again): the meetings read has answered (or failed,
+    // where it is the read under test).
+    await waitFor(
+      () => {
+        const { loaded, loadError } = meetings.useMeetingStore.getState();
+        expect(loaded || loadError !== null).toBe(true);
+      },
+      { timeout: 15_000 },
+    );
     await surface.reach?.();
     const shown = () => surface.region()?.textContent ?? "";
     const failure = await waitFor(
@@ -259,7 +372,9 @@ describe("every dialog, panel and popover with its read failing", { timeout: 60_
     for (const text of surface.empty) expect(shown()).not.toContain(text);
 
     for (const table of surface.failing) standIn.db.failTable(table, null);
-    await act(async () => fireEvent.click(within(failure).getByRole("button", { name: "Try again" })));
+    // A list the page and the user's work both load may show its failure afresh: the one shown now.
+    const shownFailure = failureIn(surface.region() ?? document.body, surface.failure) ?? failure;
+    await act(async () => fireEvent.click(within(shownFailure).getByRole("button", { name: "Try again", hidden: true })));
     await waitFor(
       () => {
         expect(shown()).toContain(surface.afterRetry);

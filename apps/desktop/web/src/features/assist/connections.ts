@@ -42,10 +42,14 @@ export interface EntityGroupEntry {
   aliases: string[];
 }
 
-/** A list another area keeps: its items, whether it has loaded, and its loader. */
+/**
+ * A list another area keeps: its items, whether a read of it answered, why its last read
+ * failed (null when it did not), and its loader. Items of a list not read are not "none".
+ */
 export interface ListSource<T> {
   items: T[];
   loaded: boolean;
+  error: string | null;
   load: () => void;
 }
 
@@ -83,7 +87,7 @@ function unconnected(name: Name): () => void {
 }
 
 function unconnectedList<T>(name: Name): ListSource<T> {
-  return { items: [], loaded: false, load: unconnected(name) };
+  return { items: [], loaded: false, error: null, load: unconnected(name) };
 }
 
 function unconnectedDefaults(): AssistConnections {

@@ -58,6 +58,16 @@ export function CalendarPage() {
   const eventsRead = useCalendarStore((state) => state.loaded);
   const meetingsRead = useMeetingStore((state) => state.loaded);
   const read = eventsRead && meetingsRead;
+  // A source's count is known once the lists it is made of were read (a recording an event
+  // absorbs is counted with the event).
+  const eventsKnown = eventsRead && !eventsError;
+  const meetingsKnown = meetingsRead && !meetingsError;
+  const sourceCounts = {
+    velmor: eventsKnown ? counts.velmor : null,
+    google: eventsKnown ? counts.google : null,
+    outlook: eventsKnown ? counts.outlook : null,
+    recording: eventsKnown && meetingsKnown ? counts.recording : null,
+  };
   useEffect(() => writeCalendarView(view), [view]);
   useEffect(() => writeCalendarSources(sources), [sources]);
 
@@ -109,7 +119,7 @@ export function CalendarPage() {
   const rail = (
     <div className="flex flex-col gap-6">
       <MiniMonth cursor={cursor} selected={selected} view={view} items={visible} now={now} onPick={pickMiniDay} />
-      <SourceSwitches visible={sources} counts={counts} onToggle={toggleSource} />
+      <SourceSwitches visible={sources} counts={sourceCounts} onToggle={toggleSource} />
     </div>
   );
 

@@ -94,24 +94,24 @@ export function SourceSwitches({
   onToggle,
 }: {
   visible: Set<CalendarSourceKey>;
-  counts: Record<CalendarSourceKey, number>;
+  /** Items per source; null for a source whose list was not read (shown as "–", never 0). */
+  counts: Record<CalendarSourceKey, number | null>;
   onToggle: (key: CalendarSourceKey) => void;
 }) {
   return (
     <div className="flex flex-col gap-2 text-sm">
       <h3 className="text-xs font-semibold tracking-wide text-muted uppercase">My calendars</h3>
-      {SOURCE_KEYS.map((key) => (
-        <label key={key} className="flex items-center gap-2">
-          <span className={mergeClasses("h-2 w-2 rounded-full", SOURCE_DOTS[key])} />
-          <span className={mergeClasses("flex-1", !visible.has(key) && "text-muted line-through")}>{SOURCE_LABELS[key]}</span>
-          <span className="text-xs text-muted">{counts[key]}</span>
-          <Switch
-            checked={visible.has(key)}
-            onCheckedChange={() => onToggle(key)}
-            aria-label={`${SOURCE_LABELS[key]} (${counts[key]})`}
-          />
-        </label>
-      ))}
+      {SOURCE_KEYS.map((key) => {
+        const count = counts[key] ?? "–";
+        return (
+          <label key={key} className="flex items-center gap-2">
+            <span className={mergeClasses("h-2 w-2 rounded-full", SOURCE_DOTS[key])} />
+            <span className={mergeClasses("flex-1", !visible.has(key) && "text-muted line-through")}>{SOURCE_LABELS[key]}</span>
+            <span className="text-xs text-muted">{count}</span>
+            <Switch checked={visible.has(key)} onCheckedChange={() => onToggle(key)} aria-label={`${SOURCE_LABELS[key]} (${count})`} />
+          </label>
+        );
+      })}
       <Link to="/settings" className="text-xs text-accent hover:underline">
         Manage calendars
       </Link>

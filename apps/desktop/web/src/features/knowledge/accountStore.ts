@@ -34,6 +34,8 @@ interface AccountState {
   accounts: Account[];
   isLoading: boolean;
   lastError: string | null;
+  /** Why the last load of the list failed (null once one answered): the list was not read. */
+  loadError: string | null;
   /** Loads the active workspace's accounts, or with none active the signed-in user's (or `userId`'s). */
   load: (userId?: string) => Promise<void>;
   /** Keeps the accounts live, on the scope of whichever load came last, until the returned function is called. */
@@ -120,6 +122,7 @@ export const useAccountStore = create<AccountState>((set, get) => {
     accounts: [],
     isLoading: false,
     lastError: null,
+    loadError: null,
     async load(userId) {
       const user = userId ?? useAuthStore.getState().user?.id;
       if (!user) return;
@@ -128,7 +131,7 @@ export const useAccountStore = create<AccountState>((set, get) => {
       watch(scope);
       await rows.load(scope.id, scope.column);
       const error = rows.status().error;
-      set({ isLoading: false, lastError: error });
+      set({ isLoading: false, lastError: error, loadError: error });
       if (error) Toasts.error("Couldn't load accounts", error);
     },
     subscribe(userId) {
@@ -220,7 +223,7 @@ export const useAccountStore = create<AccountState>((set, get) => {
     },
     clear() {
       rows.clear();
-      set({ isLoading: false, lastError: null });
+      set({ isLoading: false, lastError: null, loadError: null });
     },
   };
 });

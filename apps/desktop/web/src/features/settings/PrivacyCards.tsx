@@ -14,6 +14,7 @@ import {
   CardTitle,
   Input,
   Label,
+  ReadFailure,
   TypeToConfirmDialog,
 } from "../../ui";
 import { isCrashReportingEnabled, setCrashReportingEnabled } from "../crashReports";
@@ -32,6 +33,7 @@ export function PrivateByDefaultNote() {
 export function PrivacyModeCard() {
   const profile = useAuthStore((state) => state.profile);
   const refreshProfile = useAuthStore((state) => state.refreshProfile);
+  const profileError = useAuthStore((state) => state.profileError);
   const [saving, setSaving] = useState(false);
   const [pending, setPending] = useState<boolean | null>(null);
   const checked = pending ?? profile?.privacyMode ?? false;
@@ -55,19 +57,24 @@ export function PrivacyModeCard() {
   }
 
   return (
-    <Card>
+    <Card data-testid="privacy-mode-card">
       <CardHeader>
         <CardTitle>Third-party AI training</CardTitle>
         <CardDescription>Choose whether the AI providers Velmor uses may train on your meetings.</CardDescription>
       </CardHeader>
       <CardContent>
-        <SettingRow
-          label="Zero third-party training"
-          description="The AI providers Velmor uses may not train on your meetings."
-          checked={checked}
-          disabled={saving}
-          onCheckedChange={(next) => void change(next)}
-        />
+        {/* Without the profile the setting is unknown: a switch shown off would say "may train". */}
+        {!profile && profileError ? (
+          <ReadFailure compact title="Couldn't load your privacy setting" reason={profileError} retry={() => void refreshProfile()} />
+        ) : (
+          <SettingRow
+            label="Zero third-party training"
+            description="The AI providers Velmor uses may not train on your meetings."
+            checked={checked}
+            disabled={saving || !profile}
+            onCheckedChange={(next) => void change(next)}
+          />
+        )}
       </CardContent>
     </Card>
   );

@@ -46,8 +46,9 @@ export function SharedInboxPage({ meetingTitleOf }: SharedInboxPageProps) {
       <div className="flex flex-wrap items-center justify-between gap-3">
         <Tabs value={tab} onValueChange={(value) => setTab(value as "all" | "unread")}>
           <TabsList>
-            <TabsTrigger value="all">All · {incoming.length}</TabsTrigger>
-            <TabsTrigger value="unread">Unread · {counts.unread}</TabsTrigger>
+            {/* Counts of a list that was not read are not zero: "–" until it is. */}
+            <TabsTrigger value="all">All · {read.state === "ready" ? incoming.length : "–"}</TabsTrigger>
+            <TabsTrigger value="unread">Unread · {read.state === "ready" ? counts.unread : "–"}</TabsTrigger>
           </TabsList>
         </Tabs>
         <SearchField placeholder="Search by sender or message" value={query} onChange={setQuery} />

@@ -15,6 +15,7 @@ import {
   Popover,
   PopoverContent,
   PopoverTrigger,
+  ReadFailure,
   Tooltip,
 } from "../../ui";
 import { teamsOf, useWorkspaceStore } from "./workspaceStore";
@@ -83,6 +84,8 @@ export function TeamSwitcher() {
   const teams = useWorkspaceStore(useShallow(teamsOf));
   const activeId = useWorkspaceStore((state) => state.activeWorkspaceId);
   const setActive = useWorkspaceStore((state) => state.setActive);
+  const loaded = useWorkspaceStore((state) => state.loaded);
+  const loadError = useWorkspaceStore((state) => state.loadError);
   const [creating, setCreating] = useState(false);
   const [listOpen, setListOpen] = useState(false);
 
@@ -90,9 +93,24 @@ export function TeamSwitcher() {
   const shownName = active?.name || "Your team";
   const dialog = <CreateTeamDialog open={creating} onOpenChange={setCreating} />;
 
+  // No teams listed because the list was not read is not "no teams": no offer to create one.
+  if (teams.length === 0 && loadError) {
+    return (
+      <div className="px-1 pb-3" data-testid="team-switcher">
+        <ReadFailure
+          compact
+          title="Couldn't load your teams"
+          reason={loadError}
+          retry={() => void useWorkspaceStore.getState().load(true)}
+        />
+      </div>
+    );
+  }
+  if (teams.length === 0 && !loaded) return <p className="px-3 pb-3 text-xs text-muted">Loading teams…</p>;
+
   if (teams.length === 0) {
     return (
-      <div className="pb-3">
+      <div className="pb-3" data-testid="team-switcher">
         <Button variant="outline" size="sm" className="w-full" onClick={() => setCreating(true)}>
           <Plus className="h-3.5 w-3.5" aria-hidden />
           Create / join team

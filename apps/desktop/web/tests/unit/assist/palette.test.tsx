@@ -125,8 +125,8 @@ describe("CommandPalette", () => {
     const loadMeetings = vi.fn();
     const loadDocuments = vi.fn();
     connectAssist({
-      meetings: { items: [], loaded: false, load: loadMeetings },
-      documents: { items: [], loaded: false, load: loadDocuments },
+      meetings: { items: [], loaded: false, error: null, load: loadMeetings },
+      documents: { items: [], loaded: false, error: null, load: loadDocuments },
     });
     render(
       <MemoryRouter>

@@ -2,7 +2,7 @@ import { ArrowRight } from "lucide-react";
 import { useEffect, useMemo, useState, type KeyboardEvent } from "react";
 import { useNavigate } from "react-router";
 import { useAuthStore } from "../../../stores/authStore";
-import { Dialog, DialogContent, DialogTitle } from "../../../ui";
+import { Dialog, DialogContent, DialogTitle, ReadFailure } from "../../../ui";
 import { useAskDrawerStore } from "../askDrawerStore";
 import { handlePaletteShortcut, useCommandPaletteStore } from "../commandPaletteStore";
 import { useAssistConnections } from "../connections";
@@ -35,11 +35,21 @@ export function CommandPalette() {
     setInput("");
     setSelected(0);
     if (!offers.signedIn) return;
-    if (meetings.items.length === 0) meetings.load();
-    if (documents.items.length === 0) documents.load();
+    if (meetings.items.length === 0 || meetings.error) meetings.load();
+    if (documents.items.length === 0 || documents.error) documents.load();
     // Only each opening loads; the loaders' identities do not matter.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [open]);
+
+  // With a query the palette searches the lists: one not read says so, never "no such meeting".
+  const unread =
+    input.trim() && offers.signedIn
+      ? ([
+          ["meetings", meetings],
+          ["documents", documents],
+          ["tasks", tasks],
+        ] as const).filter(([, list]) => list.error !== null || !list.loaded)
+      : [];
 
   const entries = useMemo(
     () => paletteEntries(input, { meetings: meetings.items, documents: documents.items, tasks: tasks.items }, offers),
@@ -89,7 +99,7 @@ export function CommandPalette() {
           <kbd className="text-xs text-muted">esc</kbd>
         </div>
         <div className="max-h-96 overflow-y-auto p-2" role="listbox">
-          {entries.length === 0 && <p className="px-2 py-6 text-center text-sm text-muted">No matches</p>}
+          {entries.length === 0 && unread.length === 0 && <p className="px-2 py-6 text-center text-sm text-muted">No matches</p>}
           {groupEntries(entries).map(([category, group]) => (
             <div key={category} className="mb-2">
               <p className="px-2 py-1 text-xs font-medium text-muted">{category}</p>
@@ -117,6 +127,19 @@ export function CommandPalette() {
             </div>
           ))}
         </div>
+        {unread.length > 0 && (
+          <div className="flex flex-col gap-2 border-t border-border p-2">
+            {unread.map(([noun, list]) =>
+              list.error !== null ? (
+                <ReadFailure key={noun} compact title={`Couldn't load ${noun}`} reason={list.error} retry={list.load} />
+              ) : (
+                <p key={noun} className="px-2 text-xs text-muted">
+                  Loading {noun}…
+                </p>
+              ),
+            )}
+          </div>
+        )}
         <div className="flex gap-4 border-t border-border px-4 py-2 text-xs text-muted">
           <span>
             <kbd>↑↓</kbd> navigate

@@ -2,7 +2,7 @@ import { Building2, X } from "lucide-react";
 import { useEffect, useState, type KeyboardEvent } from "react";
 import { errorMessage } from "../../../backend/errors";
 import { Toasts } from "../../../stores/toastStore";
-import { Badge, Button, Input, Tooltip } from "../../../ui";
+import { Badge, Button, Input, ReadFailure, Tooltip } from "../../../ui";
 import { ACCOUNT_DROPPED, useAccountStore, type Account } from "../accountStore";
 
 const QUICK_PICKS = 5;
@@ -23,6 +23,7 @@ export interface AccountTagPickerProps {
 export function AccountTagPicker({ accountId, onChange, compact = false }: AccountTagPickerProps) {
   const accounts = useAccountStore((state) => state.accounts);
   const isLoading = useAccountStore((state) => state.isLoading);
+  const loadError = useAccountStore((state) => state.loadError);
   const [editing, setEditing] = useState(false);
   const [text, setText] = useState("");
   const [saving, setSaving] = useState(false);
@@ -33,6 +34,7 @@ export function AccountTagPicker({ accountId, onChange, compact = false }: Accou
     if (known.length === 0 && !loading) void load();
   }, []);
 
+  const reload = () => void useAccountStore.getState().load();
   const tagged = accountId ? (accounts.find((account) => account.id === accountId) ?? null) : null;
 
   const stopEditing = () => {
@@ -77,7 +79,8 @@ export function AccountTagPicker({ accountId, onChange, compact = false }: Accou
             <X className="h-4 w-4" aria-hidden />
           </Button>
         </div>
-        {!isLoading && (
+        {loadError && <ReadFailure compact title="Couldn't load your accounts" reason={loadError} retry={reload} />}
+        {!loadError && !isLoading && (
           <div className="flex flex-wrap gap-1">
             {accountQuickPicks(accounts, text).map((account) => (
               <Button key={account.id} variant="outline" size="sm" disabled={saving} onClick={() => void save(account.name)}>
@@ -105,6 +108,9 @@ export function AccountTagPicker({ accountId, onChange, compact = false }: Accou
         <Tooltip content={`Tagged: ${tagged.name}`}>
           <Badge variant="secondary">{tagged.name}</Badge>
         </Tooltip>
+      ) : loadError ? (
+        // The list was not read: which account this is, is not known.
+        <ReadFailure compact title="Couldn't load your accounts" reason={loadError} retry={reload} />
       ) : (
         // Tagged with an account this list does not hold (another workspace's, or one not
         // loaded): still tagged, so it is shown as such, with the way to change or remove it.

@@ -1,0 +1,95 @@
+// Switching workspaces empties the meetings list before the new workspace's list answers:
+// until it does, the meetings page and home show it loading, never "No meetings yet", "No
+// recordings yet" or zero figures for a list not read yet.
+import { act, cleanup, render, screen, waitFor } from "@testing-library/react";
+import { MemoryRouter, Outlet } from "react-router";
+import { afterEach, beforeAll, describe, expect, it } from "vitest";
+import type { BackendStandIn } from "../../../../local-backend/src";
+import { holdAnswers } from "./heldAnswers";
+import { useStandIn } from "./standin";
+
+const ADA = { id: "0b7f4a4e-9a77-4a0f-8d5e-00000000a0e1", email: "ada@example.com", password: "correct horse battery" };
+const PERSONAL = "0b7f4a4e-9a77-4a0f-8d5e-0000000000f1";
+const TEAM = "0b7f4a4e-9a77-4a0f-8d5e-0000000000f2";
+const meeting = (id: string, workspace: string, title: string) => ({
+  id,
+  owner_id: ADA.id,
+  workspace_id: workspace,
+  title,
+  kind: "meeting",
+  status: "completed",
+  duration_seconds: 1200,
+  created_at: "2026-12-16T09:00:00Z",
+  metadata: {},
+});
+
+let standIn: BackendStandIn;
+let client: typeof import("../../src/backend/client").BackendClient;
+let app: typeof import("../../src/app/AppRoot");
+let workspaces: typeof import("../../src/features/workspaces");
+
+beforeAll(async () => {
+  standIn = await useStandIn();
+  ({ BackendClient: client } = await import("../../src/backend/client"));
+  const pages = await import("../../src/app/pages");
+  pages.gates.twoStep = Outlet;
+  pages.gates.legal = Outlet;
+  app = await import("../../src/app/AppRoot");
+  workspaces = await import("../../src/features/workspaces");
+}, 60_000);
+
+afterEach(() => {
+  cleanup();
+  // Each case starts in the personal workspace, not in the one the last case switched to.
+  localStorage.clear();
+});
+
+describe("a switch of workspace while the new list is on its way", { timeout: 60_000 }, () => {
+  it.each([
+    ["the meetings page", "/meetings", ["No meetings yet", "0 min captured"]],
+    ["home", "/", ["No recordings yet"]],
+  ])("%s shows the list loading, not empty", async (_page, path, empty) => {
+    standIn.reset({
+      anyTable: true,
+      users: [ADA],
+      auth: { skipSecondStep: true },
+      foreignKeys: { workspace_members: { workspace_id: "workspaces.id" } },
+      tables: {
+        profiles: [{ id: ADA.id, email: ADA.email, onboarding_completed_at: "2026-12-01T09:00:00Z" }],
+        workspaces: [
+          { id: PERSONAL, name: "Ada", owner_id: ADA.id, created_at: "2026-01-01T00:00:00Z" },
+          { id: TEAM, name: "Acme", owner_id: ADA.id, created_at: "2026-06-01T00:00:00Z" },
+        ],
+        workspace_members: [
+          { workspace_id: PERSONAL, user_id: ADA.id, role: "owner" },
+          { workspace_id: TEAM, user_id: ADA.id, role: "owner" },
+        ],
+        meetings: [meeting("m1", PERSONAL, "Pricing sync"), meeting("m2", TEAM, "Team standup")],
+      },
+      rpc: { reap_stale_recordings: { json: null } },
+    });
+    await client.auth.signOut();
+    expect((await client.auth.signInWithPassword({ email: ADA.email, password: ADA.password })).error).toBeNull();
+    render(
+      <MemoryRouter initialEntries={[path]}>
+        <app.AppRoot />
+      </MemoryRouter>,
+    );
+    await screen.findByText("Pricing sync", undefined, { timeout: 15_000 });
+
+    const answers = holdAnswers();
+    try {
+      answers.hold((url) => url.includes("/rest/v1/meetings"));
+      act(() => workspaces.useWorkspaceStore.getState().setActive(TEAM));
+      await waitFor(() => expect(answers.count()).toBeGreaterThan(0), { timeout: 15_000 });
+      const shown = document.querySelector("main")?.textContent ?? "";
+      expect(shown).not.toContain("Pricing sync");
+      for (const text of empty) expect(shown).not.toContain(text);
+      answers.hold(null);
+      answers.release();
+    } finally {
+      answers.restore();
+    }
+    await screen.findByText("Team standup", undefined, { timeout: 15_000 });
+  });
+});
