@@ -108,7 +108,9 @@ const VELMOR_EVENT = {
 /** Opens the command palette and searches it. */
 async function searchPalette(query: string): Promise<void> {
   await screen.findByTestId("home-page", undefined, { timeout: 15_000 });
-  fireEvent.keyDown(window, { key: "k", ctrlKey: true });
+  // Opened as its shortcut does (the shortcut itself is tested with the palette).
+  const { useCommandPaletteStore } = await import("../../src/features/assist");
+  act(() => useCommandPaletteStore.getState().setOpen(true));
   const input = await screen.findByPlaceholderText("Search meetings, people, docs, tasks… or type to Ask Velmor", undefined, { timeout: 15_000 });
   fireEvent.change(input, { target: { value: query } });
 }
@@ -310,6 +312,7 @@ afterEach(async () => {
   cleanup();
   // A dialog asked for through a store stays asked for past its page.
   (await import("../../src/features/recording")).useNewRecordingStore.getState().close();
+  (await import("../../src/features/assist")).useCommandPaletteStore.getState().setOpen(false);
 });
 
 /** The failure the surface shows itself (toasts do not count), with its "Try again". */
