@@ -190,6 +190,54 @@ const surfaces: Record<string, Surface> = {
     empty: ["No analyzed documents to attach"],
     afterRetry: "Mutual NDA",
   },
+  "review page: the research panel's findings": {
+    open: REVIEW,
+    tables: {
+      meetings: [MEETING],
+      summaries: [{ ...SUMMARY, open_questions: ["Which tier fits them?"] }],
+      research_findings: [
+        {
+          id: "f1",
+          meeting_id: MEETING_ID,
+          question: "Which tier fits them?",
+          source: "open_question",
+          depth: "quick",
+          state: "answered",
+          answer: "The team tier fits a group of twelve.",
+          citations: [],
+          created_at: "2026-12-16T10:01:00Z",
+        },
+      ],
+    },
+    failing: ["research_findings"],
+    region: byTestId("research-panel"),
+    failure: "Couldn't load this meeting's research",
+    // The question offered for research again, as if it had never been asked.
+    empty: ["From the meeting"],
+    afterRetry: "The team tier fits a group of twelve.",
+  },
+  "review page: the share panel's shares": {
+    open: REVIEW,
+    tables: {
+      ...reviewTables,
+      meeting_shares: [
+        {
+          id: "sh1",
+          meeting_id: MEETING_ID,
+          owner_id: ADA.id,
+          recipient_email: "dan@example.com",
+          scope: "full",
+          status: "active",
+          created_at: "2026-12-16T11:00:00Z",
+        },
+      ],
+    },
+    failing: ["meeting_shares"],
+    region: byTestId("share-panel"),
+    failure: "Couldn't load this meeting's shares",
+    empty: ["Share this meeting", "Send the summary, transcript, and Ask-Velmor access"],
+    afterRetry: "dan@example.com",
+  },
   "the new recording's documents": {
     open: "/tasks",
     tables: { profiles: [PROFILE], documents: [NDA] },

@@ -4,7 +4,9 @@ import { BackendClient } from "../../backend/client";
 import { isHttpUrl } from "../../lib/links";
 import { openWebLink } from "../../native";
 import { Toasts } from "../../stores/toastStore";
-import { Badge, Button, Card, CardContent, CardHeader, CardTitle, Input } from "../../ui";
+import { readFailed, readLoading, readReady, type ReadOutcome } from "../../lib/read";
+import { useAnswerGuard } from "../../lib/useAnswerGuard";
+import { Badge, Button, Card, CardContent, CardHeader, CardTitle, Input, ReadFailure } from "../../ui";
 import { loadFindings, reportFunctionError, requestResearch } from "./detailBackend";
 import {
   applyFindingChange,
@@ -24,16 +26,30 @@ const MIN_QUESTION = 3;
 /** Questions sent to a web-grounded research agent; answers arrive live. */
 export function ResearchPanel({ meetingId, openQuestions }: { meetingId: string; openQuestions: string[] }) {
   const [findings, setFindings] = useState<ResearchFinding[]>([]);
+  // What the findings read answered: until it has, no question shows as never researched.
+  const [findingsRead, setFindingsRead] = useState<ReadOutcome<true>>(readLoading);
+  const answers = useAnswerGuard(meetingId);
   const [inFlightKeys, setInFlightKeys] = useState<ReadonlySet<string>>(new Set());
   const flight = useRef(new InFlight(setInFlightKeys));
   const [text, setText] = useState("");
 
+  function readFindings() {
+    const current = answers.latest();
+    setFindingsRead(readLoading);
+    loadFindings(meetingId).then(
+      (rows) => {
+        if (!current()) return;
+        setFindings(rows);
+        setFindingsRead(readReady(true));
+      },
+      (error: unknown) => current() && setFindingsRead(readFailed(error)),
+    );
+  }
+
   useEffect(() => {
     let live = true;
     setFindings([]);
-    loadFindings(meetingId)
-      .then((rows) => live && setFindings(rows))
-      .catch((error) => console.warn("research findings failed to load", error));
+    readFindings();
     const channel = BackendClient.channel(`research:${meetingId}`).on(
       "postgres_changes",
       { event: "*", schema: "public", table: "research_findings", filter: `meeting_id=eq.${meetingId}` },
@@ -90,7 +106,10 @@ export function ResearchPanel({ meetingId, openQuestions }: { meetingId: string;
         <p className="text-xs text-muted">Send a question to a web-grounded research agent. Quick is fast and cheap. Deep verifies claims against multiple sources.</p>
       </CardHeader>
       <CardContent className="flex flex-col gap-4">
-        {openQuestions.length > 0 && (
+        {findingsRead.state === "failed" && (
+          <ReadFailure title="Couldn't load this meeting's research" reason={findingsRead.error} retry={readFindings} compact />
+        )}
+        {findingsRead.state === "ready" && openQuestions.length > 0 && (
           <section className="flex flex-col gap-3">
             <p className="text-xs font-medium uppercase text-muted">From the meeting</p>
             {openQuestions.map((question) => {
@@ -119,7 +138,7 @@ export function ResearchPanel({ meetingId, openQuestions }: { meetingId: string;
           />
           <ResearchButtons busy={false} disabled={text.trim().length < MIN_QUESTION} onAsk={askCustom} />
         </section>
-        {past.length > 0 && (
+        {findingsRead.state === "ready" && past.length > 0 && (
           <section className="flex flex-col gap-2">
             <p className="text-xs font-medium uppercase text-muted">Past research</p>
             {past.map((f) => (

@@ -102,6 +102,6 @@ export async function requestResearch(meetingId: string, question: string, sourc
 
 export async function loadFindings(meetingId: string): Promise<ResearchFinding[]> {
   const { data, error } = await BackendClient.from("research_findings").select("*").eq("meeting_id", meetingId).order("created_at", { ascending: false });
-  if (error) throw new Error(errorMessage(error));
+  if (error) throw new Error(`Couldn't load research: ${errorMessage(error)}`);
   return (data ?? []) as ResearchFinding[];
 }

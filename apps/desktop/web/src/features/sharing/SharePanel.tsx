@@ -2,7 +2,7 @@ import { useEffect, useState } from "react";
 import { errorMessage } from "../../backend/errors";
 import { relativeDayLabel } from "../../lib/format";
 import { Toasts } from "../../stores/toastStore";
-import { Avatar, Badge, Button, Card, CardContent, CardHeader, CardTitle } from "../../ui";
+import { Avatar, Badge, Button, Card, CardContent, CardHeader, CardTitle, ReadFailure } from "../../ui";
 import { RevokeShareDialog } from "./RevokeShareDialog";
 import { useShareStore } from "./shareStore";
 import { emailInitials, isRevoked, scopeLabel, shareStatusLabel, type MeetingShare } from "./shareText";
@@ -12,6 +12,7 @@ export function SharePanel({ meetingId, onShare }: { meetingId: string; onShare:
   const loadShares = useShareStore((s) => s.loadShares);
   const revokeOutgoing = useShareStore((s) => s.revokeOutgoing);
   const shares = useShareStore((s) => s.outgoing).filter((share) => share.meeting_id === meetingId);
+  const loadError = useShareStore((s) => s.lastError);
   const [confirming, setConfirming] = useState<MeetingShare | null>(null);
 
   useEffect(() => {
@@ -26,6 +27,23 @@ export function SharePanel({ meetingId, onShare }: { meetingId: string; onShare:
     } catch (error) {
       Toasts.error("Couldn't revoke", errorMessage(error));
     }
+  }
+
+  // A failed read says so: the shares it could not read may exist, and only a list read shows who can be revoked.
+  if (loadError) {
+    return (
+      <Card data-testid="share-panel">
+        <CardHeader>
+          <CardTitle>Sharing</CardTitle>
+        </CardHeader>
+        <CardContent className="flex flex-col gap-3">
+          <ReadFailure title="Couldn't load this meeting's shares" reason={loadError} retry={() => void loadShares()} compact />
+          <Button variant="outline" onClick={onShare}>
+            Share
+          </Button>
+        </CardContent>
+      </Card>
+    );
   }
 
   if (shares.length === 0) {
