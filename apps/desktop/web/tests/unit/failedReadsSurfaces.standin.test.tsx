@@ -238,6 +238,20 @@ const surfaces: Record<string, Surface> = {
     empty: ["Share this meeting", "Send the summary, transcript, and Ask-Velmor access"],
     afterRetry: "dan@example.com",
   },
+  "review page: the people and companies mentioned": {
+    open: REVIEW,
+    tables: {
+      ...reviewTables,
+      brain_entity_mentions: [{ id: "m1", entity_id: "e1", source_type: "meeting", source_id: MEETING_ID }],
+      brain_entities: [{ id: "e1", canonical_name: "Jordan Lee", kind: "person", aliases: [], mention_count: 3 }],
+    },
+    failing: ["brain_entity_mentions"],
+    region: byTestId("people-and-companies"),
+    failure: "Couldn't load the people and companies mentioned",
+    // Its empty state is its absence: the region would not show at all.
+    empty: [],
+    afterRetry: "Jordan Lee",
+  },
   "the new recording's documents": {
     open: "/tasks",
     tables: { profiles: [PROFILE], documents: [NDA] },

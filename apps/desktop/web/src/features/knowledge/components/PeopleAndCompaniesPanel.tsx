@@ -1,5 +1,5 @@
-import { useEffect, useState } from "react";
-import { Card, CardContent, CardHeader, CardTitle } from "../../../ui";
+import { useRead } from "../../../lib/read";
+import { Card, CardContent, CardHeader, CardTitle, ReadFailure } from "../../../ui";
 import { listMeetingEntities } from "../brainApi";
 import { BrainVersion } from "../brainVersion";
 import { kindIcon } from "./EntityIcons";
@@ -9,25 +9,25 @@ const SHOWN_KINDS = new Set(["person", "company"]);
 
 /**
  * The people and companies a meeting mentions, each opening its entity page. Read again
- * whenever the knowledge base changes; a failed read shows nothing.
+ * whenever the knowledge base changes. None shows nothing; a failed read says so, with a retry.
  */
 export function PeopleAndCompaniesPanel({ meetingId }: { meetingId: string }) {
   const version = BrainVersion((state) => state.version);
-  const [entities, setEntities] = useState<{ id: string; name: string; kind: string }[]>([]);
+  const { read, retry } = useRead(meetingId, () => listMeetingEntities(meetingId), version);
 
-  useEffect(() => {
-    let current = true;
-    listMeetingEntities(meetingId)
-      .then((found) => current && setEntities(found.filter((entity) => SHOWN_KINDS.has(entity.kind))))
-      .catch((error: unknown) => {
-        console.warn("mentioned people and companies not read", error);
-        if (current) setEntities([]);
-      });
-    return () => {
-      current = false;
-    };
-  }, [meetingId, version]);
-
+  if (read.state === "failed") {
+    return (
+      <Card data-testid="people-and-companies">
+        <CardHeader>
+          <CardTitle>People & companies</CardTitle>
+        </CardHeader>
+        <CardContent>
+          <ReadFailure title="Couldn't load the people and companies mentioned" reason={read.error} retry={retry} compact />
+        </CardContent>
+      </Card>
+    );
+  }
+  const entities = read.state === "ready" ? read.data.filter((entity) => SHOWN_KINDS.has(entity.kind)) : [];
   if (entities.length === 0) return null;
   return (
     <Card data-testid="people-and-companies">
