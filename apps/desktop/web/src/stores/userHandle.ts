@@ -1,17 +1,21 @@
 // Work that awaits and then writes (a store, a toast, a navigation, a backend or native
 // call) belongs to the user it was started for. It takes a handle when it starts and checks
-// it after every await: once another user (or nobody) is signed in, or while the user's own
-// sign-out runs, the rest is dropped. Work scoped to more than the user (the active
-// workspace's document list) adds that subject's token.
+// it after every await: once another user (or nobody) is signed in, the rest is dropped.
+// Work scoped to more than the user (the active workspace's document list) adds that
+// subject's token; work the sign-out sequence itself ends (the reminder banner) adds
+// `notSigningOut`.
 import { answerGuard, type StillCurrent } from "../lib/lateAnswers";
 import { useAuthStore, userSigningOut } from "./authStore";
 
 export interface UserHandle {
   /** The user the work was started for. */
   userId: string;
-  /** True while that user is still the signed-in one, not signing out, and every added token holds. */
+  /** True while that user is still the signed-in one and every added token holds. */
   current: StillCurrent;
 }
+
+/** A token that holds while no sign-out runs: what the sequence closes is not raised again meanwhile. */
+export const notSigningOut: StillCurrent = () => userSigningOut() === null;
 
 // Every change of user voids the handles taken before it, also when the same user comes back.
 const users = answerGuard();
@@ -26,6 +30,6 @@ export function userHandle(...also: StillCurrent[]): UserHandle | null {
   const sameUser = users.owner();
   return {
     userId,
-    current: () => sameUser() && userSigningOut() !== userId && also.every((holds) => holds()),
+    current: () => sameUser() && also.every((holds) => holds()),
   };
 }

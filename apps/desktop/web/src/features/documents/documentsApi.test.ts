@@ -260,6 +260,16 @@ describe("DocumentStore", () => {
     state().clear();
     expect(state()).toMatchObject({ documents: [], lastError: null });
   });
+
+  it("lists only the active workspace's documents: a page of another workspace that answers after a switch adds none", () => {
+    const state = () => store.useDocumentStore.getState();
+    const row = (id: string, workspace_id: string | null) => doc(id, { workspace_id }) as unknown as import("./types").DocumentRecord;
+    store.setDocumentWorkspaceSource(() => "w2");
+    state().upsert(row("from-w1", "w1"));
+    state().upsert(row("from-w2", "w2"));
+    state().upsert(row("unplaced", null));
+    expect(state().documents.map((d) => d.id)).toEqual(["unplaced", "from-w2"]);
+  });
 });
 
 describe("listEmailAttachments", () => {

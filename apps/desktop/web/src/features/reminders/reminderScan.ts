@@ -4,7 +4,7 @@ import { loadBackendClient } from "../../backend/lazyClient";
 import { readStored, removeStored, writeStored } from "../../lib/storage";
 import { isDesktopShell, NativeBridge } from "../../native";
 import type { StillCurrent } from "../../lib/lateAnswers";
-import { userHandle } from "../../stores/userHandle";
+import { notSigningOut, userHandle } from "../../stores/userHandle";
 import {
   eventCandidates,
   MAX_EVENTS,
@@ -36,7 +36,7 @@ export function startReminderScan(): void {
  * in, or while the user's sign-out runs (it closes the banner), the scan raises nothing.
  */
 export async function scanUpcomingMeetings(now: Date = new Date()): Promise<void> {
-  const handle = userHandle();
+  const handle = userHandle(notSigningOut);
   if (!handle) return;
   const userId = handle.userId;
   try {
