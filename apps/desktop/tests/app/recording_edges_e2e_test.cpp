@@ -146,5 +146,39 @@ TEST(RecordingEdges, APausedResumedAndReloadedRecordingStoresEveryFinalOnceInSpo
             Json::parse(R"(["0 Okay.", "1 Before the pause.", "2 Okay.", "3 While it reloads.", "4 After the reload."])"));
 }
 
+TEST(RecordingEdges, ComingBackToAMeetingWhileItsEndSavesOpensNoSecondCapture) {
+  RecordingRoad road(VELMOR_BINARY,
+                     {{stt::wait_for_binary_frames(3), stt::send_text(stt_result("said before the end", 0.5, true)),
+                       stt::wait_for_text(kCloseStream), stt::send_text(stt_metadata("run-1", 2.0)), stt::close(1000, "")}},
+                     std::string(kSpeech) + " " + kSpeech + " " + kSpeech);
+  ASSERT_TRUE(road.ready()) << road.error();
+  ASSERT_TRUE(road.sign_in()) << road.state();
+  auto meeting_id = road.start_recording();
+  ASSERT_TRUE(meeting_id) << road.state();
+  ASSERT_TRUE(wait_for([&] { return texts_of(road, *meeting_id).size() == 1; })) << road.state();
+
+  // End it, and while it saves (the last results still drain) leave for the dashboard and
+  // come straight back with Back.
+  ASSERT_TRUE(road.page("return click('End & summarize');"));
+  ASSERT_TRUE(road.page_until("return phase() === 'finalizing';")) << road.state();
+  ASSERT_TRUE(road.page("click('Dashboard'); setTimeout(() => history.back(), 300); return true;"));
+  ASSERT_TRUE(road.page_until(fmt::format("return location.pathname === '/meeting/{}' && !!document.querySelector("
+                                          "'[data-testid=live-meeting], [data-testid=meeting-detail-page]');",
+                                          *meeting_id)))
+      << road.state();
+  road.screenshot("end-saving-page-again");
+
+  // The page shows the save and then the review; no second capture was opened.
+  ASSERT_TRUE(road.page_until("return document.querySelector('[data-testid=meeting-detail-page]')?.dataset.status === 'completed';", 30s))
+      << road.state();
+  road.screenshot("end-saving-review");
+  std::this_thread::sleep_for(2s);
+  EXPECT_TRUE(road.pulse().wait_for_no_record_streams(10s));
+  EXPECT_EQ(road.service().connections().size(), 1u);
+  EXPECT_EQ(meeting_row(road, *meeting_id).value("status", ""), "completed");
+  EXPECT_EQ(texts_of(road, *meeting_id), Json::parse(R"(["0 said before the end"])"));
+  EXPECT_EQ(road.rows("meetings").size(), 1u);
+}
+
 }  // namespace
 }  // namespace velmor

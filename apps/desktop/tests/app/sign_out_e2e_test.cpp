@@ -104,5 +104,48 @@ TEST(SignOut, DuringARecordingEndsItForItsOwnerAndLeavesNothingToTheNextUser) {
   EXPECT_EQ(road.rows("meetings").at(0).value("status", ""), "completed");
 }
 
+TEST(SignOut, WhileARecordingIsStillStartingLeavesNoCaptureRunningAndTheMeetingNotRecording) {
+  RecordingRoad road(VELMOR_BINARY,
+                     {{stt::wait_for_binary_frames(3), stt::wait_for_text(R"({"type":"CloseStream"})"),
+                       stt::send_text(stt_metadata("run-1", 1.0)), stt::close(1000, "")}},
+                     std::string(kSpeech) + " " + kSpeech);
+  ASSERT_TRUE(road.ready()) << road.error();
+  ASSERT_TRUE(road.sign_in()) << road.state();
+  // The speech-to-text key answers late: the start waits for it while the user signs out.
+  ASSERT_TRUE(road.backend().control("POST", "/functions/deepgram-token",
+                                     {{"json", {{"key", "test-key"}}}, {"delayMs", 4000}}));
+  ASSERT_TRUE(road.page("document.querySelector('[data-tour=topbar-record]').click(); return true;"));
+  ASSERT_TRUE(road.page_until("return !!byText('button', 'Skip — start without documents');")) << road.state();
+  ASSERT_TRUE(road.page("return click('Skip — start without documents');"));
+  ASSERT_TRUE(road.page_until("return location.pathname.startsWith('/meeting/') && phase() === 'starting';")) << road.state();
+  auto path = road.page("return location.pathname;");
+  ASSERT_TRUE(path);
+  const std::string meeting_id = path.value().get<std::string>().substr(std::string("/meeting/").size());
+
+  ASSERT_TRUE(road.page("return click('Dashboard');")) << road.state();
+  ASSERT_TRUE(road.page_until("return location.pathname === '/' && !!byText('button', 'Sign out');")) << road.state();
+  ASSERT_TRUE(road.page("return click('Sign out');")) << road.state();
+  // The sign-out waits for the start; what the start left running is the user's to end.
+  ASSERT_TRUE(road.page_until("return location.pathname === '/sign-in' || document.body.textContent.includes('A recording is running');",
+                              60s))
+      << road.state();
+  if (road.page("return location.pathname;").value() != "/sign-in") {
+    road.screenshot("sign-out-while-starting-asks");
+    ASSERT_TRUE(road.page("return click('End recording and sign out');"));
+    ASSERT_TRUE(road.page_until("return location.pathname === '/sign-in';", 60s)) << road.state();
+  }
+
+  // Past the key's late answer nothing captures for the user who left, and the meeting
+  // does not stay "recording".
+  std::this_thread::sleep_for(5s);
+  EXPECT_TRUE(road.pulse().wait_for_no_record_streams(10s));
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(road.pulse().record_stream_count(testing::PulseHarness::kMic), 0u);
+  auto meetings = road.rows("meetings");
+  ASSERT_EQ(meetings.size(), 1u);
+  EXPECT_EQ(meetings.at(0).value("id", ""), meeting_id);
+  EXPECT_NE(meetings.at(0).value("status", ""), "recording");
+}
+
 }  // namespace
 }  // namespace velmor
