@@ -27,10 +27,12 @@ import {
   NO_RECORDING_IN_PROGRESS,
   oneEndPerMeeting,
   stopKeepingSeconds,
+  takeNewMeeting,
   trackStart,
   type StartClaim,
 } from "./recordingController";
 import {
+  beginSaving,
   beginSavingAfterStoredRows,
   endSaving,
   endSavingAfterDrain,
@@ -143,7 +145,9 @@ async function startFor(context: LiveRecordingContext, meeting: Meeting, claim: 
   // new ones follow the stored chunks. Without those rows the capture does not start.
   const alreadySaving = isSaving(meeting.id);
   try {
-    await beginSavingAfterStoredRows(meeting.id, { attempts: STORED_ROWS_ATTEMPTS });
+    // A meeting this window has just created has no stored rows to read.
+    if (takeNewMeeting(meeting.id)) beginSaving(meeting.id, 0);
+    else await beginSavingAfterStoredRows(meeting.id, { attempts: STORED_ROWS_ATTEMPTS });
   } catch (error) {
     if (abandoned()) return false;
     const message = `Couldn't read the saved transcript: ${errorMessage(error)}`;

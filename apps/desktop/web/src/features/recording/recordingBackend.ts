@@ -22,10 +22,19 @@ export async function fetchSpeechKey(): Promise<string> {
   throw new Error(`Couldn't start transcription: ${reason}`);
 }
 
-/** Every transcript row of the meeting, in chunk order, however many the backend answers at once. */
-export function loadTranscriptRows(meetingId: string): Promise<TranscriptRow[]> {
+/**
+ * Every transcript row of the meeting, in chunk order, however many the backend answers at
+ * once. `clientRetries` false: the caller's own retries are the only ones, so that they
+ * are not multiplied by the client's.
+ */
+export function loadTranscriptRows(meetingId: string, { clientRetries = true } = {}): Promise<TranscriptRow[]> {
   return readAllRows<TranscriptRow>((from, to) =>
-    BackendClient.from("transcripts").select("*").eq("meeting_id", meetingId).order("chunk_index", { ascending: true }).range(from, to),
+    BackendClient.from("transcripts")
+      .select("*")
+      .eq("meeting_id", meetingId)
+      .order("chunk_index", { ascending: true })
+      .range(from, to)
+      .retry(clientRetries),
   );
 }
 

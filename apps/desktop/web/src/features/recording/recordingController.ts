@@ -161,9 +161,24 @@ export function trackStop(meetingId: string, stop: Promise<StopRecordingResult>)
   return kept;
 }
 
+// ---- Meetings this window has just created: they have no stored transcript rows yet ------
+
+const createdHere = new Set<string>();
+
+/** The launcher or the voice-memo card created the meeting: its first start reads no stored rows. */
+export function meetingCreatedHere(meetingId: string): void {
+  createdHere.add(meetingId);
+}
+
+/** Whether the meeting is new from this window and not started yet; answers once. */
+export function takeNewMeeting(meetingId: string): boolean {
+  return createdHere.delete(meetingId);
+}
+
 /** Forgets every recording's state (a change of user, tests); work under way checks its claim. */
 export function forgetRecordings(): void {
   useRecordings.setState({ phases: {} });
+  createdHere.clear();
   endsUnderWay.clear();
   secondsNotStored.clear();
   stopsUnderWay.clear();

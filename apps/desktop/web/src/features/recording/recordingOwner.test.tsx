@@ -386,3 +386,28 @@ describe("a meeting whose End is saving", () => {
     expect(storedTexts()).toEqual(["said before the end"]);
   });
 });
+
+describe("the stored rows a start reads", () => {
+  it.each([
+    ["a meeting stored before: the start gives up after its own tries, the client's retries counted among them", false],
+    ["a meeting this window just created: it has none, and the start reads none", true],
+  ])("while they cannot be read, %s", async (_, createdHere) => {
+    standIn.db.failTable("transcripts", { status: 503, code: "PGRST000", message: "the database is restarting", methods: ["GET"] });
+    if (createdHere) controller.meetingCreatedHere(MEETING_ID);
+    const realFetch = globalThis.fetch;
+    let reads = 0;
+    globalThis.fetch = (input: RequestInfo | URL, init?: RequestInit) => {
+      const url = typeof input === "string" ? input : input instanceof URL ? input.href : input.url;
+      if (url.includes("/rest/v1/transcripts") && (init?.method ?? "GET") === "GET") reads += 1;
+      return realFetch(input, init);
+    };
+    try {
+      const { context, phase } = page();
+      expect(await live.runStartSequence(context, await loadMeeting())).toBe(createdHere);
+      expect(reads).toBe(createdHere ? 0 : live.STORED_ROWS_ATTEMPTS);
+      if (!createdHere) expect(phase()).toMatchObject({ kind: "error" });
+    } finally {
+      globalThis.fetch = realFetch;
+    }
+  });
+});

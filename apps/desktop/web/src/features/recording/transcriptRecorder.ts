@@ -180,7 +180,8 @@ export interface StoredRowsRead {
 async function readStoredRows(meetingId: string, plan: StoredRowsRead, startedIn: number): Promise<TranscriptRow[]> {
   for (let attempt = 1; ; attempt++) {
     try {
-      return await loadTranscriptRows(meetingId);
+      // The reads' retries are counted here alone, when a number of them is set.
+      return await loadTranscriptRows(meetingId, { clientRetries: plan.attempts === undefined });
     } catch (error) {
       if (plan.attempts !== undefined && attempt >= plan.attempts) throw error;
       console.warn("transcript hydration failed", errorMessage(error));

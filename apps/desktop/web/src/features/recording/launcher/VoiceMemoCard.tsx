@@ -5,6 +5,7 @@ import { errorMessage } from "../../../backend/errors";
 import { Toasts } from "../../../stores/toastStore";
 import { Button, Card } from "../../../ui";
 import { useMeetingStore } from "../../meetings";
+import { meetingCreatedHere } from "../recordingController";
 
 /** The dashboard's one-click solo recording. */
 export function VoiceMemoCard() {
@@ -18,6 +19,7 @@ export function VoiceMemoCard() {
     setBusy(true);
     try {
       const meeting = await useMeetingStore.getState().createMeeting({ title: "Voice memo", kind: "solo" });
+      meetingCreatedHere(meeting.id);
       void navigate(`/meeting/${meeting.id}`);
     } catch (error) {
       Toasts.error("Couldn't start voice memo", errorMessage(error, "Unknown error"));

@@ -8,6 +8,7 @@ import { Toasts } from "../../../stores/toastStore";
 import { useMeetingStore } from "../../meetings";
 import { STOP_LIMIT_MS } from "../liveRecording";
 import { finalizeRecording } from "../recordingBackend";
+import { meetingCreatedHere } from "../recordingController";
 import { endSavingAfterDrain, isSaving, settleInserts, storedRowCount } from "../transcriptRecorder";
 import { conflictTitle, type PickList } from "./launcherRules";
 
@@ -37,6 +38,7 @@ export async function createRecording(title: string | null, picks: PickList, go:
   let meetingId: string;
   try {
     meetingId = (await useMeetingStore.getState().createMeeting({ title: title ?? "New recording" })).id;
+    meetingCreatedHere(meetingId);
   } catch (error) {
     Toasts.error("Couldn't start recording", errorMessage(error, "Unknown error"));
     return;
