@@ -11,7 +11,7 @@ import { Toasts } from "../../stores/toastStore";
 import { Avatar, Button, ReadFailure, Spinner } from "../../ui";
 import { toTranscriptLine, useMeetingStore } from "../meetings";
 import { BackButton, SearchField } from "./PageBits";
-import { copyAllText, markMatches, mergeLines, searchLines, speakerInitials, transcriptLength, type Line, type TranscriptChunk } from "./transcript";
+import { acrossSessions, copyAllText, markMatches, mergeLines, searchLines, speakerInitials, transcriptLength, type Line, type TranscriptChunk } from "./transcript";
 
 interface MeetingHead {
   title: string | null;
@@ -86,7 +86,7 @@ export function TranscriptPage({ askAbout }: TranscriptPageProps) {
         if (!live) return;
         setState(
           meeting
-            ? { kind: "ready", meeting, lines: read.chunks.map((c) => toTranscriptLine(c, firstName)), chunksError: read.error }
+            ? { kind: "ready", meeting, lines: acrossSessions(read.chunks).map((c) => toTranscriptLine(c, firstName)), chunksError: read.error }
             : { kind: "missing" },
         );
       },

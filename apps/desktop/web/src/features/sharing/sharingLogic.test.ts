@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { checkAddress, emailInitials, groupByAge, inboxCounts, scopeLabel, shareAgeGroup, shareToasts, unviewedCount, type MeetingShare } from "./shareText";
-import { copyAllText, markMatches, mergeLines, searchLines, transcriptLength, type Line } from "./transcript";
+import { acrossSessions, copyAllText, markMatches, mergeLines, searchLines, transcriptLength, type Line } from "./transcript";
 
 const line = (speaker: string, text: string, startMs: number, source: Line["source"] = "mic"): Line => ({ speaker, text, startMs, source });
 
@@ -30,6 +30,22 @@ describe("transcript", () => {
     expect(copyAllText(lines.slice(3))).toBe("[0:06] You: Hi\n[1:05] Other: Yo");
     expect(transcriptLength(lines)).toBe("1:10");
     expect(transcriptLength([])).toBeNull();
+  });
+
+  it("counts the times of a resumed recording on from the sessions before it", () => {
+    const row = (chunk: number, startMs: number, source: "mic" | "system" = "mic") => ({
+      meeting_id: "m",
+      chunk_index: chunk,
+      start_ms: startMs,
+      end_ms: startMs + 400,
+      text: `t${chunk}`,
+      source,
+      speaker_label: null,
+    });
+    // Session 1 to 2.4 s (the other side a little behind the mic), session 2 from 0 again,
+    // session 3 likewise.
+    const rows = [row(0, 1_200), row(1, 900, "system"), row(2, 2_000), row(3, 1_200), row(4, 3_000, "system"), row(5, 500)];
+    expect(acrossSessions(rows).map((r) => r.start_ms)).toEqual([1_200, 900, 2_000, 3_600, 5_400, 6_300]);
   });
 });
 

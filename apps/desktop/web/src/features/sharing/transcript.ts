@@ -13,6 +13,30 @@ export interface Line {
   source: "mic" | "system" | "mixed";
 }
 
+/**
+ * The rows in chunk order with the times of the recording as a whole: each native session
+ * (a Resume starts one) counts from 0 again, so the sessions before a row add their length
+ * to it. A session begins where a channel's start time goes back; it took as long as the
+ * latest end heard in it.
+ */
+export function acrossSessions(rows: TranscriptChunk[]): TranscriptChunk[] {
+  let offset = 0;
+  let sessionEnd = 0;
+  let lastStart = new Map<string, number>();
+  return rows.map((row) => {
+    const channel = row.source ?? "mixed";
+    const start = row.start_ms ?? 0;
+    if (start < (lastStart.get(channel) ?? 0)) {
+      offset += sessionEnd;
+      sessionEnd = 0;
+      lastStart = new Map();
+    }
+    lastStart.set(channel, start);
+    sessionEnd = Math.max(sessionEnd, row.end_ms ?? start);
+    return offset === 0 ? row : { ...row, start_ms: start + offset, end_ms: row.end_ms === null ? null : row.end_ms + offset };
+  });
+}
+
 /** Consecutive lines of the same speaker and source read as one turn. */
 export function mergeLines(lines: Line[]): Line[] {
   const merged: Line[] = [];
