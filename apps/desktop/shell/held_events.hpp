@@ -11,8 +11,8 @@
 // document before its interface listens. Of the events `resent` names, the newest
 // `resent.limit` deliveries a document was handed are therefore held again when it goes,
 // ahead of what came meanwhile; the page takes each such event once, whichever way it came.
-// What a page is handed when it starts listening counts as handed to it too: a page that
-// goes again before it has acted on those gets them once more.
+// What a page is handed when it starts listening counts as handed to it too, all of it: a
+// page that goes again before it has acted on those gets them once more.
 #include <cstddef>
 #include <deque>
 #include <iterator>
@@ -56,7 +56,9 @@ class HeldEvents {
     if (!holds(event) || !resent_.events.contains(event) || resent_.limit == 0) return;
     auto& recent = handed_[std::string(event)];
     recent.push_back(std::move(delivery));
-    while (recent.size() > resent_.limit) recent.pop_front();
+    const auto whole = handed_over_.find(event);
+    const std::size_t keep = resent_.limit + (whole == handed_over_.end() ? 0 : whole->second);
+    while (recent.size() > keep) recent.pop_front();
   }
 
   // The current document goes: what it was handed of the resent events is held again,
@@ -68,6 +70,7 @@ class HeldEvents {
       trim(event, queue);
     }
     handed_.clear();
+    handed_over_.clear();
   }
 
   // The deliveries of `event` kept so far, oldest first, for the page that now listens to
@@ -78,6 +81,9 @@ class HeldEvents {
     std::vector<std::string> taken(std::make_move_iterator(it->second.begin()), std::make_move_iterator(it->second.end()));
     held_.erase(it);
     capped_.erase(std::string(event));
+    // The page may act on none of a hand-over before it goes again: all of it counts as
+    // handed, beside the newest deliveries that follow.
+    if (resent_.events.contains(event)) handed_over_[std::string(event)] += taken.size();
     for (const std::string& delivery : taken) delivered(event, delivery);
     return taken;
   }
@@ -98,6 +104,9 @@ class HeldEvents {
   std::map<std::string, std::deque<std::string>, std::less<>> held_;
   // Per resent event, the newest deliveries handed to the current document.
   std::map<std::string, std::deque<std::string>, std::less<>> handed_;
+  // Per resent event, how many deliveries the current document was handed over when it
+  // began listening: kept as handed beyond `resent_.limit`.
+  std::map<std::string, std::size_t, std::less<>> handed_over_;
   // Events whose queue has dropped deliveries since it was last handed over.
   std::set<std::string, std::less<>> capped_;
   std::vector<std::string> newly_capped_;

@@ -98,6 +98,8 @@ TEST(HeldEvents, APageGetsWhatItMissedAndWhatThePageBeforeMayNotHaveActedOn) {
       {"over the cap the oldest go, reported once until handed over",
        3, 0, {"f1", "f2", "f3", "f4", "f5", "listen", "reload", "f6", "f7", "f8", "f9", "listen"}, {"f7", "f8", "f9"},
        {"transcript_final", "transcript_final"}},
+      {"a hand-over longer than the finals handed again counts whole",
+       10, 2, {"f1", "f2", "f3", "listen", "f4", "reload", "listen"}, {"f1", "f2", "f3", "f4"}, {}},
       {"finals handed again count towards the cap",
        2, 3, {"listen", "f1", "f2", "f3", "reload", "listen"}, {"f2", "f3"}, {"transcript_final"}},
   };
