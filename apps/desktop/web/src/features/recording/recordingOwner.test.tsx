@@ -317,6 +317,19 @@ describe("a sign-out never reports a capture it could not stop as ended", () => 
   });
 });
 
+describe("the owner's next sign-in", () => {
+  it.each([
+    ["recording", true],
+    ["failed", false],
+  ])("over a capture still running for a meeting %s, saves into it only while it is not ended", async (status, saves) => {
+    standIn.db.update("meetings", { kind: "service" } as never, () => true, { status });
+    native = { meetingId: MEETING_ID, userId: ADA.id };
+    await recorder.resumeSavingTheRunningRecording(ADA.id);
+    expect(recorder.isSaving(MEETING_ID)).toBe(saves);
+    expect(native === null).toBe(!saves);
+  });
+});
+
 describe("a change of session without a sign-out", () => {
   it("ends the previous user's recording with its seconds before the next user's check of a running recording", async () => {
     const { meetingLifecycle } = await import("../../app/meetingLifecycle");

@@ -7,7 +7,7 @@ import { create } from "zustand";
 import { errorMessage } from "../../backend/errors";
 import { isDesktopShell, NativeBridge, type RecordingOwner, type TranscriptEvent, type Unlisten } from "../../native";
 import { Toasts } from "../../stores/toastStore";
-import type { TranscriptRow } from "../meetings";
+import { useMeetingStore, type TranscriptRow } from "../meetings";
 import { stampMeetingMetadata, withDeepgramSegment } from "./metadataStamps";
 import { insertTranscriptRow, loadTranscriptRows } from "./recordingBackend";
 import {
@@ -216,10 +216,25 @@ export function beginSavingAfterStoredRows(meetingId: string, plan: StoredRowsRe
 }
 
 /**
+ * Whether the meeting was ended already (completed, failed or discarded): a capture that
+ * runs on for it is one whose stop failed, and nothing more is saved into it. Unknown
+ * counts as not ended, so that no word is lost to a failed read.
+ */
+async function meetingWasEnded(meetingId: string): Promise<boolean> {
+  try {
+    const status = (await useMeetingStore.getState().fetchMeeting(meetingId))?.status;
+    return status === "completed" || status === "failed" || status === "discarded";
+  } catch {
+    return false;
+  }
+}
+
+/**
  * Saving picks up again when the main window's page starts while the native side records
  * (the window was reloaded, or its ended web process recovered), whichever page it shows.
- * Only the user who started the recording takes it over: anyone else's is stopped, and
- * its meeting is left for its owner's next sign-in, which closes it as cut short.
+ * Only the user who started the recording takes it over, and only while its meeting is not
+ * ended: anyone else's is stopped, and its meeting is left for its owner's next sign-in,
+ * which closes it as cut short; one of a meeting ended already is stopped too.
  */
 export async function resumeSavingTheRunningRecording(userId: string): Promise<void> {
   if (!isDesktopShell()) return;
@@ -230,7 +245,7 @@ export async function resumeSavingTheRunningRecording(userId: string): Promise<v
     return;
   }
   if (!owner) return;
-  if (owner.userId === userId) {
+  if (owner.userId === userId && !(await meetingWasEnded(owner.meetingId))) {
     try {
       await beginSavingAfterStoredRows(owner.meetingId);
     } catch (error) {
@@ -241,7 +256,7 @@ export async function resumeSavingTheRunningRecording(userId: string): Promise<v
   try {
     await NativeBridge.stopRecording();
   } catch (error) {
-    console.warn("stopping another user's recording failed", errorMessage(error));
+    console.warn("stopping a recording nobody saves failed", errorMessage(error));
   }
 }
 
