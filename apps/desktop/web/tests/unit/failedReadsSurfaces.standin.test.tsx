@@ -252,6 +252,23 @@ const surfaces: Record<string, Surface> = {
     empty: [],
     afterRetry: "Jordan Lee",
   },
+  "the header search's people and companies": {
+    open: "/tasks",
+    tables: {
+      profiles: [PROFILE],
+      brain_entities: [{ id: "e1", canonical_name: "Jordan Lee", kind: "person", aliases: [], mention_count: 3, status: "active" }],
+    },
+    failing: ["brain_entities"],
+    reach: async () => {
+      const search = await screen.findByRole("searchbox", { name: "Search" }, { timeout: 15_000 });
+      await act(async () => fireEvent.focus(search));
+      await act(async () => fireEvent.change(search, { target: { value: "Jordan" } }));
+    },
+    region: () => screen.queryByRole("listbox"),
+    failure: "Couldn't search people and companies",
+    empty: ['No matches for "Jordan"'],
+    afterRetry: "Jordan Lee",
+  },
   "the new recording's documents": {
     open: "/tasks",
     tables: { profiles: [PROFILE], documents: [NDA] },
@@ -355,6 +372,7 @@ let client: typeof import("../../src/backend/client").BackendClient;
 let app: typeof import("../../src/app/AppRoot");
 let meetings: typeof import("../../src/features/meetings");
 let tours: typeof import("../../src/features/tours");
+let seams: typeof import("../../src/app/seams");
 
 beforeAll(async () => {
   // jsdom lays nothing out; pages that scroll a list into view call this.
@@ -368,6 +386,7 @@ beforeAll(async () => {
   app = await import("../../src/app/AppRoot");
   meetings = await import("../../src/features/meetings");
   tours = await import("../../src/features/tours");
+  seams = await import("../../src/app/seams");
 }, 60_000);
 
 afterEach(async () => {
@@ -423,6 +442,8 @@ describe("every dialog, panel and popover with its read failing", { timeout: 60_
       },
       { timeout: 15_000 },
     );
+    // The signed-in surfaces' seams are connected (the header search reads through one).
+    await waitFor(() => expect(seams.unconnectedSeams()).toEqual([]), { timeout: 15_000 });
     await surface.reach?.();
     const shown = () => surface.region()?.textContent ?? "";
     const failure = await waitFor(

@@ -100,9 +100,10 @@ function unconnectedDefaults(): AssistConnections {
     meetings: unconnectedList("meetings"),
     tasks: unconnectedList("tasks"),
     documents: unconnectedList("documents"),
+    // Not read is no answer: an empty list would show as "no matches".
     loadEntityGroups: async () => {
       unconnected("loadEntityGroups")();
-      return [];
+      throw new Error("The knowledge base isn't available yet.");
     },
     openNewRecording: unconnected("openNewRecording"),
     newRecordingShown: false,

@@ -1,6 +1,8 @@
 import { Building2, CalendarClock, CheckSquare, Handshake, Search, User } from "lucide-react";
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import { useNavigate } from "react-router";
+import { errorMessage } from "../../../backend/errors";
+import { ReadFailure } from "../../../ui";
 import { assistConnections, useAssistConnections, type EntityGroupEntry } from "../connections";
 import { searchResults, type SearchResult } from "../topBarSearch";
 
@@ -12,6 +14,7 @@ export function TopBarSearch() {
   const tasks = useAssistConnections((state) => state.tasks);
   const [entities, setEntities] = useState<EntityGroupEntry[]>([]);
   const [entitiesLoading, setEntitiesLoading] = useState(false);
+  const [entitiesError, setEntitiesError] = useState<string | null>(null);
   const entitiesRequested = useRef(false);
   const [input, setInput] = useState("");
   const [open, setOpen] = useState(false);
@@ -28,21 +31,34 @@ export function TopBarSearch() {
     return () => document.removeEventListener("mousedown", closeOutside);
   }, [open]);
 
-  const onFocus = () => {
-    setOpen(true);
-    if (meetings.items.length === 0) meetings.load();
-    if (tasks.items.length === 0) tasks.load();
-    if (entitiesRequested.current) return;
+  const loadEntities = () => {
     entitiesRequested.current = true;
     setEntitiesLoading(true);
+    setEntitiesError(null);
     assistConnections()
       .loadEntityGroups()
-      .catch(() => [])
-      .then((groups) => {
-        setEntities(groups);
-        setEntitiesLoading(false);
-      });
+      .then(
+        (groups) => setEntities(groups),
+        (error: unknown) => setEntitiesError(errorMessage(error)),
+      )
+      .finally(() => setEntitiesLoading(false));
   };
+
+  const onFocus = () => {
+    setOpen(true);
+    if (meetings.items.length === 0 || meetings.error) meetings.load();
+    if (tasks.items.length === 0 || tasks.error) tasks.load();
+    if (!entitiesRequested.current || entitiesError) loadEntities();
+  };
+
+  // A list that could not be read says so: its matches are unknown, not absent.
+  const failed = (
+    [
+      ["meetings", meetings.error, meetings.load],
+      ["tasks", tasks.error, tasks.load],
+      ["people and companies", entitiesError, loadEntities],
+    ] as const
+  ).filter(([, error]) => error !== null);
 
   const results = searchResults(input, { meetings: meetings.items, tasks: tasks.items, entities });
 
@@ -82,8 +98,13 @@ export function TopBarSearch() {
       />
       {open && input.trim() && (
         <div className="absolute left-0 right-0 top-10 z-30 rounded-md border border-border bg-surface p-1 shadow-xl" role="listbox">
+          {failed.map(([noun, error, retry]) => (
+            <ReadFailure key={noun} compact className="mb-1" title={`Couldn't search ${noun}`} reason={error ?? ""} retry={retry} />
+          ))}
           {results.length === 0 ? (
-            <p className="px-2 py-3 text-sm text-muted">{entitiesLoading ? "Searching…" : `No matches for "${input.trim()}".`}</p>
+            failed.length === 0 && (
+              <p className="px-2 py-3 text-sm text-muted">{entitiesLoading ? "Searching…" : `No matches for "${input.trim()}".`}</p>
+            )
           ) : (
             results.map((result) => {
               const Icon = ICONS[result.icon];
