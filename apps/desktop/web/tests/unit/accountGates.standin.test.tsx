@@ -30,7 +30,8 @@ function codeFor(secret: string): string {
 
 /** Ada signed in with a new verified authenticator: past the second step ("aal2"). */
 async function signInPastTheSecondStep() {
-  await client.auth.signInWithPassword({ email: ADA.email, password: ADA.password });
+  const signedIn = await client.auth.signInWithPassword({ email: ADA.email, password: ADA.password });
+  if (signedIn.error) throw signedIn.error;
   const { data, error } = await client.auth.mfa.enroll({ factorType: "totp", friendlyName: "Authenticator app" });
   if (error) throw error;
   const challenge = await client.auth.mfa.challenge({ factorId: data.id });
@@ -77,6 +78,17 @@ async function open(path: string) {
   );
 }
 
+/**
+ * Waits for the two-step page to finish its own reads: one still running into the next
+ * test would meet that test's new session with the old one's revoked token, and the
+ * client would drop the new session.
+ */
+async function settledOn(path: "/mfa/challenge" | "/mfa/setup") {
+  await waitFor(() => expect(screen.getByTestId("path").textContent).toBe(path), { timeout: 10_000 });
+  const loaded = path === "/mfa/challenge" ? /Enter the 6-digit code from your authenticator app/ : /Scan this with an authenticator app/;
+  await screen.findByText(loaded, {}, { timeout: 10_000 });
+}
+
 const passwordWorks = async (password: string) =>
   (await fetch(`${standIn.url}/auth/v1/token?grant_type=password`, {
     method: "POST",
@@ -88,7 +100,7 @@ describe("a new password", () => {
   it("waits for the second step when the session only knows the password", async () => {
     await signInWithAFactorButNoSecondStep();
     await open("/reset-password");
-    await waitFor(() => expect(screen.getByTestId("path").textContent).toBe("/mfa/challenge"), { timeout: 10_000 });
+    await settledOn("/mfa/challenge");
     expect(screen.queryByLabelText("New password")).toBeNull();
     expect(await passwordWorks(ADA.password)).toBe(true);
   });
@@ -106,7 +118,7 @@ describe("a new password", () => {
     fireEvent.change(await screen.findByLabelText("New password", {}, { timeout: 10_000 }), { target: { value: NEW_PASSWORD } });
     fireEvent.change(screen.getByLabelText("Confirm new password"), { target: { value: NEW_PASSWORD } });
     await act(async () => fireEvent.click(screen.getByRole("button", { name: "Update password" })));
-    await waitFor(() => expect(screen.getByTestId("path").textContent).toBe("/sign-in"));
+    await waitFor(() => expect(screen.getByTestId("path").textContent).toBe("/sign-in"), { timeout: 10_000 });
     expect(await passwordWorks(NEW_PASSWORD)).toBe(true);
   });
 });
@@ -115,7 +127,7 @@ describe("an invitation", () => {
   it("stops at the second step before it shows or joins anything", async () => {
     await signInWithAFactorButNoSecondStep();
     await open("/invite/tok-1");
-    await waitFor(() => expect(screen.getByTestId("path").textContent).toBe("/mfa/challenge"), { timeout: 10_000 });
+    await settledOn("/mfa/challenge");
     expect(standIn.functions.calls.map((call) => call.name).filter((name) => name.startsWith("workspace-invite"))).toEqual([]);
   });
 });
@@ -128,10 +140,10 @@ describe("agreeing to the legal documents", () => {
   it.each([
     ["owes its second step", signInWithAFactorButNoSecondStep, "/mfa/challenge"],
     ["has no second step set up", signInWithThePasswordOnly, "/mfa/setup"],
-  ])("waits while the session %s, and records nothing", async (_, signIn, sentTo) => {
+  ] as const)("waits while the session %s, and records nothing", async (_, signIn, sentTo) => {
     await signIn();
     await open("/legal-acceptance");
-    await waitFor(() => expect(screen.getByTestId("path").textContent).toBe(sentTo), { timeout: 10_000 });
+    await settledOn(sentTo);
     expect(screen.queryByRole("button", { name: "Agree and continue" })).toBeNull();
     expect(standIn.db.rows("legal_acceptances")).toEqual([]);
     expect(standIn.db.rows("consent_attestations")).toEqual([]);
@@ -143,7 +155,10 @@ describe("agreeing to the legal documents", () => {
     const agree = await screen.findByRole("button", { name: "Agree and continue" }, { timeout: 10_000 });
     for (const box of screen.getAllByRole("checkbox")) fireEvent.click(box);
     await act(async () => fireEvent.click(agree));
-    await waitFor(() => expect(standIn.db.rows("legal_acceptances")).toHaveLength(5));
-    expect(standIn.db.rows("legal_acceptances").every((row) => row.user_id === ADA.id)).toBe(true);
+    // Agreeing ends by leaving the page, once both records are written.
+    await waitFor(() => expect(screen.getByTestId("path").textContent).not.toBe("/legal-acceptance"), { timeout: 10_000 });
+    expect(standIn.db.rows("legal_acceptances")).toHaveLength(5);
+    expect([...standIn.db.rows("legal_acceptances"), ...standIn.db.rows("consent_attestations")].every((row) => row.user_id === ADA.id)).toBe(true);
+    expect(standIn.db.rows("consent_attestations")).toHaveLength(1);
   });
 });

@@ -110,6 +110,8 @@ function openApp() {
 }
 
 const path = () => screen.getByTestId("path").textContent;
+/** Pages load their chunks on first use: a busy machine may take a while. */
+const patiently = { timeout: 10_000 };
 
 /** Routes a link as the running app does; answers the paths it opened. */
 async function follow(link: string): Promise<string[]> {
@@ -132,11 +134,11 @@ const passwordWorks = async (account: Account, password: string) =>
 
 /** Sets a new password on the open reset form and answers the account the form named. */
 async function setNewPassword(): Promise<string | undefined> {
-  const named = (await screen.findByText(/This changes the password of/, {}, { timeout: 10_000 })).textContent ?? "";
+  const named = (await screen.findByText(/This changes the password of/, {}, patiently)).textContent ?? "";
   fireEvent.change(screen.getByLabelText("New password"), { target: { value: NEW_PASSWORD } });
   fireEvent.change(screen.getByLabelText("Confirm new password"), { target: { value: NEW_PASSWORD } });
   await act(async () => fireEvent.click(screen.getByRole("button", { name: "Update password" })));
-  await waitFor(() => expect(path()).toBe("/sign-in"), { timeout: 10_000 });
+  await waitFor(() => expect(path()).toBe("/sign-in"), patiently);
   return /of (\S+)\.$/.exec(named)?.[1];
 }
 
@@ -164,13 +166,13 @@ describe("Bob's password-reset link", { timeout: 30_000 }, () => {
 
       if (asksFirst) {
         // The signed-in account is named and nothing of the link's is shown yet.
-        await waitFor(() => expect(path()).toBe("/auth/link"));
-        expect(await screen.findByText("You're already signed in")).toBeTruthy();
+        await waitFor(() => expect(path()).toBe("/auth/link"), patiently);
+        expect(await screen.findByText("You're already signed in", {}, patiently)).toBeTruthy();
         expect(document.body.textContent).toContain(`Signed in as ${asksFirst}.`);
         expect(screen.queryByLabelText("New password")).toBeNull();
         await act(async () => fireEvent.click(screen.getByRole("button", { name: "Sign out and continue" })));
       }
-      await waitFor(() => expect(path()).toBe("/reset-password"), { timeout: 10_000 });
+      await waitFor(() => expect(path()).toBe("/reset-password"), patiently);
       expect(await setNewPassword()).toBe(BOB.email);
 
       expect(await passwordWorks(BOB, NEW_PASSWORD)).toBe(true);
@@ -184,11 +186,11 @@ describe("Bob's password-reset link", { timeout: 30_000 }, () => {
     const link = await resetLinkFor(BOB);
     openApp();
     await follow(link);
-    await waitFor(() => expect(path()).toBe("/auth/link"));
-    await act(async () => fireEvent.click(await screen.findByRole("button", { name: "Stay signed in" })));
+    await waitFor(() => expect(path()).toBe("/auth/link"), patiently);
+    await act(async () => fireEvent.click(await screen.findByRole("button", { name: "Stay signed in" }, patiently)));
     // The same link once more (a launch URL and an event): no reset form for Ada.
     await follow(link);
-    await waitFor(() => expect(path()).not.toBe("/auth/link"));
+    await waitFor(() => expect(path()).not.toBe("/auth/link"), patiently);
     expect(path()).not.toBe("/reset-password");
     const { data } = await client.auth.getSession();
     expect(data.session?.user.email).toBe(ADA.email);
@@ -202,9 +204,9 @@ describe("Bob's password-reset link", { timeout: 30_000 }, () => {
     await sessions["Ada, past the second step"]();
     openApp();
     await follow(link);
-    await waitFor(() => expect(path()).toBe("/auth/link"));
-    await act(async () => fireEvent.click(await screen.findByRole("button", { name: "Sign out and continue" })));
-    await waitFor(() => expect(path()).toBe("/sign-in"), { timeout: 10_000 });
+    await waitFor(() => expect(path()).toBe("/auth/link"), patiently);
+    await act(async () => fireEvent.click(await screen.findByRole("button", { name: "Sign out and continue" }, patiently)));
+    await waitFor(() => expect(path()).toBe("/sign-in"), patiently);
     expect(screen.queryByLabelText("New password")).toBeNull();
     expect(await passwordWorks(BOB, BOB.password)).toBe(true);
     expect(await passwordWorks(ADA, ADA.password)).toBe(true);
@@ -222,9 +224,11 @@ describe("an OAuth return", { timeout: 30_000 }, () => {
     return (await fetch(data.url!, { redirect: "manual" })).headers.get("location")!;
   }
 
+  // The signed-out row last: the new account it signs in goes on to set up its second
+  // step, whose reads must not meet the next test's session.
   it.each([
-    ["none", "/calendar", "oauth@example.com"],
     ["Ada", "/auth/link", ADA.email],
+    ["none", "/calendar", "oauth@example.com"],
   ] as const)("signed in as %s opens %s as %s", async (session, opens, whoAfter) => {
     if (session === "Ada") await client.auth.signInWithPassword({ email: ADA.email, password: ADA.password });
     const link = await oauthReturnLink();
