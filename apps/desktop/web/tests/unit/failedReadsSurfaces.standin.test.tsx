@@ -269,6 +269,15 @@ const surfaces: Record<string, Surface> = {
     empty: ['No matches for "Jordan"'],
     afterRetry: "Jordan Lee",
   },
+  "a document's fills": {
+    open: `/documents/${NDA.id}`,
+    tables: { profiles: [PROFILE], documents: [NDA] },
+    failing: ["document_fills"],
+    region: byTestId("meeting-fill-section"),
+    failure: "Couldn't load this document's fills",
+    empty: ["No fills yet"],
+    afterRetry: "No fills yet",
+  },
   "the new recording's documents": {
     open: "/tasks",
     tables: { profiles: [PROFILE], documents: [NDA] },

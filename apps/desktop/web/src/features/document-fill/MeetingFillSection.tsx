@@ -4,7 +4,8 @@ import { useEffect, useMemo, useState } from "react";
 import { errorMessage } from "../../backend/errors";
 import { relativeDayLabel } from "../../lib/format";
 import { Toasts } from "../../stores/toastStore";
-import { Badge, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Input, Label } from "../../ui";
+import { useAnswerGuard } from "../../lib/useAnswerGuard";
+import { Badge, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Input, Label, ReadFailure } from "../../ui";
 import type { DocumentFillSectionProps } from "../documents";
 import { useMeetingStore, type Meeting } from "../meetings";
 import { fillDownloadName } from "./downloadNames";
@@ -34,24 +35,32 @@ function meetingLabel(meeting: Meeting): string {
 /** The document page's fill section; the page runs one of its actions at a time. */
 export function MeetingFillSection({ document: template, runningAction, runFill }: DocumentFillSectionProps) {
   const meetings = useMeetingStore((state) => state.meetings);
+  const meetingsLoaded = useMeetingStore((state) => state.loaded);
+  const meetingsError = useMeetingStore((state) => state.loadError);
   const completed = useMemo(() => meetings.filter((meeting) => meeting.status === "completed"), [meetings]);
   const [meetingId, setMeetingId] = useState("");
   const [counterpartyName, setCounterpartyName] = useState("");
   const [counterpartyEmail, setCounterpartyEmail] = useState("");
   const [fills, setFills] = useState<DocumentFill[]>([]);
   const [loading, setLoading] = useState(true);
+  // A failed read of the fills is shown as one, with a retry, never as "No fills yet".
+  const [fillsError, setFillsError] = useState<string | null>(null);
   const [viewing, setViewing] = useState<DocumentFill | null>(null);
+  const answers = useAnswerGuard(template.id);
+
+  function loadFills() {
+    const current = answers.latest();
+    setLoading(true);
+    setFillsError(null);
+    listTemplateFills(template.id)
+      .then((rows) => current() && setFills(rows))
+      .catch((error: unknown) => current() && setFillsError(errorMessage(error)))
+      .finally(() => current() && setLoading(false));
+  }
 
   useEffect(() => {
-    let current = true;
-    setLoading(true);
-    listTemplateFills(template.id)
-      .then((rows) => current && setFills(rows))
-      .catch((error: unknown) => current && Toasts.error("Couldn't load fills", errorMessage(error)))
-      .finally(() => current && setLoading(false));
-    return () => {
-      current = false;
-    };
+    loadFills();
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [template.id]);
 
   function chooseMeeting(id: string) {
@@ -113,7 +122,16 @@ export function MeetingFillSection({ document: template, runningAction, runFill 
       <CardContent className="flex flex-col gap-4">
         <div className="flex flex-col gap-1.5">
           <Label htmlFor="fill-meeting">Meeting</Label>
-          {completed.length === 0 ? (
+          {completed.length === 0 && meetingsError ? (
+            <ReadFailure
+              title="Couldn't load your meetings"
+              reason={meetingsError}
+              retry={() => void useMeetingStore.getState().loadMeetings()}
+              compact
+            />
+          ) : completed.length === 0 && !meetingsLoaded ? (
+            <p className="text-sm text-muted">Loading meetings…</p>
+          ) : completed.length === 0 ? (
             <p className="text-sm text-muted">No completed meetings yet. Record one and come back here.</p>
           ) : (
             <select
@@ -157,10 +175,12 @@ export function MeetingFillSection({ document: template, runningAction, runFill 
         <div>
           <div className="flex items-center gap-2">
             <h3 className="text-sm font-semibold">Filled instances</h3>
-            <Badge variant="secondary">{fills.length}</Badge>
+            <Badge variant="secondary">{fillsError ? "–" : fills.length}</Badge>
           </div>
           {loading ? (
             <p className="py-3 text-sm text-muted">Loading fills…</p>
+          ) : fillsError ? (
+            <ReadFailure title="Couldn't load this document's fills" reason={fillsError} retry={loadFills} compact className="mt-2" />
           ) : fills.length === 0 ? (
             <p className="py-3 text-sm text-muted">No fills yet. Pick a meeting above and click Generate fill to create the first one.</p>
           ) : (
