@@ -111,6 +111,35 @@ describe("writes that fail partway", { timeout: 30_000 }, () => {
     ]);
   });
 
+  it("a delete of a grouped entry that fails on its second member says how far it got and shows what is left", async () => {
+    standIn.scriptProcedure("brain_delete_entity", (call) => {
+      const id = body(call).p_entity;
+      if (id === "p-ann-2") return { status: 400, json: { code: "P0001", message: "the entity is being merged" } };
+      standIn.db.delete("brain_entities", { kind: "service" }, (row) => row.id === id);
+      return { json: null };
+    });
+    render(
+      <MemoryRouter initialEntries={["/entity/p-ann-2"]}>
+        <Routes>
+          <Route path="entity/:id" element={<knowledge.EntityPage />} />
+        </Routes>
+      </MemoryRouter>,
+    );
+    fireEvent.click(await screen.findByRole("button", { name: /Edit$/ }, { timeout: 10_000 }));
+    fireEvent.click(screen.getByRole("button", { name: /Delete entity$/ }));
+    const versionBefore = knowledge.BrainVersion.getState().version;
+    await act(async () => void fireEvent.click(screen.getByRole("button", { name: "Confirm" })));
+    await waitFor(() =>
+      expect(shownToasts()).toEqual([["error", "Couldn't delete", "the entity is being merged. 1 of 2 records were deleted before it stopped."]]),
+    );
+    // The pages read the knowledge base again: what is left shows.
+    expect(knowledge.BrainVersion.getState().version).toBe(versionBefore + 1);
+    expect(storedNames()).toEqual([
+      ["p-ann-2", "Ann Lee"],
+      ["p-bob", "Bob Ray"],
+    ]);
+  });
+
   it("an earlier Ask review whose dispatch fails stays under its answer with its intents and runs again on Try again", async () => {
     const agent = assist.useAgentCommandStore;
     const slack = { kind: "send_message", channel: "#sales", text: "Recap: Acme signed" };
