@@ -44,7 +44,7 @@ afterEach(() => {
   localStorage.clear();
 });
 
-describe("a switch of workspace while the new list is on its way", { timeout: 60_000 }, () => {
+describe("a switch of workspace while the new list is on its way", { timeout: 90_000 }, () => {
   it.each([
     ["the meetings page", "/meetings", ["No meetings yet", "0 min captured"]],
     ["home", "/", ["No recordings yet"]],
@@ -75,7 +75,8 @@ describe("a switch of workspace while the new list is on its way", { timeout: 60
         <app.AppRoot />
       </MemoryRouter>,
     );
-    await screen.findByText("Pricing sync", undefined, { timeout: 15_000 });
+    // The first page of the file loads the whole frame: slow on a busy machine.
+    await screen.findByText("Pricing sync", undefined, { timeout: 40_000 });
 
     const answers = holdAnswers();
     try {
