@@ -1,6 +1,7 @@
 // The live page's actions on a recording: the start sequence, pause, resume, discard, end
-// and force end. Each runs against a `LiveRecordingContext`, the page's handle on its
-// phase, its meeting and the router; once the page is gone the handle changes nothing.
+// and force end. Each runs against a `LiveRecordingContext`: the recording's phase (held
+// by the recording controller, it outlives the page), its meeting and the page's router,
+// which changes nothing once the page is gone.
 import { errorMessage } from "../../backend/errors";
 import { reportError } from "../../lib/crashReporting";
 import { formatClock } from "../../lib/format";
@@ -55,8 +56,9 @@ export interface LiveRecordingContext {
   meetingId: string;
   /** The meeting as `MeetingStore` holds it now. */
   meeting: () => Meeting | null;
+  /** The recording's phase as the recording controller holds it. */
   phase: () => LivePhase;
-  /** Changes the page's phase; nothing once the page is gone. */
+  /** Changes the recording's phase; the page shows it while it is there. */
   dispatch: (event: LivePhaseEvent) => void;
   /** Leaves the page; nothing once the page is gone. */
   navigate: (path: string, options?: { replace?: boolean }) => void;
