@@ -33,3 +33,23 @@ export function userHandle(...also: StillCurrent[]): UserHandle | null {
     current: () => sameUser() && also.every((holds) => holds()),
   };
 }
+
+/** What a step of dropped work throws: its user (or a further subject) changed. */
+export const WORK_DROPPED = "Dropped: the work's user changed";
+
+/**
+ * `step` as one step of the handle's work: refused before it is sent, and its answer
+ * refused, once the handle no longer holds (nothing after it runs). A null handle (nobody
+ * was signed in) lets the step fail on its own.
+ */
+export function stepOf<A extends unknown[], R>(handle: UserHandle | null, step: (...args: A) => Promise<R>): (...args: A) => Promise<R> {
+  const check = () => {
+    if (handle && !handle.current()) throw new Error(WORK_DROPPED);
+  };
+  return async (...args) => {
+    check();
+    const answer = await step(...args);
+    check();
+    return answer;
+  };
+}

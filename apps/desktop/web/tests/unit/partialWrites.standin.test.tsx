@@ -8,6 +8,8 @@ import type { BackendStandIn, ScriptedCall } from "../../../../local-backend/src
 import { useStandIn } from "./standin";
 
 const ME = { id: "0b7f4a4e-9a77-4a0f-8d5e-0000000000d1", email: "ada@example.com", password: "correct horse battery" };
+/** Who signs in on the same machine while one of ME's edits still runs. */
+const NEXT = { id: "0b7f4a4e-9a77-4a0f-8d5e-0000000000d2", email: "bea@example.com", password: "correct horse battery" };
 
 let standIn: BackendStandIn;
 let knowledge: typeof import("../../src/features/knowledge");
@@ -16,7 +18,7 @@ let sharing: typeof import("../../src/features/sharing");
 let toasts: typeof import("../../src/stores/toastStore");
 
 beforeAll(async () => {
-  standIn = await useStandIn({ users: [ME] });
+  standIn = await useStandIn({ users: [ME, NEXT] });
   knowledge = await import("../../src/features/knowledge");
   assist = await import("../../src/features/assist");
   sharing = await import("../../src/features/sharing");
@@ -29,7 +31,7 @@ beforeAll(async () => {
 beforeEach(() => {
   toasts.useToastStore.getState().clear();
   standIn.db.reset({
-    users: [ME],
+    users: [ME, NEXT],
     anyTable: true,
     tables: {
       // "Ann Lee" is one entry of two stored members; "Bob Ray" one of one.
@@ -168,6 +170,76 @@ describe("writes that fail partway", { timeout: 30_000 }, () => {
     await act(async () => void fireEvent.click(within(failure).getByRole("button", { name: "Try again" })));
     expect((await screen.findByTestId("action-result")).textContent).toContain("Post to Slack");
     expect(standIn.functions.calls.filter((call) => call.name === "dispatch-actions").map((call) => body(call).intents)).toEqual([[slack], [slack]]);
+  });
+
+  it("an entity's delete overtaken by a change of user sends nothing more and shows the next user nothing", async () => {
+    const { useAuthStore } = await import("../../src/stores/authStore");
+    let answer!: () => void;
+    const answered = new Promise<void>((resolve) => (answer = resolve));
+    const asked: string[] = [];
+    standIn.scriptProcedure("brain_delete_entity", async (call) => {
+      asked.push(body(call).p_entity as string);
+      await answered;
+      return { json: null };
+    });
+    render(
+      <MemoryRouter initialEntries={["/entity/p-ann"]}>
+        <Routes>
+          <Route path="entity/:id" element={<knowledge.EntityPage />} />
+        </Routes>
+      </MemoryRouter>,
+    );
+    fireEvent.click(await screen.findByRole("button", { name: /Edit$/ }, { timeout: 10_000 }));
+    fireEvent.click(screen.getByRole("button", { name: /Delete entity/ }));
+    await act(async () => void fireEvent.click(screen.getByRole("button", { name: "Confirm" })));
+    await waitFor(() => expect(asked).toEqual(["p-ann"]));
+
+    try {
+      await useAuthStore.getState().signOut();
+      expect((await useAuthStore.getState().signIn(NEXT)).ok).toBe(true);
+      answer();
+      await waitFor(() => expect((screen.getByRole("button", { name: "Confirm" }) as HTMLButtonElement).disabled).toBe(false));
+      expect(asked).toEqual(["p-ann"]);
+      expect(shownToasts()).toEqual([]);
+    } finally {
+      await useAuthStore.getState().signOut();
+      expect((await useAuthStore.getState().signIn(ME)).ok).toBe(true);
+    }
+  });
+
+  it("a merge of duplicates overtaken by a change of user shows the next user nothing of it", async () => {
+    const { useAuthStore } = await import("../../src/stores/authStore");
+    standIn.db.insert("brain_entities", { kind: "service" }, [
+      { id: "p-jon", canonical_name: "Jonathan Smith", kind: "person", aliases: [], mention_count: 2 },
+      { id: "p-john", canonical_name: "Johnathan Smith", kind: "person", aliases: [], mention_count: 1 },
+    ]);
+    let answer!: () => void;
+    const answered = new Promise<void>((resolve) => (answer = resolve));
+    const merged: unknown[] = [];
+    standIn.scriptProcedure("merge_entities", async (call) => {
+      merged.push(call.body);
+      await answered;
+      return { json: null };
+    });
+    render(
+      <MemoryRouter>
+        <knowledge.EntityList kind="person" searchPlaceholder="Search people by name…" emptyTitle="No people yet" emptyHint="" />
+      </MemoryRouter>,
+    );
+    fireEvent.click(await screen.findByRole("button", { name: /review & merge/ }, { timeout: 10_000 }));
+    await act(async () => void fireEvent.click(screen.getByRole("button", { name: /^Merge 1 into/ })));
+    await waitFor(() => expect(merged).toHaveLength(1));
+
+    try {
+      await useAuthStore.getState().signOut();
+      expect((await useAuthStore.getState().signIn(NEXT)).ok).toBe(true);
+      answer();
+      await waitFor(() => expect((screen.getByRole("button", { name: /^Merge 1 into/ }) as HTMLButtonElement).disabled).toBe(false));
+      expect(shownToasts()).toEqual([]);
+    } finally {
+      await useAuthStore.getState().signOut();
+      expect((await useAuthStore.getState().signIn(ME)).ok).toBe(true);
+    }
   });
 
   it("a share whose expiry has already passed is refused with a message and nothing is sent", async () => {

@@ -2,6 +2,7 @@ import { useState } from "react";
 import { useNavigate } from "react-router";
 import { Button, Card, Checkbox } from "../../../ui";
 import { Toasts } from "../../../stores/toastStore";
+import { stepOf, userHandle } from "../../../stores/userHandle";
 import { mergeEntities, suppressDuplicate } from "../brainApi";
 import { clusterKey, dismissCluster, mergeIntoSurvivor } from "../mergeDuplicates";
 import { FactLine } from "./FactLine";
@@ -45,22 +46,28 @@ function DuplicateClusterCard({ cluster, onChanged }: { cluster: GroupedEntity[]
   const mergeable = cluster.filter((entry) => entry.id !== survivor.id && ticked.has(entry.id));
   const noun = cluster[0].kind === "company" ? "company" : "person";
 
+  // A merge or dismissal is the user's who asked: after a change of user no further step
+  // is sent and nothing of it shows.
   async function merge() {
     setBusy(true);
     const n = mergeable.length;
-    const result = await mergeIntoSurvivor(survivor, mergeable, mergeEntities);
+    const handle = userHandle();
+    const result = await mergeIntoSurvivor(survivor, mergeable, stepOf(handle, mergeEntities));
+    setBusy(false);
+    if (handle && !handle.current()) return;
     if (result.ok) Toasts.success(`Merged ${n} ${n === 1 ? "entry" : "entries"} into ${survivor.name}`);
     else Toasts.error("Couldn't merge", result.error);
-    setBusy(false);
     onChanged();
   }
 
   async function dismiss() {
     setHidden(true);
+    const handle = userHandle();
     const result = await dismissCluster(
       cluster.map((entry) => entry.id),
-      suppressDuplicate,
+      stepOf(handle, suppressDuplicate),
     );
+    if (handle && !handle.current()) return;
     if (!result.ok) Toasts.error("Couldn't dismiss", result.error);
     onChanged();
   }

@@ -4,6 +4,7 @@ import { useNavigate, useParams } from "react-router";
 import { errorMessage } from "../../../backend/errors";
 import { formatShortDate } from "../../../lib/dates";
 import { Toasts } from "../../../stores/toastStore";
+import { stepOf, userHandle, type UserHandle } from "../../../stores/userHandle";
 import { Badge, Button, Card, EmptyState, Input, ReadFailure, Spinner } from "../../../ui";
 import { deleteEntity, removeFact, splitEntity, updateEntity } from "../brainApi";
 import { BrainVersion } from "../brainVersion";
@@ -58,6 +59,20 @@ export function EntityPage() {
   );
 }
 
+const BRAIN_EDITS = { updateEntity, deleteEntity, splitEntity, removeFact };
+/** The page's edits of the knowledge base, each a step of one user's action. */
+type BrainEdits = typeof BRAIN_EDITS;
+
+/** The edits as steps of `handle`'s work: after a change of user none is sent, nor anything after it. */
+function editsFor(handle: UserHandle | null): BrainEdits {
+  return {
+    updateEntity: stepOf(handle, updateEntity),
+    deleteEntity: stepOf(handle, deleteEntity),
+    splitEntity: stepOf(handle, splitEntity),
+    removeFact: stepOf(handle, removeFact),
+  };
+}
+
 /** A loop over an entry's members that failed after `done` of them were changed. */
 class PartlyDone extends Error {
   constructor(
@@ -90,11 +105,11 @@ async function forEachMember(ids: string[], step: (id: string) => Promise<unknow
  * A rename that failed partway: the members already renamed take their own names back,
  * so no part of the entry groups apart under the new name. Throws what the user is told.
  */
-async function undoRenames(error: unknown, entry: GroupedEntity, newName: string): Promise<never> {
+async function undoRenames(error: unknown, entry: GroupedEntity, newName: string, brain: BrainEdits): Promise<never> {
   if (!(error instanceof PartlyDone)) throw error;
   const renamed = entry.memberIds.slice(0, error.done);
   try {
-    for (const [index, id] of renamed.entries()) await updateEntity(id, { name: entry.memberNames[index] });
+    for (const [index, id] of renamed.entries()) await brain.updateEntity(id, { name: entry.memberNames[index] });
   } catch {
     throw new PartlyDone(
       `${error.reason}. ${renamed.length} of ${entry.memberIds.length} records are now named “${newName}”; the rest are still listed as “${entry.name}”.`,
@@ -134,13 +149,18 @@ function EntityDetail({
    * One edit at a time; its failure is toasted with its title, a success reloads everything.
    * A loop over the members that failed partway reloads too, so the page shows what it did.
    */
-  async function act(failureTitle: string, work: () => Promise<void>) {
+  async function act(failureTitle: string, work: (brain: BrainEdits) => Promise<void>) {
     setBusy(true);
+    // The edit is the user's who made it: after a change of user nothing of it shows.
+    const handle = userHandle();
+    const asked = () => handle === null || handle.current();
     try {
-      await work();
+      await work(editsFor(handle));
+      if (!asked()) return;
       clearSelections();
       BrainVersion.getState().bump();
     } catch (error) {
+      if (!asked()) return;
       Toasts.error(failureTitle, errorMessage(error));
       if (error instanceof PartlyDone) BrainVersion.getState().bump();
     } finally {
@@ -151,20 +171,20 @@ function EntityDetail({
   const rename = () => {
     const trimmed = name.trim();
     if (!trimmed || trimmed === entry.name) return;
-    void act("Couldn't rename", async () => {
+    void act("Couldn't rename", async (brain) => {
       // Every member takes the new name: renaming the shown one alone would split the
       // entry in two, the others still grouping under the old name. A member that fails
       // gives the ones already renamed their own names back, so the entry stays whole.
-      await forEachMember(entry.memberIds, (memberId) => updateEntity(memberId, { name: trimmed })).catch((error: unknown) =>
-        undoRenames(error, entry, trimmed),
+      await forEachMember(entry.memberIds, (memberId) => brain.updateEntity(memberId, { name: trimmed })).catch((error: unknown) =>
+        undoRenames(error, entry, trimmed, brain),
       );
       Toasts.success("Renamed");
     });
   };
 
   const removeAlias = (alias: string) =>
-    act("Couldn't remove alias", async () => {
-      await forEachMember(entry.memberIds, (memberId) => updateEntity(memberId, { removeAliases: [alias] }), "removed it");
+    act("Couldn't remove alias", async (brain) => {
+      await forEachMember(entry.memberIds, (memberId) => brain.updateEntity(memberId, { removeAliases: [alias] }), "removed it");
     });
 
   const split = () => {
@@ -173,16 +193,16 @@ function EntityDetail({
       Toasts.error("Name the split-out person first");
       return;
     }
-    void act("Couldn't split", async () => {
-      const newId = await splitEntity(entry.id, newName, [...factIds], [...aliases]);
+    void act("Couldn't split", async (brain) => {
+      const newId = await brain.splitEntity(entry.id, newName, [...factIds], [...aliases]);
       Toasts.success("Split out", `Moved the selected info into "${newName}".`);
       navigate(`/entity/${newId}`);
     });
   };
 
   const remove = () =>
-    act("Couldn't delete", async () => {
-      await forEachMember(entry.memberIds, deleteEntity, "were deleted");
+    act("Couldn't delete", async (brain) => {
+      await forEachMember(entry.memberIds, brain.deleteEntity, "were deleted");
       Toasts.success("Deleted", `Removed ${entry.name} from your brain.`);
       navigate(backTarget);
     });
@@ -353,7 +373,7 @@ function EntityDetail({
                   aria-label={`Remove fact ${fact.claim}`}
                   disabled={busy}
                   className="ml-auto"
-                  onClick={() => void act("Couldn't remove fact", () => removeFact(fact.id))}
+                  onClick={() => void act("Couldn't remove fact", (brain) => brain.removeFact(fact.id))}
                 >
                   <X className="h-3 w-3" aria-hidden />
                 </button>
