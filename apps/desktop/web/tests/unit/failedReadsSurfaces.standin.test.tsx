@@ -278,6 +278,21 @@ const surfaces: Record<string, Surface> = {
     empty: ["No fills yet"],
     afterRetry: "No fills yet",
   },
+  "the feedback panel's thread": {
+    open: "/tasks",
+    tables: {
+      profiles: [PROFILE],
+      feedback_messages: [
+        { id: "fb1", user_id: ADA.id, author: "staff", body: "Thanks — fixed in the next build.", page_path: "/tasks", page_label: "Tasks", created_at: "2026-12-15T09:00:00Z" },
+      ],
+    },
+    failing: ["feedback_messages"],
+    reach: click("Send beta feedback"),
+    region: () => screen.queryByRole("region", { name: "Beta feedback" }),
+    failure: "Couldn't load your feedback thread",
+    empty: ["Found a bug or have an idea?"],
+    afterRetry: "Thanks — fixed in the next build.",
+  },
   "the new recording's documents": {
     open: "/tasks",
     tables: { profiles: [PROFILE], documents: [NDA] },

@@ -4,7 +4,8 @@ import { useAnswerGuard } from "../../lib/useAnswerGuard";
 import { mergeClasses } from "../../lib/mergeClasses";
 import { useAuthStore } from "../../stores/authStore";
 import { Toasts } from "../../stores/toastStore";
-import { Badge, Button, Spinner } from "../../ui";
+import { errorMessage } from "../../backend/errors";
+import { Badge, Button, ReadFailure, Spinner } from "../../ui";
 import { useMeetingStore } from "../meetings";
 import {
   getAppInfo,
@@ -29,14 +30,18 @@ interface FeedbackWidgetProps {
 function useFeedbackThread(open: boolean, userId: string | null) {
   const [thread, setThread] = useState<FeedbackMessage[]>([]);
   const [loaded, setLoaded] = useState(false);
+  // A thread that could not be read is not an empty one: replies may be waiting in it.
+  const [error, setError] = useState<string | null>(null);
+  const [attempt, setAttempt] = useState(0);
 
   useEffect(() => {
     if (!open || !userId) return;
     let live = true;
     setLoaded(false);
+    setError(null);
     loadFeedbackThread()
       .then((messages) => live && setThread((current) => messages.reduce(mergeFeedback, current)))
-      .catch(() => undefined)
+      .catch((failure: unknown) => live && setError(errorMessage(failure)))
       .finally(() => live && setLoaded(true));
     const unsubscribe = subscribeFeedback(userId, (message) => {
       if (live) setThread((current) => mergeFeedback(current, message));
@@ -45,21 +50,27 @@ function useFeedbackThread(open: boolean, userId: string | null) {
       live = false;
       unsubscribe();
     };
-  }, [open, userId]);
+  }, [open, userId, attempt]);
 
   // Another user's thread never shows.
   useEffect(() => {
     setThread([]);
   }, [userId]);
 
-  return { thread, loaded, add: (message: FeedbackMessage) => setThread((current) => mergeFeedback(current, message)) };
+  return {
+    thread,
+    loaded,
+    error,
+    retry: () => setAttempt((count) => count + 1),
+    add: (message: FeedbackMessage) => setThread((current) => mergeFeedback(current, message)),
+  };
 }
 
 export function FeedbackWidget({ pagePath, pageLabel, raised = false }: FeedbackWidgetProps) {
   const open = useFeedbackPanelStore((state) => state.open);
   const setOpen = useFeedbackPanelStore((state) => state.setOpen);
   const userId = useAuthStore((state) => state.user?.id ?? null);
-  const { thread, loaded, add } = useFeedbackThread(open, userId);
+  const { thread, loaded, error: threadError, retry: retryThread, add } = useFeedbackThread(open, userId);
   const [text, setText] = useState("");
   const [sending, setSending] = useState(false);
   const sendingRef = useRef(false);
@@ -144,15 +155,20 @@ export function FeedbackWidget({ pagePath, pageLabel, raised = false }: Feedback
         About this page: <span className="text-foreground">{pageLabel}</span>
       </p>
       <div className="min-h-0 flex-1 space-y-2 overflow-y-auto p-4">
+        {userId && loaded && threadError && (
+          <ReadFailure title="Couldn't load your feedback thread" reason={threadError} retry={retryThread} compact />
+        )}
         {userId && !loaded ? (
           <p className="flex items-center gap-2 text-sm text-muted">
             <Spinner className="h-4 w-4" /> Loading…
           </p>
         ) : thread.length === 0 ? (
-          <p className="text-sm text-muted">
-            Found a bug or have an idea? Tell us — your message is tagged with the page you're on so we can follow up.
-            We may reply right here.
-          </p>
+          !threadError && (
+            <p className="text-sm text-muted">
+              Found a bug or have an idea? Tell us — your message is tagged with the page you're on so we can follow up.
+              We may reply right here.
+            </p>
+          )
         ) : (
           thread.map((message) => (
             <div key={message.id} className={mergeClasses("flex flex-col", message.author === "user" ? "items-end" : "items-start")}>
