@@ -91,7 +91,7 @@ export function MeetingDetailPage({ meeting: given, services, slots, userId }: M
   /** Bumped whenever a generation sets the summary: a read begun before it saw an older one. */
   const summaryVersion = useRef(0);
   /** The meeting on screen: a generation for it finishes even when a reload of it started meanwhile. */
-  const shownId = useRef(given.id);
+  const shownId = useRef<string | null>(given.id);
 
   const ports: AcceptPorts = {
     addTask: services.addTask,
@@ -132,9 +132,17 @@ export function MeetingDetailPage({ meeting: given, services, slots, userId }: M
       setItemsFailure(null);
     }
     shownId.current = id;
-    void Promise.all([readSummary(id), readItems(id), readChunks(id)]).then(() => mine === run.current && setLoadedFor(id));
+    void Promise.all([readSummary(id), readItems(id), readChunks(id)]).then(() => mine === run.current && shownId.current === id && setLoadedFor(id));
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [given]);
+
+  // A page that went away takes no answer of its reads or its generation.
+  useEffect(
+    () => () => {
+      shownId.current = null;
+    },
+    [],
+  );
 
   // Asks for the summary once both reads say there is none yet and there is a transcript to make it from.
   useEffect(() => {
