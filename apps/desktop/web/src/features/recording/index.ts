@@ -2,7 +2,7 @@
 // the voice-memo card, and what other areas read of a running recording.
 export { LiveMeetingPage } from "./LiveMeetingPage";
 export type { LiveMeetingSlots } from "./liveMeetingSlots";
-export { useNewRecordingStore, newRecordingLifecycle } from "./newRecordingStore";
+export { QUICK_START_HOST_WAIT_MS, useNewRecordingStore, newRecordingLifecycle } from "./newRecordingStore";
 export { NewRecordingLauncher } from "./launcher/NewRecordingLauncher";
 export { AttachDocumentsDialog } from "./launcher/AttachDocumentsDialog";
 export { VoiceMemoCard } from "./launcher/VoiceMemoCard";

@@ -76,6 +76,7 @@ function mountLauncher() {
 }
 
 const rows = () => standIn.db.rows("meetings") as Record<string, unknown>[];
+const toastTitles = () => toasts.useToastStore.getState().toasts.map((toast) => toast.title);
 
 async function until(condition: () => boolean): Promise<void> {
   for (let i = 0; i < 300 && !condition(); i++) await act(async () => await new Promise((resolve) => setTimeout(resolve, 10)));
@@ -121,6 +122,34 @@ describe("new-recording launcher", () => {
     await act(async () => await new Promise((resolve) => setTimeout(resolve, 300)));
     expect(rows()).toHaveLength(1);
     expect(shell.calls.map((call) => call.command)).not.toContain("current_session_meeting_id");
+    expect(toastTitles()).toEqual(["Recording not started"]);
+  });
+
+  it("tells the user when no launcher takes a quick start in time, and none takes it later", async () => {
+    nativeMeeting = null;
+    // e.g. the banner's record action on onboarding, where no launcher is mounted
+    vi.useFakeTimers({ toFake: ["setTimeout"] });
+    act(() => recording.useNewRecordingStore.getState().quickStart("Asked on onboarding"));
+    expect(toastTitles()).toEqual([]);
+    act(() => vi.advanceTimersByTime(recording.QUICK_START_HOST_WAIT_MS));
+    vi.useRealTimers();
+    expect(toastTitles()).toEqual(["Recording not started"]);
+
+    mountLauncher();
+    await act(async () => await new Promise((resolve) => setTimeout(resolve, 300)));
+    expect(rows()).toHaveLength(1);
+    expect(toastTitles()).toEqual(["Recording not started"]);
+  });
+
+  it("waits for a launcher still loading on the page the quick start was asked on", async () => {
+    nativeMeeting = null;
+    vi.useFakeTimers({ toFake: ["setTimeout"] });
+    act(() => recording.useNewRecordingStore.getState().quickStart("Asked as the page opened"));
+    mountLauncher();
+    act(() => vi.advanceTimersByTime(recording.QUICK_START_HOST_WAIT_MS));
+    vi.useRealTimers();
+    await until(() => rows().length === 2);
+    expect(toastTitles()).toEqual([]);
   });
 
   it("gives the conflict's native stop 8 s, then leaves the dialog open with the error", async () => {

@@ -6,7 +6,7 @@ import { errorMessage } from "../../../backend/errors";
 import { currentPageVisit } from "../../../lib/pageVisits";
 import { Toasts } from "../../../stores/toastStore";
 import { Button, Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from "../../../ui";
-import { useNewRecordingHost, useNewRecordingStore } from "../newRecordingStore";
+import { tellQuickStartNotTaken, useNewRecordingHost, useNewRecordingStore } from "../newRecordingStore";
 import { AttachDocumentsDialog } from "./AttachDocumentsDialog";
 import { conflictWith, createRecording, recordingMeetingId, stopConflictingRecording, type Conflict } from "./launcherActions";
 import { claimQuickStart, type PickList } from "./launcherRules";
@@ -51,6 +51,7 @@ export function NewRecordingLauncher() {
     // starting it here would record unasked.
     if (useNewRecordingStore.getState().quickStartVisit !== currentPageVisit()) {
       console.info("quick start dropped: it was asked on another page");
+      tellQuickStartNotTaken();
       return;
     }
     void confirm({});
