@@ -3,10 +3,10 @@
 // table is read from the route table itself, so a new route without a row here fails.
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { Children, isValidElement, type ReactNode } from "react";
-import { MemoryRouter, Navigate, Outlet } from "react-router";
+import { MemoryRouter, Navigate } from "react-router";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import type { BackendStandIn, Seed } from "../../../../local-backend/src";
-import { useStandIn } from "./standin";
+import { useAppWithOpenGates } from "./standin";
 
 const ADA = { id: "0b7f4a4e-9a77-4a0f-8d5e-00000000a0d1", email: "ada@example.com", password: "correct horse battery" };
 const MEETING_ID = "0b7f4a4e-9a77-4a0f-8d5e-0000000000e1";
@@ -155,14 +155,8 @@ function seed(row: Row) {
 beforeAll(async () => {
   // jsdom lays nothing out; pages that scroll a list into view call this.
   Element.prototype.scrollTo = () => {};
-  standIn = await useStandIn();
-  ({ BackendClient: client } = await import("../../src/backend/client"));
-  const pages = await import("../../src/app/pages");
-  // The gates are tested on their own: here every page is reached.
-  pages.gates.twoStep = Outlet;
-  pages.gates.legal = Outlet;
+  ({ standIn, client, app } = await useAppWithOpenGates());
   routes = await import("../../src/app/routes");
-  app = await import("../../src/app/AppRoot");
 }, 60_000);
 
 afterEach(cleanup);

@@ -2,10 +2,10 @@
 // opens it with its read failing in the stand-in. Each shows a failure with its reason and
 // "Try again", never its empty state; once the backend answers again, "Try again" reads it.
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
-import { MemoryRouter, Outlet } from "react-router";
+import { MemoryRouter } from "react-router";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import type { BackendStandIn, Seed } from "../../../../local-backend/src";
-import { useStandIn } from "./standin";
+import { useAppWithOpenGates } from "./standin";
 
 const ADA = { id: "0b7f4a4e-9a77-4a0f-8d5e-00000000a0d2", email: "ada@example.com", password: "correct horse battery" };
 const MEETING_ID = "0b7f4a4e-9a77-4a0f-8d5e-0000000000e2";
@@ -401,13 +401,7 @@ let seams: typeof import("../../src/app/seams");
 beforeAll(async () => {
   // jsdom lays nothing out; pages that scroll a list into view call this.
   Element.prototype.scrollTo = () => {};
-  standIn = await useStandIn();
-  ({ BackendClient: client } = await import("../../src/backend/client"));
-  const pages = await import("../../src/app/pages");
-  // The gates are tested on their own: here every page is reached.
-  pages.gates.twoStep = Outlet;
-  pages.gates.legal = Outlet;
-  app = await import("../../src/app/AppRoot");
+  ({ standIn, client, app } = await useAppWithOpenGates());
   meetings = await import("../../src/features/meetings");
   tours = await import("../../src/features/tours");
   seams = await import("../../src/app/seams");

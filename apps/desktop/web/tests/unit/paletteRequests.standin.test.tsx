@@ -3,10 +3,10 @@
 // each of its actions either shows what it asked for there, or is not offered there; and
 // nothing asked for there opens later, on another page.
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { MemoryRouter, Outlet } from "react-router";
+import { MemoryRouter } from "react-router";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import type { BackendStandIn } from "../../../../local-backend/src";
-import { useStandIn } from "./standin";
+import { useAppWithOpenGates } from "./standin";
 
 const ADA = { id: "0b7f4a4e-9a77-4a0f-8d5e-00000000a0d7", email: "ada@example.com", password: "correct horse battery" };
 const SETTLED = { timeout: 15_000 };
@@ -51,13 +51,7 @@ function seed(onboarded: boolean) {
 beforeAll(async () => {
   Element.prototype.scrollTo = () => {};
   Element.prototype.scrollIntoView = () => {};
-  standIn = await useStandIn();
-  ({ BackendClient: client } = await import("../../src/backend/client"));
-  const pages = await import("../../src/app/pages");
-  // The gates are tested on their own: here the pages behind them are reached.
-  pages.gates.twoStep = Outlet;
-  pages.gates.legal = Outlet;
-  app = await import("../../src/app/AppRoot");
+  ({ standIn, client, app } = await useAppWithOpenGates());
   auth = await import("../../src/stores/authStore");
   palette = await import("../../src/features/assist");
   recording = await import("../../src/features/recording");

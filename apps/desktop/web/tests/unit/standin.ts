@@ -1,5 +1,6 @@
 // Points the interface's backend client at a fresh in-process stand-in. The client reads
 // its settings when its module loads, so modules that use it are imported afresh after this.
+import { Outlet } from "react-router";
 import { afterAll, vi } from "vitest";
 import { WebSocket as NodeWebSocket } from "ws";
 import { startBackendStandIn, type BackendStandIn } from "../../../../local-backend/src";
@@ -18,4 +19,18 @@ export async function useStandIn(seed: Seed = {}): Promise<BackendStandIn> {
     await standIn.stop();
   });
   return standIn;
+}
+
+/**
+ * The whole application against a fresh stand-in, its two account gates opened (they are
+ * tested on their own), for the tests that walk its pages.
+ */
+export async function useAppWithOpenGates(seed: Seed = {}) {
+  const standIn = await useStandIn(seed);
+  const { BackendClient: client } = await import("../../src/backend/client");
+  const pages = await import("../../src/app/pages");
+  pages.gates.twoStep = Outlet;
+  pages.gates.legal = Outlet;
+  const app = await import("../../src/app/AppRoot");
+  return { standIn, client, app };
 }

@@ -2,11 +2,11 @@
 // until it does, the meetings page and home show it loading, never "No meetings yet", "No
 // recordings yet" or zero figures for a list not read yet.
 import { act, cleanup, render, screen, waitFor } from "@testing-library/react";
-import { MemoryRouter, Outlet } from "react-router";
+import { MemoryRouter } from "react-router";
 import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { BackendStandIn } from "../../../../local-backend/src";
 import { holdAnswers } from "./heldAnswers";
-import { useStandIn } from "./standin";
+import { useAppWithOpenGates } from "./standin";
 
 const ADA = { id: "0b7f4a4e-9a77-4a0f-8d5e-00000000a0e1", email: "ada@example.com", password: "correct horse battery" };
 const PERSONAL = "0b7f4a4e-9a77-4a0f-8d5e-0000000000f1";
@@ -29,12 +29,7 @@ let app: typeof import("../../src/app/AppRoot");
 let workspaces: typeof import("../../src/features/workspaces");
 
 beforeAll(async () => {
-  standIn = await useStandIn();
-  ({ BackendClient: client } = await import("../../src/backend/client"));
-  const pages = await import("../../src/app/pages");
-  pages.gates.twoStep = Outlet;
-  pages.gates.legal = Outlet;
-  app = await import("../../src/app/AppRoot");
+  ({ standIn, client, app } = await useAppWithOpenGates());
   workspaces = await import("../../src/features/workspaces");
 }, 60_000);
 
