@@ -25,6 +25,7 @@ beforeAll(async () => {
   standIn = await useStandIn();
   control = await startFakeControlEndpoint();
   control.answer = { status: 200, body: { duration_seconds: 7, channels: 1 } };
+  control.onStop = () => void (nativeMeeting = null);
   shell = installFakeShell("main", {
     get_control_server_info: () => ({ port: control.port, token: control.token }),
     current_session_meeting_id: () => nativeMeeting,

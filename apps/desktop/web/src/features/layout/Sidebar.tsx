@@ -81,9 +81,19 @@ export function Sidebar() {
     void navigate(next === "me" ? "/" : "/workspace");
   }
 
+  // A sign-out can take a while (a recording's save settles first): shown, and not asked twice.
+  const [signingOut, setSigningOut] = useState(false);
+
   async function handleSignOut() {
-    // The user may choose to stay signed in (a recording runs).
-    if (!(await signOut({ ask: true }))) return;
+    setSigningOut(true);
+    let signedOut = false;
+    try {
+      // The user may choose to stay signed in (a recording runs).
+      signedOut = await signOut({ ask: true });
+    } finally {
+      setSigningOut(false);
+    }
+    if (!signedOut) return;
     Toasts.info("Signed out");
     void navigate("/sign-in", { replace: true });
   }
@@ -128,9 +138,9 @@ export function Sidebar() {
           </div>
         </div>
         <Slot name="SidebarFooterActions" />
-        <Button variant="ghost" size="sm" className="justify-start" onClick={() => void handleSignOut()}>
+        <Button variant="ghost" size="sm" className="justify-start" disabled={signingOut} onClick={() => void handleSignOut()}>
           <LogOut className="h-4 w-4" aria-hidden />
-          Sign out
+          {signingOut ? "Signing out…" : "Sign out"}
         </Button>
       </div>
     </aside>

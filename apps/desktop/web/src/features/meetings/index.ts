@@ -10,7 +10,7 @@ export {
   meetingPageKind,
   type TranscriptLine,
 } from "./meetingDerived";
-export { useMeetingStore, setMeetingWorkspaceSource, meetingWorkspaceConnected, type CreateMeetingOptions, type MeetingWorkspace, type MeetingWorkspaceSource, type MeetingWriteOutcome } from "./meetingStore";
+export { useMeetingStore, setMeetingWorkspaceSource, spareFromReaping, meetingWorkspaceConnected, type CreateMeetingOptions, type MeetingWorkspace, type MeetingWorkspaceSource, type MeetingWriteOutcome } from "./meetingStore";
 export { MeetingsPage, type MeetingsPageSlots } from "./MeetingsPage";
 export { MeetingPage, type MeetingPageSlots } from "./MeetingPage";
 export { MeetingProcessingPage } from "./MeetingProcessingPage";

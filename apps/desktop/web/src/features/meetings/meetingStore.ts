@@ -115,6 +115,27 @@ async function meetingBeingRecorded(): Promise<string | null> {
   }
 }
 
+/** The meetings the recording area holds now (starting, recording, pausing, ending). */
+let recordingsHeld: () => string[] = () => [];
+
+/** The recording area names the meetings it holds: the reaper never closes one of them. */
+export function spareFromReaping(held: () => string[]): void {
+  recordingsHeld = held;
+}
+
+/** Closes the user's stale recordings unless one of `spared` is among them; a failure only logs. */
+async function reapStaleRecordings(spared: string[]): Promise<void> {
+  // The procedure spares one meeting: with more held at once (an End saving while the
+  // next start runs) this load reaps nothing, and a later one does.
+  if (spared.length > 1) return;
+  try {
+    const { error } = await BackendClient.rpc("reap_stale_recordings", spared.length === 1 ? { p_exclude_meeting_id: spared[0] } : {});
+    if (error) console.warn("reap_stale_recordings failed", error.message);
+  } catch (error) {
+    console.warn("reap_stale_recordings failed", errorMessage(error));
+  }
+}
+
 /**
  * Only the newest list load counts (an unfiltered list read before the workspace was known
  * must not land over the workspace's list), and `clear` (a change of user) voids every
@@ -133,17 +154,10 @@ export const useMeetingStore = create<MeetingState>((set, get) => ({
     const current = answers.latest();
     set({ isLoading: true, lastError: null });
     // Recordings left in a recording state by a crash or a closed laptop are reaped,
-    // but never the one the native side is recording right now.
+    // but never the one the native side is recording right now, nor one whose start,
+    // pause or End is under way here.
     const recording = await meetingBeingRecorded();
-    try {
-      const { error } = await BackendClient.rpc(
-        "reap_stale_recordings",
-        recording ? { p_exclude_meeting_id: recording } : {},
-      );
-      if (error) console.warn("reap_stale_recordings failed", error.message);
-    } catch (error) {
-      console.warn("reap_stale_recordings failed", errorMessage(error));
-    }
+    await reapStaleRecordings([...new Set([...(recording ? [recording] : []), ...recordingsHeld()])]);
     let query = BackendClient.from("meetings").select("*").order("created_at", { ascending: false }).limit(MEETING_LIST_LIMIT);
     const workspace = meetingWorkspace().activeId;
     if (workspace) query = query.eq("workspace_id", workspace);

@@ -12,22 +12,36 @@ import { DRAIN_WAIT_MS, FINALIZE_LIMIT_MS } from "./liveRecording";
 import {
   capturedNotStored,
   capturedStored,
+  durationBeforeEnd,
   endUnderWay,
+  markFailedKeepingSeconds,
   NO_RECORDING_IN_PROGRESS,
+  oneEndPerMeeting,
   STOP_LIMIT_MS,
   stopKeepingSeconds,
   trackStop,
 } from "./recordingController";
-import { finalizeRecording, updateMeetingRow } from "./recordingBackend";
+import { finalizeRecording } from "./recordingBackend";
 import { endSaving, settleInserts, storedRowCount } from "./transcriptRecorder";
 
 const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
 async function durationBefore(meetingId: string): Promise<number> {
+  let stored = 0;
   try {
-    return (await useMeetingStore.getState().getMeeting(meetingId))?.duration_seconds ?? 0;
+    stored = (await useMeetingStore.getState().getMeeting(meetingId))?.duration_seconds ?? 0;
   } catch {
-    return 0;
+    // nothing stored known: the seconds of this run alone
+  }
+  return durationBeforeEnd(meetingId, stored);
+}
+
+/** Marks the meeting "failed" with every captured second; a failed write only logs. */
+async function markFailed(meetingId: string, before: number): Promise<void> {
+  try {
+    useMeetingStore.getState().upsertMeeting(await markFailedKeepingSeconds(meetingId, before));
+  } catch (markError) {
+    console.warn("marking the meeting failed did not save", errorMessage(markError));
   }
 }
 
@@ -70,14 +84,14 @@ export async function endRecordingForSignOut(meetingId: string): Promise<void> {
     await running;
     if (!(await stillRecords(meetingId))) return;
   }
+  await oneEndPerMeeting(meetingId, () => endOnce(meetingId));
+}
+
+async function endOnce(meetingId: string): Promise<void> {
   const remembered = await durationBefore(meetingId);
   const stopFailure = await stopForSignOut(meetingId);
   if (stopFailure !== null) {
-    try {
-      useMeetingStore.getState().upsertMeeting(await updateMeetingRow(meetingId, { status: "failed" }));
-    } catch (markError) {
-      console.warn("marking the meeting failed did not save", errorMessage(markError));
-    }
+    await markFailed(meetingId, remembered);
     Toasts.error("Couldn't stop recording", stopFailure);
     await endSaving(meetingId);
     return;
@@ -101,11 +115,7 @@ export async function endRecordingForSignOut(meetingId: string): Promise<void> {
     );
   } catch (error) {
     console.warn("finishing the recording at sign-out failed", errorMessage(error));
-    try {
-      await updateMeetingRow(meetingId, { status: "failed" });
-    } catch (markError) {
-      console.warn("marking the meeting failed did not save", errorMessage(markError));
-    }
+    await markFailed(meetingId, remembered);
   }
   await endSaving(meetingId);
 }

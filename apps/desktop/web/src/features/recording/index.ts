@@ -18,5 +18,11 @@ export {
 export type { LiveSegment } from "./transcriptSegments";
 export { capitalizedTerms, extractKeyTerms } from "./keyTerms";
 export { endRecordingForSignOut } from "./endForSignOut";
-export { forgetRecordings, startsSettled } from "./recordingController";
+export {
+  forgetRecordings,
+  recordingWorkSettled,
+  refuseStartWhileSigningOut,
+  stopCaptureOfUser,
+  userWorkSettled,
+} from "./recordingController";
 export { SignOutRecordingDialog } from "./SignOutRecordingDialog";

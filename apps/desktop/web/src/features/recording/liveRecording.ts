@@ -11,6 +11,7 @@ import { isDesktopShell, NativeBridge, osPlatform } from "../../native";
 import { Toasts } from "../../stores/toastStore";
 import { useMeetingStore, type Meeting } from "../meetings";
 import { extractKeyTerms } from "./keyTerms";
+import { readRetryDelay, STORED_ROWS_ATTEMPTS } from "./readRetries";
 import type { LivePhase, LivePhaseEvent } from "./livePhase";
 import {
   fetchSpeechKey,
@@ -25,8 +26,12 @@ import {
   capturedNotStored,
   capturedStored,
   claimForSignedInUser,
+  durationBeforeEnd,
+  holdWhile,
+  markFailedKeepingSeconds,
   NO_RECORDING_IN_PROGRESS,
   oneEndPerMeeting,
+  refuseStartWhileSigningOut,
   stopKeepingSeconds,
   takeNewMeeting,
   trackStart,
@@ -47,8 +52,7 @@ import {
 export const AEC_ENABLED_KEY = "velmor.aec_enabled";
 export { NO_RECORDING_IN_PROGRESS, STOP_LIMIT_MS } from "./recordingController";
 export const FINALIZE_LIMIT_MS = 30_000;
-/** Reads of the stored rows a start tries before it gives up (some 4 s in all). */
-export const STORED_ROWS_ATTEMPTS = 5;
+export { STORED_ROWS_ATTEMPTS } from "./readRetries";
 /** How long pause and end let the last results of the stopped stream arrive. */
 export const DRAIN_WAIT_MS = 1_500;
 
@@ -89,9 +93,28 @@ function durationOf(meeting: Meeting | null): number {
  * signed in it goes no further, and a capture it began meanwhile is stopped unsaved.
  */
 export function runStartSequence(context: LiveRecordingContext, meeting: Meeting): Promise<boolean> {
-  if (!isDesktopShell()) return Promise.resolve(false);
+  if (!isDesktopShell() || refuseStartWhileSigningOut()) return Promise.resolve(false);
   const claim = claimForSignedInUser();
-  return trackStart(startFor(context, meeting, claim).finally(claim.release));
+  return trackStart(meeting.id, claim.userId, startFor(context, meeting, claim).finally(claim.release));
+}
+
+/**
+ * The privacy choice a start sends: the stored one, read with the stored rows' tries.
+ * Null when it could not be read: the start is then private, never weaker than what the
+ * user may have chosen.
+ */
+async function storedPrivacyChoice(userId: string, stillWanted: () => boolean): Promise<boolean | null> {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await readPrivacyMode(userId);
+    } catch (error) {
+      if (attempt >= STORED_ROWS_ATTEMPTS || !stillWanted()) {
+        console.warn("the privacy setting could not be read", errorMessage(error));
+        return null;
+      }
+    }
+    await sleep(readRetryDelay(attempt));
+  }
 }
 
 async function startFor(context: LiveRecordingContext, meeting: Meeting, claim: StartClaim): Promise<boolean> {
@@ -138,7 +161,8 @@ async function startFor(context: LiveRecordingContext, meeting: Meeting, claim: 
   if (abandoned()) return false;
   const keywords = userId ? await extractKeyTerms(userId, meeting.id) : [];
   if (abandoned()) return false;
-  const privacyMode = userId ? await readPrivacyMode(userId) : false;
+  const storedPrivacy = userId ? await storedPrivacyChoice(userId, () => !abandoned()) : false;
+  const privacyMode = storedPrivacy ?? true;
   const aecEnabled = readStored(AEC_ENABLED_KEY) !== "false";
   if (abandoned()) return false;
 
@@ -179,6 +203,9 @@ async function startFor(context: LiveRecordingContext, meeting: Meeting, claim: 
     if (!started.system_audio) {
       Toasts.warning("System audio unavailable", "Capturing your mic only. Other participants in calls won't be transcribed.");
     }
+    if (storedPrivacy === null) {
+      Toasts.warning("Recording started private", "Your privacy setting couldn't be read, so this recording was started private.");
+    }
     return true;
   } catch (error) {
     if (!alreadySaving) void endSaving(meeting.id);
@@ -198,10 +225,15 @@ async function stopAbandonedCapture(meetingId: string): Promise<void> {
   }
 }
 
-export async function pauseRecording(context: LiveRecordingContext): Promise<void> {
+/** Pause, held by the recording controller until its row is written. */
+export function pauseRecording(context: LiveRecordingContext): Promise<void> {
+  return holdWhile(context.meetingId, pauseOnce(context));
+}
+
+async function pauseOnce(context: LiveRecordingContext): Promise<void> {
   const meeting = context.meeting();
   if (context.phase().kind !== "recording" || !meeting) return;
-  const remembered = durationOf(meeting);
+  const remembered = durationBeforeEnd(meeting.id, durationOf(meeting));
   context.dispatch({ type: "pause" });
 
   try {
@@ -236,7 +268,7 @@ export async function pauseRecording(context: LiveRecordingContext): Promise<voi
 }
 
 export async function resumeRecording(context: LiveRecordingContext): Promise<void> {
-  if (context.phase().kind !== "paused") return;
+  if (context.phase().kind !== "paused" || refuseStartWhileSigningOut()) return;
   const store = useMeetingStore.getState();
   let row: Meeting;
   try {
@@ -273,12 +305,13 @@ export async function discardRecording(context: LiveRecordingContext): Promise<v
 }
 
 /**
- * Marks the meeting "failed" in the backend; the store learns of it through the page once
- * the error banner has been seen (the dispatcher shows a failed meeting's review page).
+ * Marks the meeting "failed" in the backend with every second captured; the store learns
+ * of it through the page once the error banner has been seen (the dispatcher shows a
+ * failed meeting's review page).
  */
-async function markFailedBehindBanner(context: LiveRecordingContext): Promise<void> {
+async function markFailedBehindBanner(context: LiveRecordingContext, before: number): Promise<void> {
   try {
-    context.holdUntilDismissed(await updateMeetingRow(context.meetingId, { status: "failed" }));
+    context.holdUntilDismissed(await markFailedKeepingSeconds(context.meetingId, before));
   } catch (error) {
     console.warn("marking the meeting failed did not save", errorMessage(error));
   }
@@ -314,7 +347,7 @@ async function endOnce(context: LiveRecordingContext, startPhase: LivePhase): Pr
   const fromPaused = startPhase.kind === "paused";
   context.dispatch({ type: "end" });
   endStep(meetingId, "started", { from_paused: fromPaused });
-  const remembered = durationOf(context.meeting());
+  const remembered = durationBeforeEnd(meetingId, durationOf(context.meeting()));
   let captureRan = !fromPaused;
 
   if (!fromPaused) {
@@ -344,7 +377,7 @@ async function endOnce(context: LiveRecordingContext, startPhase: LivePhase): Pr
           return;
         }
       } else {
-        if (meeting) await markFailedBehindBanner(context);
+        if (meeting) await markFailedBehindBanner(context, remembered);
         Toasts.error("Couldn't stop recording", message);
         context.dispatch({ type: "fail", message });
         return;
@@ -401,7 +434,7 @@ async function endOnce(context: LiveRecordingContext, startPhase: LivePhase): Pr
     context.navigate(`/meeting/${meetingId}`, { replace: true });
   } catch (error) {
     const message = errorMessage(error);
-    await markFailedBehindBanner(context);
+    await markFailedBehindBanner(context, remembered);
     endStep(meetingId, "finalize_failed", { err: message.slice(0, 200), is_timeout: error instanceof TimeoutError });
     Toasts.error("Couldn't finalize meeting", message);
     context.dispatch({ type: "fail", message });

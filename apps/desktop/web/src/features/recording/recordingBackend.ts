@@ -62,14 +62,15 @@ export async function updateMeetingRow(meetingId: string, columns: Record<string
   return data as Meeting;
 }
 
-/** The user's privacy-mode choice, read afresh at every start (false when unknown). */
+/**
+ * The user's privacy-mode choice, read afresh at every start: false when the profile holds
+ * none. A read that fails throws (the caller tries again: no client retries here), so
+ * that a failure never reads as "off".
+ */
 export async function readPrivacyMode(userId: string): Promise<boolean> {
-  try {
-    const { data } = await BackendClient.from("profiles").select("privacy_mode").eq("id", userId).maybeSingle();
-    return (data as { privacy_mode?: unknown } | null)?.privacy_mode === true;
-  } catch {
-    return false;
-  }
+  const { data, error } = await BackendClient.from("profiles").select("privacy_mode").eq("id", userId).maybeSingle().retry(false);
+  if (error) throw new Error(error.message);
+  return (data as { privacy_mode?: unknown } | null)?.privacy_mode === true;
 }
 
 export async function signedInUserId(): Promise<string | null> {

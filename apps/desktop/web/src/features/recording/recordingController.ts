@@ -1,11 +1,16 @@
 // The one holder of a recording, outside any page: from the start request to the End's
 // last write a meeting's recording belongs to the user who asked for it. A start is bound
 // to the signed-in user and lost once that user is no longer the one signed in; the
-// sign-out sequence waits for starts still under way before it decides what to end.
+// controller knows every meeting it holds (starting, recording, pausing, ending), so that
+// the sign-out sequence waits for them and the stale-recordings reaper spares them.
 import { create } from "zustand";
+import { errorMessage } from "../../backend/errors";
 import { withTimeout } from "../../lib/withTimeout";
 import { ControlServerClient, NativeBridge, type StopRecordingResult } from "../../native";
-import { useAuthStore } from "../../stores/authStore";
+import { useAuthStore, userSigningOut } from "../../stores/authStore";
+import { Toasts } from "../../stores/toastStore";
+import { spareFromReaping, type Meeting } from "../meetings";
+import { updateMeetingRow } from "./recordingBackend";
 import { INITIAL_PHASE, isBusy, livePhaseReducer, type LivePhase, type LivePhaseEvent } from "./livePhase";
 
 /** A start's hold on the user who asked for it. */
@@ -32,21 +37,85 @@ export function claimForSignedInUser(): StartClaim {
   };
 }
 
-const startsUnderWay = new Set<Promise<unknown>>();
+// ---- Work under way: a start, a pause or an End, each for the user it runs for -------------
 
-/** Keeps `start` among the starts under way until it settles; answers it. */
-export function trackStart<T>(start: Promise<T>): Promise<T> {
-  startsUnderWay.add(start);
-  void start.then(
-    () => startsUnderWay.delete(start),
-    () => startsUnderWay.delete(start),
-  );
-  return start;
+interface HeldWork {
+  meetingId: string;
+  userId: string | null;
+  settled: Promise<unknown>;
 }
 
-/** Waits until no start is under way (one begun meanwhile included). */
-export async function startsSettled(): Promise<void> {
-  while (startsUnderWay.size > 0) await Promise.allSettled([...startsUnderWay]);
+const workUnderWay = new Set<HeldWork>();
+
+function signedInUser(): string | null {
+  return useAuthStore.getState().user?.id ?? null;
+}
+
+/** Holds the meeting for `userId` (the signed-in user by default) until `work` settles; answers it. */
+export function holdWhile<T>(meetingId: string, work: Promise<T>, userId: string | null = signedInUser()): Promise<T> {
+  const held: HeldWork = { meetingId, userId, settled: work };
+  workUnderWay.add(held);
+  const release = () => void workUnderWay.delete(held);
+  void work.then(release, release);
+  return work;
+}
+
+/** Keeps a start among the work under way until it settles; answers it. */
+export function trackStart<T>(meetingId: string, userId: string | null, start: Promise<T>): Promise<T> {
+  return holdWhile(meetingId, start, userId);
+}
+
+/** Waits until no work is under way (work begun meanwhile included). */
+export async function recordingWorkSettled(): Promise<void> {
+  while (workUnderWay.size > 0) await Promise.allSettled([...workUnderWay].map((work) => work.settled));
+}
+
+/**
+ * Waits until no start, pause or End of the user's is under way (one begun meanwhile
+ * included), or until `limit` settles; answers whether everything settled in time.
+ */
+export async function userWorkSettled(userId: string, limit: Promise<void>): Promise<boolean> {
+  let limitReached = false;
+  void limit.then(() => (limitReached = true));
+  const usersWork = () => [...workUnderWay].filter((work) => work.userId === userId).map((work) => work.settled);
+  for (let work = usersWork(); work.length > 0; work = usersWork()) {
+    await Promise.race([Promise.allSettled(work), limit]);
+    if (limitReached) return false;
+  }
+  return true;
+}
+
+/** Meetings the controller holds now: work under way for them, or a capture it runs. */
+export function heldMeetings(): string[] {
+  const held = new Set([...workUnderWay].map((work) => work.meetingId));
+  for (const [meetingId, phase] of Object.entries(useRecordings.getState().phases)) {
+    if (phase.kind === "starting" || phase.kind === "recording" || isBusy(phase)) held.add(meetingId);
+  }
+  return [...held];
+}
+
+/**
+ * From the moment the signed-in user's sign-out begins until the session is gone, no new
+ * recording starts for them: it would capture for nobody. Answers whether the start is
+ * refused, and tells the user so.
+ */
+export function refuseStartWhileSigningOut(): boolean {
+  const userId = signedInUser();
+  if (userId === null || userSigningOut() !== userId) return false;
+  Toasts.warning("Recording not started", "You're being signed out. Sign in again to record.");
+  return true;
+}
+
+/**
+ * Stops, unsaved, a capture the native side runs for `userId`: past the sign-out's time
+ * limit the session ends all the same, and nothing records on for a user who left.
+ */
+export async function stopCaptureOfUser(userId: string): Promise<void> {
+  try {
+    if ((await NativeBridge.currentSessionOwner())?.userId === userId) await NativeBridge.stopRecording();
+  } catch (error) {
+    console.warn("stopping the capture of a user who signed out failed", errorMessage(error));
+  }
 }
 
 // ---- The recording's state, held here for as long as it runs -------------------------
@@ -97,9 +166,12 @@ const endsUnderWay = new Map<string, Promise<void>>();
 export function oneEndPerMeeting(meetingId: string, end: () => Promise<void>): Promise<void> {
   const running = endsUnderWay.get(meetingId);
   if (running) return running;
-  const job = end().finally(() => {
-    if (endsUnderWay.get(meetingId) === job) endsUnderWay.delete(meetingId);
-  });
+  const job = holdWhile(
+    meetingId,
+    end().finally(() => {
+      if (endsUnderWay.get(meetingId) === job) endsUnderWay.delete(meetingId);
+    }),
+  );
   endsUnderWay.set(meetingId, job);
   return job;
 }
@@ -122,9 +194,35 @@ export function capturedNotStored(meetingId: string): number {
   return secondsNotStored.get(meetingId) ?? 0;
 }
 
+/** Durations written with a "failed" mark, by meeting: the store may not show that row yet. */
+const durationsMarkedFailed = new Map<string, number>();
+
 /** The meeting's duration was written with what was captured: nothing is owed any more. */
 export function capturedStored(meetingId: string): void {
   secondsNotStored.delete(meetingId);
+  durationsMarkedFailed.delete(meetingId);
+}
+
+/**
+ * The duration a new End or pause counts on: the one written with a "failed" mark when
+ * there is one (its row is held back from the store until the error was seen), else the
+ * stored one.
+ */
+export function durationBeforeEnd(meetingId: string, stored: number): number {
+  return durationsMarkedFailed.get(meetingId) ?? stored;
+}
+
+/**
+ * Marks the meeting "failed" with its whole duration: `before` (from `durationBeforeEnd`)
+ * plus the seconds kept from stops, so that none is lost once the error is dismissed.
+ * Answers the row; throws when the write fails (the seconds stay kept then).
+ */
+export async function markFailedKeepingSeconds(meetingId: string, before: number): Promise<Meeting> {
+  const duration = Math.round(before + capturedNotStored(meetingId));
+  const row = await updateMeetingRow(meetingId, { status: "failed", duration_seconds: duration });
+  capturedStored(meetingId);
+  durationsMarkedFailed.set(meetingId, duration);
+  return row;
 }
 
 function keepSeconds(meetingId: string, seconds: number): void {
@@ -180,6 +278,10 @@ export function forgetRecordings(): void {
   useRecordings.setState({ phases: {} });
   createdHere.clear();
   endsUnderWay.clear();
+  durationsMarkedFailed.clear();
   secondsNotStored.clear();
   stopsUnderWay.clear();
 }
+
+// The list load's reaper of stale recordings leaves every meeting held here alone.
+spareFromReaping(heldMeetings);

@@ -7,6 +7,7 @@ import { useEffect } from "react";
 import { MemoryRouter, Route, Routes, useNavigate, type NavigateFunction } from "react-router";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { BackendStandIn } from "../../../../../local-backend/src";
+import { answerProcedure } from "../../../../../local-backend/src/local/procedures";
 import { holdAnswers, type HeldAnswers } from "../../../tests/unit/heldAnswers";
 import { useStandIn } from "../../../tests/unit/standin";
 import type { Meeting } from "../meetings";
@@ -99,6 +100,8 @@ beforeEach(async () => {
     functions: { "deepgram-token": { json: { key: "dg-key" } }, "meeting-finalize": { json: {} } },
     rpc: { log_audit: { json: null } },
   });
+  // The stale-recordings reaper as the backend runs it.
+  standIn.procedures.fallback = (call) => answerProcedure(standIn.db, call);
   held.hold(null);
   held.release();
   recorder.resetTranscriptRecorder();
@@ -196,7 +199,7 @@ describe("a start belongs to the user who asked for it", () => {
     await starting;
     await changing;
     await until(() => auth.useAuthStore.getState().user?.id !== ADA.id);
-    await (await import(".")).startsSettled();
+    await (await import(".")).recordingWorkSettled();
 
     // Nothing of Ada's records while she is not signed in, and nothing was started for her
     // once she had left.
@@ -422,5 +425,128 @@ describe("the stored rows a start reads", () => {
     } finally {
       globalThis.fetch = realFetch;
     }
+  });
+});
+
+/** Waits for `promise` as long as a test may, or answers "still waiting". */
+function settledOrStillWaiting<T>(promise: Promise<T>, ms = 5_000): Promise<T | "still waiting"> {
+  return Promise.race([promise, new Promise<"still waiting">((resolve) => setTimeout(() => resolve("still waiting"), ms))]);
+}
+
+describe("a sign-out waits for every meeting the controller holds", () => {
+  it.each([
+    ["an End whose stop returned, during its drain", "completed"],
+    ["a Pause whose stop returned, before its row is written", "paused"],
+  ] as const)("during %s: the meeting is stored %s with every second, under the owner's session", async (_, status) => {
+    const { context } = page();
+    expect(await live.runStartSequence(context, await loadMeeting())).toBe(true);
+    control.answer = { status: 200, body: { duration_seconds: 65, channels: 1 } };
+    const operation = status === "completed" ? live.endRecording(context) : live.pauseRecording(context);
+    await until(() => control.stops === 1);
+    expect(await auth.useAuthStore.getState().signOut({ ask: true })).toBe(true);
+    await operation;
+    expect(storedMeeting()).toMatchObject({ status, duration_seconds: 77 });
+    expect(toasts.useToastStore.getState().toasts.filter((toast) => toast.variant === "error")).toEqual([]);
+  });
+
+  it("a start whose speech-key request never answers holds the sign-out only up to its limit; no capture follows", async () => {
+    const { SIGN_OUT_WAIT_LIMIT_MS } = await import("../../app/signOutSequence");
+    const { context } = page();
+    held.hold(STEPS["the speech key"]);
+    const starting = live.runStartSequence(context, await loadMeeting());
+    await until(() => held.count() > 0);
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"], shouldAdvanceTime: true });
+    const signedOut = auth.useAuthStore.getState().signOut({ ask: true });
+    await vi.advanceTimersByTimeAsync(SIGN_OUT_WAIT_LIMIT_MS);
+    vi.useRealTimers();
+    expect(await settledOrStillWaiting(signedOut)).toBe(true);
+    expect(auth.useAuthStore.getState().user).toBeNull();
+    held.hold(null);
+    held.release();
+    expect(await starting).toBe(false);
+    expect(native).toBeNull();
+    expect(startsSent).toEqual([]);
+  });
+});
+
+describe("the stale-recordings reaper of a list load", () => {
+  it.each([["its start waits on the speech key"], ["its End saves"]])(
+    "spares a meeting while %s: it stays recording until its own End",
+    async (moment) => {
+      const { context } = page();
+      let starting: Promise<boolean> | null = null;
+      let ending: Promise<void> | null = null;
+      if (moment === "its start waits on the speech key") {
+        held.hold(STEPS["the speech key"]);
+        starting = live.runStartSequence(context, await loadMeeting());
+        await until(() => held.count() > 0);
+      } else {
+        expect(await live.runStartSequence(context, await loadMeeting())).toBe(true);
+        control.answer = { status: 200, body: { duration_seconds: 30, channels: 1 } };
+        ending = live.endRecording(context);
+        await until(() => control.stops === 1);
+      }
+      await meetings.useMeetingStore.getState().loadMeetings();
+      expect(standIn.procedures.calls.map((call) => call.name)).toContain("reap_stale_recordings");
+      expect(storedMeeting()).toMatchObject({ status: "recording" });
+      held.hold(null);
+      held.release();
+      if (starting) {
+        expect(await starting).toBe(true);
+        control.answer = { status: 200, body: { duration_seconds: 30, channels: 1 } };
+        ending = live.endRecording(context);
+      }
+      await ending;
+      expect(storedMeeting()).toMatchObject({ status: "completed", duration_seconds: 42 });
+    },
+  );
+});
+
+describe("the privacy choice when its read fails", () => {
+  it.each([
+    ["on", true],
+    ["off", false],
+  ])("with privacy %s stored, the capture starts private and the user is told once", async (_, stored) => {
+    standIn.db.update("profiles", { kind: "service" } as never, (row) => row.id === ADA.id, { privacy_mode: stored });
+    // The read of the privacy choice fails (the service is restarting); every other read answers.
+    const realFetch = globalThis.fetch;
+    let privacyReads = 0;
+    globalThis.fetch = (input: RequestInfo | URL, init?: RequestInit) => {
+      const url = typeof input === "string" ? input : input instanceof URL ? input.href : input.url;
+      if (!url.includes("/rest/v1/profiles") || !url.includes("privacy_mode")) return realFetch(input, init);
+      privacyReads += 1;
+      const body = JSON.stringify({ code: "PGRST000", message: "the database is restarting", details: null, hint: null });
+      return Promise.resolve(new Response(body, { status: 503, headers: { "content-type": "application/json" } }));
+    };
+    let sentPrivacy: unknown = "not sent";
+    const start = shell.answers.start_recording!;
+    shell.answers.start_recording = (args) => {
+      sentPrivacy = args?.privacyMode;
+      return start(args);
+    };
+    try {
+      const { context } = page();
+      expect(await live.runStartSequence(context, await loadMeeting())).toBe(true);
+    } finally {
+      shell.answers.start_recording = start;
+      globalThis.fetch = realFetch;
+    }
+    expect(sentPrivacy).toBe(true);
+    expect(privacyReads).toBe(live.STORED_ROWS_ATTEMPTS);
+    const told = toasts.useToastStore.getState().toasts.filter((toast) => toast.title === "Recording started private");
+    expect(told.map((toast) => toast.description)).toEqual(["Your privacy setting couldn't be read, so this recording was started private."]);
+  });
+});
+
+describe("a failed finalize", () => {
+  it("stores the captured seconds with the failed mark, so that none is lost once the error is dismissed", async () => {
+    const { context } = page();
+    expect(await live.runStartSequence(context, await loadMeeting())).toBe(true);
+    control.answer = { status: 200, body: { duration_seconds: 65, channels: 1 } };
+    failNextMeetingUpdate();
+    await live.endRecording(context);
+    expect(toastOf("Couldn't finalize meeting")).toBeTruthy();
+    context.dispatch({ type: "dismiss" });
+    expect(storedMeeting()).toMatchObject({ status: "failed", duration_seconds: 77 });
   });
 });

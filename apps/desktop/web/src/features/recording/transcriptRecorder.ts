@@ -19,6 +19,7 @@ import {
   type ChunkedSegment,
   type LiveSegment,
 } from "./transcriptSegments";
+import { readRetryDelay } from "./readRetries";
 
 export type StreamStatus = "connecting" | "connected" | "streaming" | "error";
 
@@ -168,10 +169,6 @@ export function handOverDone(meetingId: string): void {
   if (saver) saver.storedChunkOf = null;
 }
 
-/** Waits between reads of the stored rows: short at first, then every 5 s. */
-const READ_RETRY_MS = [250, 500, 1_000, 2_000, 4_000];
-const READ_RETRY_LAST_MS = 5_000;
-
 export interface StoredRowsRead {
   /** How many reads to try; until one succeeds when absent. */
   attempts?: number;
@@ -186,7 +183,7 @@ async function readStoredRows(meetingId: string, plan: StoredRowsRead, startedIn
       if (plan.attempts !== undefined && attempt >= plan.attempts) throw error;
       console.warn("transcript hydration failed", errorMessage(error));
     }
-    await new Promise((resolve) => setTimeout(resolve, READ_RETRY_MS[attempt - 1] ?? READ_RETRY_LAST_MS));
+    await new Promise((resolve) => setTimeout(resolve, readRetryDelay(attempt)));
     if (startedIn !== generation) throw new Error("transcript saving was reset");
   }
 }

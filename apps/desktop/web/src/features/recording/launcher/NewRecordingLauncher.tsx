@@ -7,6 +7,7 @@ import { currentPageVisit } from "../../../lib/pageVisits";
 import { Toasts } from "../../../stores/toastStore";
 import { Button, Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from "../../../ui";
 import { tellQuickStartNotTaken, useNewRecordingHost, useNewRecordingStore } from "../newRecordingStore";
+import { refuseStartWhileSigningOut } from "../recordingController";
 import { AttachDocumentsDialog } from "./AttachDocumentsDialog";
 import { conflictWith, createRecording, recordingMeetingId, stopConflictingRecording, type Conflict } from "./launcherActions";
 import { claimQuickStart, type PickList } from "./launcherRules";
@@ -22,6 +23,7 @@ export function NewRecordingLauncher() {
   const go = (path: string) => void navigate(path);
 
   async function create(title: string | null, picks: PickList) {
+    if (refuseStartWhileSigningOut()) return;
     setCreating(true);
     try {
       await createRecording(title, picks, (path) => {
@@ -35,6 +37,12 @@ export function NewRecordingLauncher() {
 
   async function confirm(picks: PickList) {
     const title = useNewRecordingStore.getState().defaultTitle;
+    // Asked (a banner's Record, the palette) while the user is being signed out: no new
+    // meeting, no capture for a user who is leaving.
+    if (refuseStartWhileSigningOut()) {
+      close();
+      return;
+    }
     const active = await recordingMeetingId();
     if (!active) {
       await create(title, picks);

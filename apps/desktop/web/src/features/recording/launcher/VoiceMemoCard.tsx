@@ -5,7 +5,7 @@ import { errorMessage } from "../../../backend/errors";
 import { Toasts } from "../../../stores/toastStore";
 import { Button, Card } from "../../../ui";
 import { useMeetingStore } from "../../meetings";
-import { meetingCreatedHere } from "../recordingController";
+import { meetingCreatedHere, refuseStartWhileSigningOut } from "../recordingController";
 
 /** The dashboard's one-click solo recording. */
 export function VoiceMemoCard() {
@@ -14,7 +14,7 @@ export function VoiceMemoCard() {
   const [busy, setBusy] = useState(false);
 
   async function start() {
-    if (running.current) return;
+    if (running.current || refuseStartWhileSigningOut()) return;
     running.current = true;
     setBusy(true);
     try {

@@ -8,7 +8,16 @@ import { Toasts } from "../../../stores/toastStore";
 import { useMeetingStore } from "../../meetings";
 import { STOP_LIMIT_MS } from "../liveRecording";
 import { finalizeRecording } from "../recordingBackend";
-import { meetingCreatedHere } from "../recordingController";
+import {
+  capturedNotStored,
+  capturedStored,
+  durationBeforeEnd,
+  endUnderWay,
+  markFailedKeepingSeconds,
+  meetingCreatedHere,
+  oneEndPerMeeting,
+  trackStop,
+} from "../recordingController";
 import { endSavingAfterDrain, isSaving, settleInserts, storedRowCount } from "../transcriptRecorder";
 import { conflictTitle, type PickList } from "./launcherRules";
 
@@ -68,18 +77,44 @@ export async function conflictWith(activeId: string, picks: PickList): Promise<C
 
 /**
  * Stops the running recording (within the same 8 s as the live page's stop) and completes
- * its meeting with its whole duration: what earlier runs stored plus this one.
+ * its meeting with its whole duration: what earlier runs stored plus this one. It is the
+ * meeting's one End: an End already under way is joined (and only a capture it left
+ * running is stopped here), and the stop's seconds are kept until a write stores them.
+ * A stop that fails throws; a finalize that fails marks the meeting "failed" with its
+ * seconds and says so, and the new recording may start (the capture is free).
  */
 export async function stopConflictingRecording(conflict: Conflict): Promise<void> {
+  const meetingId = conflict.activeId;
+  const running = endUnderWay(meetingId);
+  if (running) {
+    await running;
+    if ((await recordingMeetingId()) !== meetingId) return;
+  }
+  await oneEndPerMeeting(meetingId, () => stopAndComplete(meetingId));
+}
+
+async function stopAndComplete(meetingId: string): Promise<void> {
   const store = useMeetingStore.getState();
-  const before = (await store.getMeeting(conflict.activeId))?.duration_seconds ?? 0;
-  const stopped = await withTimeout(NativeBridge.stopRecording(), STOP_LIMIT_MS, "stopRecording");
-  if (isSaving(conflict.activeId)) await settleInserts(conflict.activeId);
-  const result = await finalizeRecording({
-    meetingId: conflict.activeId,
-    liveChunksInserted: storedRowCount(conflict.activeId),
-    durationSeconds: before + stopped.duration_seconds,
-  });
-  endSavingAfterDrain(conflict.activeId);
-  store.upsertMeeting(result.meeting);
+  const before = durationBeforeEnd(meetingId, (await store.getMeeting(meetingId))?.duration_seconds ?? 0);
+  await withTimeout(trackStop(meetingId, NativeBridge.stopRecording()), STOP_LIMIT_MS, "stopRecording");
+  try {
+    if (isSaving(meetingId)) await settleInserts(meetingId);
+    const result = await finalizeRecording({
+      meetingId,
+      liveChunksInserted: storedRowCount(meetingId),
+      durationSeconds: before + capturedNotStored(meetingId),
+    });
+    capturedStored(meetingId);
+    store.upsertMeeting(result.meeting);
+  } catch (error) {
+    const message = errorMessage(error);
+    try {
+      store.upsertMeeting(await markFailedKeepingSeconds(meetingId, before));
+    } catch (markError) {
+      console.warn("marking the meeting failed did not save", errorMessage(markError));
+    }
+    Toasts.error("Couldn't finalize meeting", message);
+  } finally {
+    endSavingAfterDrain(meetingId);
+  }
 }
