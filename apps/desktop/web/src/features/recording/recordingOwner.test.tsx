@@ -353,8 +353,11 @@ describe("a change of session without a sign-out", () => {
   });
 });
 
-/** Renders the live page at /meeting/{id}, with a dashboard at "/"; answers the router's navigate. */
-function renderLivePage(): { go: () => NavigateFunction } {
+/**
+ * Renders the live page at /meeting/{id}, with a dashboard at "/" (and, given, what every
+ * page has beside it); answers the router's navigate.
+ */
+function renderLivePage(beside: React.ReactNode = null): { go: () => NavigateFunction } {
   let navigate: NavigateFunction | null = null;
   function Navigator() {
     const go = useNavigate();
@@ -369,6 +372,7 @@ function renderLivePage(): { go: () => NavigateFunction } {
         <Route path="/" element={<p>Dashboard page</p>} />
         <Route path="meeting/:id" element={<recording.LiveMeetingPage slots={slots} />} />
       </Routes>
+      {beside}
     </MemoryRouter>,
   );
   return { go: () => navigate! };
@@ -548,5 +552,46 @@ describe("a failed finalize", () => {
     expect(toastOf("Couldn't finalize meeting")).toBeTruthy();
     context.dispatch({ type: "dismiss" });
     expect(storedMeeting()).toMatchObject({ status: "failed", duration_seconds: 77 });
+  });
+});
+
+describe("a new recording asked for while a sign-out ends the recording", () => {
+  it.each([
+    ["the meeting banner's Record (a quick start)", () => recording.useNewRecordingStore.getState().quickStart("Next call")],
+    ["the launcher's dialog", () => recording.useNewRecordingStore.getState().open("Next call")],
+  ])("from %s is refused: no meeting is created and nothing records for the signed-out user", async (_, ask) => {
+    const { SignOutQuestion } = await import("../../app/startup/SignOutQuestion");
+    const { go } = renderLivePage(
+      <>
+        <recording.NewRecordingLauncher />
+        <SignOutQuestion />
+      </>,
+    );
+    await waitFor(() => expect(screen.getByTestId("live-meeting").dataset.phase).toBe("recording"), { timeout: 10_000 });
+    await act(async () => void go()("/"));
+    await screen.findByText("Dashboard page");
+    control.answer = { status: 200, body: { duration_seconds: 30, channels: 1 } };
+    // The End's write of the meeting waits: the question shows "Saving the recording…".
+    held.hold((url) => url.includes("/rest/v1/meetings"));
+    const signedOut = auth.useAuthStore.getState().signOut({ ask: true });
+    fireEvent.click(await screen.findByRole("button", { name: "End recording and sign out" }, { timeout: 15_000 }));
+    await until(() => held.count() > 0);
+    expect(screen.getByText("Saving the recording…")).toBeTruthy();
+
+    act(() => ask());
+    const startButton = screen.queryByRole("button", { name: "Start recording" });
+    if (startButton) fireEvent.click(startButton);
+    await act(async () => await new Promise((resolve) => setTimeout(resolve, 300)));
+    held.hold(null);
+    held.release();
+    expect(await signedOut).toBe(true);
+    await act(async () => await new Promise((resolve) => setTimeout(resolve, 300)));
+    await recording.recordingWorkSettled();
+
+    expect(toastOf("Recording not started")?.description).toBe("You're being signed out. Sign in again to record.");
+    expect((standIn.db.rows("meetings") as unknown as Meeting[]).map((row) => row.title)).toEqual(["Ada's call"]);
+    expect(storedMeeting()).toMatchObject({ status: "completed", duration_seconds: 42 });
+    expect(startsSent).toHaveLength(1);
+    expect(native).toBeNull();
   });
 });

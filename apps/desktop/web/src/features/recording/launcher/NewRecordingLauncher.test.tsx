@@ -152,6 +152,34 @@ describe("new-recording launcher", () => {
     expect(toastTitles()).toEqual([]);
   });
 
+  it("a conflict stop whose finalize fails marks the meeting failed with every second, says so, and starts the new one", async () => {
+    // The backend refuses the meeting's completion once; its "failed" mark goes through.
+    const realFetch = globalThis.fetch;
+    let refused = false;
+    globalThis.fetch = (input: RequestInfo | URL, init?: RequestInit) => {
+      const url = typeof input === "string" ? input : input instanceof URL ? input.href : input.url;
+      if (refused || !url.includes("/rest/v1/meetings") || init?.method !== "PATCH" || !String(init.body).includes('"completed"')) {
+        return realFetch(input, init);
+      }
+      refused = true;
+      const body = JSON.stringify({ code: "55P03", message: "row locked", details: null, hint: null });
+      return Promise.resolve(new Response(body, { status: 409, headers: { "content-type": "application/json" } }));
+    };
+    try {
+      mountLauncher();
+      act(() => recording.useNewRecordingStore.getState().quickStart("Customer call"));
+      await screen.findByText("You're already recording", undefined, { timeout: 5_000 });
+      fireEvent.click(screen.getByText("Stop it and start a new recording"));
+      await until(() => rows().length === 2);
+    } finally {
+      globalThis.fetch = realFetch;
+    }
+    expect(refused).toBe(true);
+    expect(rows().find((row) => row.id === "running")).toMatchObject({ status: "failed", duration_seconds: 620 });
+    expect(toasts.useToastStore.getState().toasts.find((toast) => toast.title === "Couldn't finalize meeting")?.description).toContain("row locked");
+    expect(rows().find((row) => row.id !== "running")).toMatchObject({ title: "Customer call", status: "recording" });
+  });
+
   it("gives the conflict's native stop 8 s, then leaves the dialog open with the error", async () => {
     shell.answers.stop_recording = () => new Promise(() => {});
     await meetings.useMeetingStore.getState().getMeeting("running");
