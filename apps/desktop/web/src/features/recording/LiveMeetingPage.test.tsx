@@ -2,7 +2,7 @@
 // captures; a page that comes back to a recording shows what was saved while it was away.
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { MemoryRouter, Route, Routes } from "react-router";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, onTestFinished, vi } from "vitest";
 import type { BackendStandIn } from "../../../../../local-backend/src";
 import { useStandIn } from "../../../tests/unit/standin";
 import { installFakeShell, startFakeControlEndpoint, type FakeControlEndpoint } from "./testing/fakeShell";
@@ -169,13 +169,19 @@ describe("LiveMeetingPage", () => {
       start_recording: () => ({ sample_rate: 48000, channels: 1, started_at_unix_ms: Date.now(), system_audio: true }),
     });
     control.answer = first.stop === 200 ? { status: 200, body: { duration_seconds: 5, channels: 1 } } : { status: 500, body: "capture stuck" };
-    if (first.updateFails) {
-      standIn.reset({
-        ...seed(),
-        tableFailures: { meetings: { status: 503, code: "PGRST000", message: "the database is restarting", methods: ["PATCH"], times: 1 } },
-      });
-      await auth.useAuthStore.getState().signIn({ email: USER.email, password: USER.password });
-    }
+    // The meeting's completion fails once (the service is restarting); its other writes go through.
+    const realFetch = globalThis.fetch;
+    let completionRefused = !first.updateFails;
+    globalThis.fetch = (input: RequestInfo | URL, init?: RequestInit) => {
+      const url = typeof input === "string" ? input : input instanceof URL ? input.href : input.url;
+      if (completionRefused || !url.includes("/rest/v1/meetings") || init?.method !== "PATCH" || !String(init.body).includes('"completed"')) {
+        return realFetch(input, init);
+      }
+      completionRefused = true;
+      const body = JSON.stringify({ code: "PGRST000", message: "the database is restarting", details: null, hint: null });
+      return Promise.resolve(new Response(body, { status: 503, headers: { "content-type": "application/json" } }));
+    };
+    onTestFinished(() => void (globalThis.fetch = realFetch));
     render(
       <MemoryRouter initialEntries={["/meeting/m1"]}>
         <Routes>

@@ -331,10 +331,20 @@ describe("live recording", () => {
     else {
       control.answer = { status: 200, body: { duration_seconds: 1, channels: 1 } };
       const from = BackendClient.from.bind(BackendClient);
-      vi.spyOn(BackendClient, "from").mockImplementation(((table: string) =>
-        table === "meetings" && phase().kind === "finalizing" && held.length === 0 && !finalizeFailed++
-          ? { update: () => ({ eq: () => ({ select: () => ({ maybeSingle: async () => ({ data: null, error: { message: "row locked" } }) }) }) }) }
-          : from(table)) as typeof BackendClient.from);
+      // The meeting's completion fails once; its other writes go through.
+      vi.spyOn(BackendClient, "from").mockImplementation(((table: string) => {
+        const real = from(table);
+        if (table !== "meetings" || phase().kind !== "finalizing" || held.length > 0) return real;
+        return new Proxy(real, {
+          get: (target, name) =>
+            name === "update"
+              ? (columns: Record<string, unknown>) =>
+                  columns.status === "completed" && !finalizeFailed++
+                    ? { eq: () => ({ select: () => ({ maybeSingle: async () => ({ data: null, error: { message: "row locked" } }) }) }) }
+                    : target.update(columns)
+              : Reflect.get(target, name),
+        });
+      }) as typeof BackendClient.from);
     }
     let finalizeFailed = 0;
     await live.endRecording(context);

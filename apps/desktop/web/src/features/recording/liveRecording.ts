@@ -11,6 +11,7 @@ import { isDesktopShell, NativeBridge, osPlatform } from "../../native";
 import { Toasts } from "../../stores/toastStore";
 import { useMeetingStore, type Meeting } from "../meetings";
 import { extractKeyTerms } from "./keyTerms";
+import { stampMeetingMetadata, withRecordingSession } from "./metadataStamps";
 import { readRetryDelay, STORED_ROWS_ATTEMPTS } from "./readRetries";
 import type { LivePhase, LivePhaseEvent } from "./livePhase";
 import {
@@ -44,6 +45,7 @@ import {
   endSavingAfterDrain,
   handOverDone,
   isSaving,
+  nextChunkIndex,
   recordedTranscript,
   settleInserts,
   storedRowCount,
@@ -184,6 +186,8 @@ async function startFor(context: LiveRecordingContext, meeting: Meeting, claim: 
     if (!alreadySaving) void endSaving(meeting.id);
     return false;
   }
+  // The new native session's finals take the chunks from here on.
+  const firstChunk = nextChunkIndex(meeting.id);
   try {
     const started = await NativeBridge.startRecording(meeting.id, key, keywords, privacyMode, aecEnabled, userId).finally(() =>
       handOverDone(meeting.id),
@@ -192,6 +196,15 @@ async function startFor(context: LiveRecordingContext, meeting: Meeting, claim: 
       await stopAbandonedCapture(meeting.id);
       if (!alreadySaving) void endSaving(meeting.id);
       return false;
+    }
+    // The transcript view places this session's times (from 0 again) after the earlier ones'.
+    // A recording's first session (no chunk, no time before it) needs no record.
+    if (firstChunk !== null && (firstChunk > 0 || baselineMs > 0)) {
+      void stampMeetingMetadata(
+        meeting.id,
+        (metadata) => withRecordingSession(metadata, { first_chunk_index: firstChunk, offset_ms: baselineMs }),
+        "recording session stamp failed",
+      );
     }
     context.dispatch({
       type: "started",

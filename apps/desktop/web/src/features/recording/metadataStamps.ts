@@ -38,6 +38,25 @@ export function withDeepgramSegment(metadata: Metadata, event: Omit<TranscriptMe
   };
 }
 
+/**
+ * One native session of a recording (each start or Resume begins one, whose times count
+ * from 0 again): its first transcript chunk and where it begins in the recording as a whole.
+ */
+export interface RecordingSession {
+  first_chunk_index: number;
+  offset_ms: number;
+}
+
+/** `metadata` with the session added (once per first chunk), in chunk order. */
+export function withRecordingSession(metadata: Metadata, session: RecordingSession): Metadata {
+  const sessions = Array.isArray(metadata.recording_sessions) ? (metadata.recording_sessions as RecordingSession[]) : [];
+  const others = sessions.filter((entry) => entry?.first_chunk_index !== session.first_chunk_index);
+  return {
+    ...metadata,
+    recording_sessions: [...others, session].sort((a, b) => a.first_chunk_index - b.first_chunk_index),
+  };
+}
+
 export function withSystemAudioSilent(metadata: Metadata): Metadata {
   return { ...metadata, system_audio_silent: true };
 }

@@ -595,3 +595,25 @@ describe("a new recording asked for while a sign-out ends the recording", () => 
     expect(native).toBeNull();
   });
 });
+
+describe("the sessions of a recording", () => {
+  it("a start and a Resume each record where their session begins: its first chunk and the duration before it", async () => {
+    const { context } = page();
+    controller.meetingCreatedHere(MEETING_ID);
+    expect(await live.runStartSequence(context, await loadMeeting())).toBe(true);
+    speak("before the pause", 1_000);
+    speak("still before", 3_000);
+    await until(() => storedTexts().length === 2);
+    control.answer = { status: 200, body: { duration_seconds: 5, channels: 1 } };
+    await live.pauseRecording(context);
+    await live.resumeRecording(context);
+    expect(context.phase().kind).toBe("recording");
+    await until(() => ((storedMeeting().metadata as Record<string, unknown[]>).recording_sessions ?? []).length === 2);
+    expect(storedMeeting().metadata).toMatchObject({
+      recording_sessions: [
+        { first_chunk_index: 0, offset_ms: 12_000 },
+        { first_chunk_index: 2, offset_ms: 17_000 },
+      ],
+    });
+  });
+});

@@ -293,6 +293,11 @@ export function mergeSavedRows(meetingId: string, rows: readonly TranscriptRow[]
   });
 }
 
+/** The chunk index the meeting's next final takes (null while nothing saves for it). */
+export function nextChunkIndex(meetingId: string): number | null {
+  return savers.get(meetingId)?.nextChunk ?? null;
+}
+
 /** The number of the meeting's final segments known to be stored as rows. */
 export function storedRowCount(meetingId: string): number {
   return recordedTranscript(meetingId).storedChunks.length;

@@ -11,13 +11,14 @@ import { Toasts } from "../../stores/toastStore";
 import { Avatar, Button, ReadFailure, Spinner } from "../../ui";
 import { toTranscriptLine, useMeetingStore } from "../meetings";
 import { BackButton, SearchField } from "./PageBits";
-import { acrossSessions, copyAllText, markMatches, mergeLines, searchLines, speakerInitials, transcriptLength, type Line, type TranscriptChunk } from "./transcript";
+import { acrossSessions, copyAllText, recordedSessions, markMatches, mergeLines, searchLines, speakerInitials, transcriptLength, type Line, type TranscriptChunk } from "./transcript";
 
 interface MeetingHead {
   title: string | null;
   status: string;
   starts_at?: string | null;
   recording_started_at?: string | null;
+  metadata?: Record<string, unknown> | null;
 }
 
 type Loaded =
@@ -86,7 +87,7 @@ export function TranscriptPage({ askAbout }: TranscriptPageProps) {
         if (!live) return;
         setState(
           meeting
-            ? { kind: "ready", meeting, lines: acrossSessions(read.chunks).map((c) => toTranscriptLine(c, firstName)), chunksError: read.error }
+            ? { kind: "ready", meeting, lines: acrossSessions(read.chunks, recordedSessions(meeting.metadata)).map((c) => toTranscriptLine(c, firstName)), chunksError: read.error }
             : { kind: "missing" },
         );
       },

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { checkAddress, emailInitials, groupByAge, inboxCounts, scopeLabel, shareAgeGroup, shareToasts, unviewedCount, type MeetingShare } from "./shareText";
-import { acrossSessions, copyAllText, markMatches, mergeLines, searchLines, transcriptLength, type Line } from "./transcript";
+import { acrossSessions, copyAllText, recordedSessions, markMatches, mergeLines, searchLines, transcriptLength, type Line } from "./transcript";
 
 const line = (speaker: string, text: string, startMs: number, source: Line["source"] = "mic"): Line => ({ speaker, text, startMs, source });
 
@@ -32,20 +32,37 @@ describe("transcript", () => {
     expect(transcriptLength([])).toBeNull();
   });
 
-  it("counts the times of a resumed recording on from the sessions before it", () => {
-    const row = (chunk: number, startMs: number, source: "mic" | "system" = "mic") => ({
-      meeting_id: "m",
-      chunk_index: chunk,
-      start_ms: startMs,
-      end_ms: startMs + 400,
-      text: `t${chunk}`,
-      source,
-      speaker_label: null,
-    });
-    // Session 1 to 2.4 s (the other side a little behind the mic), session 2 from 0 again,
-    // session 3 likewise.
-    const rows = [row(0, 1_200), row(1, 900, "system"), row(2, 2_000), row(3, 1_200), row(4, 3_000, "system"), row(5, 500)];
-    expect(acrossSessions(rows).map((r) => r.start_ms)).toEqual([1_200, 900, 2_000, 3_600, 5_400, 6_300]);
+  const row = (chunk: number, startMs: number, source: "mic" | "system" = "mic") => ({
+    meeting_id: "m",
+    chunk_index: chunk,
+    start_ms: startMs,
+    end_ms: startMs + 400,
+    text: `t${chunk}`,
+    source,
+    speaker_label: null,
+  });
+
+  it.each([
+    [
+      "a Resume whose first words come later than the last words before the pause (paused at 5 s)",
+      [row(0, 1_000), row(1, 3_000), row(2, 4_000), row(3, 6_000)],
+      [{ first_chunk_index: 0, offset_ms: 0 }, { first_chunk_index: 2, offset_ms: 5_000 }],
+      [1_000, 3_000, 9_000, 11_000],
+    ],
+    [
+      "two Resumes, the other side a little behind the mic",
+      [row(0, 1_200), row(1, 900, "system"), row(2, 2_000), row(3, 1_200), row(4, 3_000, "system"), row(5, 500)],
+      [{ first_chunk_index: 0, offset_ms: 0 }, { first_chunk_index: 3, offset_ms: 3_000 }, { first_chunk_index: 5, offset_ms: 7_000 }],
+      [1_200, 900, 2_000, 4_200, 6_000, 7_500],
+    ],
+    [
+      "a meeting recorded before its sessions were recorded: a start time going back begins one",
+      [row(0, 1_200), row(1, 900, "system"), row(2, 2_000), row(3, 1_200), row(4, 3_000, "system"), row(5, 500)],
+      [],
+      [1_200, 900, 2_000, 3_600, 5_400, 6_300],
+    ],
+  ])("counts the times of %s on from the sessions before it", (_, rows, sessions, starts) => {
+    expect(acrossSessions(rows, recordedSessions({ recording_sessions: sessions })).map((r) => r.start_ms)).toEqual(starts);
   });
 });
 

@@ -14,12 +14,54 @@ export interface Line {
 }
 
 /**
- * The rows in chunk order with the times of the recording as a whole: each native session
- * (a Resume starts one) counts from 0 again, so the sessions before a row add their length
- * to it. A session begins where a channel's start time goes back; it took as long as the
- * latest end heard in it.
+ * One native session of a recording as the meeting's metadata records it
+ * (`recording_sessions`): its first chunk and where it begins in the recording.
  */
-export function acrossSessions(rows: TranscriptChunk[]): TranscriptChunk[] {
+export interface RecordedSession {
+  first_chunk_index: number;
+  offset_ms: number;
+}
+
+/** The sessions recorded in a meeting's metadata, in chunk order; none when it holds none. */
+export function recordedSessions(metadata: Record<string, unknown> | null | undefined): RecordedSession[] {
+  const entries = metadata?.recording_sessions;
+  if (!Array.isArray(entries)) return [];
+  return entries
+    .filter(
+      (entry): entry is RecordedSession =>
+        !!entry && typeof entry.first_chunk_index === "number" && typeof entry.offset_ms === "number" && entry.offset_ms >= 0,
+    )
+    .sort((a, b) => a.first_chunk_index - b.first_chunk_index);
+}
+
+function shifted(row: TranscriptChunk, offset: number): TranscriptChunk {
+  if (offset === 0) return row;
+  const start = row.start_ms ?? 0;
+  return { ...row, start_ms: start + offset, end_ms: row.end_ms === null ? null : row.end_ms + offset };
+}
+
+/**
+ * The rows in chunk order with the times of the recording as a whole: each native session
+ * (a Resume starts one) counts from 0 again, so a row takes the offset of its session. The
+ * session is the recorded one its chunk belongs to. Rows from before any record (a
+ * recording's first session, which needs none, or a meeting recorded before sessions were
+ * recorded) fall back to reading a session's start where a channel's start time goes back,
+ * and its length as the latest end heard in it.
+ */
+export function acrossSessions(rows: TranscriptChunk[], sessions: RecordedSession[] = []): TranscriptChunk[] {
+  const first = sessions[0]?.first_chunk_index ?? Infinity;
+  const unrecorded = rows.filter((row) => (row.chunk_index ?? -1) < first);
+  const byGuess = acrossGuessedSessions(unrecorded);
+  let guessed = 0;
+  return rows.map((row) => {
+    const chunk = row.chunk_index ?? -1;
+    if (chunk < first) return byGuess[guessed++];
+    const session = sessions.filter((entry) => entry.first_chunk_index <= chunk).pop();
+    return shifted(row, session?.offset_ms ?? 0);
+  });
+}
+
+function acrossGuessedSessions(rows: TranscriptChunk[]): TranscriptChunk[] {
   let offset = 0;
   let sessionEnd = 0;
   let lastStart = new Map<string, number>();
@@ -33,7 +75,7 @@ export function acrossSessions(rows: TranscriptChunk[]): TranscriptChunk[] {
     }
     lastStart.set(channel, start);
     sessionEnd = Math.max(sessionEnd, row.end_ms ?? start);
-    return offset === 0 ? row : { ...row, start_ms: start + offset, end_ms: row.end_ms === null ? null : row.end_ms + offset };
+    return shifted(row, offset);
   });
 }
 
