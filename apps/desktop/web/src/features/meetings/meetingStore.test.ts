@@ -54,12 +54,19 @@ beforeEach(async () => {
 
 describe("MeetingStore", () => {
   it.each([
-    ["while the native side records X, spares X", "X", { p_exclude_meeting_id: "X" }],
-    ["without a recording, omits the argument", null, {}],
-  ])("loading %s when reaping stale recordings, then lists the user's meetings newest first", async (_, recording, args) => {
+    ["while the native side records X, spares X", "X", [], [["reap_stale_recordings", { p_exclude_meeting_id: "X" }]]],
+    ["without a recording, omits the argument", null, [], [["reap_stale_recordings", {}]]],
+    ["while a recording holds X (its start or End under way), spares X", null, ["X"], [["reap_stale_recordings", { p_exclude_meeting_id: "X" }]]],
+    ["while the native side records X and a recording holds Y too, reaps nothing this time", "X", ["X", "Y"], []],
+  ])("loading %s when reaping stale recordings, then lists the user's meetings newest first", async (_, recording, held, calls) => {
     nativeMeeting = recording;
-    await store.useMeetingStore.getState().loadMeetings();
-    expect(standIn.procedures.calls.map((call) => [call.name, call.body])).toEqual([["reap_stale_recordings", args]]);
+    store.spareFromReaping(() => held);
+    try {
+      await store.useMeetingStore.getState().loadMeetings();
+    } finally {
+      store.spareFromReaping(() => []);
+    }
+    expect(standIn.procedures.calls.map((call) => [call.name, call.body])).toEqual(calls);
     expect(store.useMeetingStore.getState().meetings.map((m) => m.id)).toEqual(["new", "old"]);
     expect(store.useMeetingStore.getState().isLoading).toBe(false);
   });
