@@ -1,7 +1,8 @@
 // What a sign-out ends before the session does, in the main window: the user's recording
 // work under way (waited for, within a limit), the running recording (asked first where
-// the user can be asked, then saved and completed as End does), then the companion windows. Clearing the per-user stores follows with the
-// session's end (the per-user lifecycle).
+// the user can be asked, then saved and completed as End does), then the companion
+// windows. Clearing the per-user stores follows with the session's end (the per-user
+// lifecycle).
 import { create } from "zustand";
 import { errorMessage } from "../backend/errors";
 import { NativeBridge, type RecordingOwner } from "../native";
