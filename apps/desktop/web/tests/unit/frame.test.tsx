@@ -154,6 +154,24 @@ describe("the layout's slots", () => {
     expect(screen.getByText("page")).toBeTruthy();
   });
 
+  it("shows a sign-out under way on its control, which takes no second click meanwhile", async () => {
+    const signOut = useAuthStore.getState().signOut;
+    let answer: (signedOut: boolean) => void = () => {};
+    const asked = vi.fn(() => new Promise<boolean>((resolve) => (answer = resolve)));
+    useAuthStore.setState({ signOut: asked });
+    try {
+      renderLayout("/", {});
+      fireEvent.click(screen.getByRole("button", { name: "Sign out" }));
+      const control = await screen.findByRole("button", { name: "Signing out…" });
+      expect((control as HTMLButtonElement).disabled).toBe(true);
+      fireEvent.click(control);
+      expect(asked).toHaveBeenCalledTimes(1);
+      await act(async () => answer(false)); // the user chose to stay signed in
+      expect((screen.getByRole("button", { name: "Sign out" }) as HTMLButtonElement).disabled).toBe(false);
+    } finally {
+      useAuthStore.setState({ signOut });
+    }
+  });
 });
 
 describe("the per-user lifecycle", () => {
