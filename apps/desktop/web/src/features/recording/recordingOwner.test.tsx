@@ -542,6 +542,26 @@ describe("the privacy choice when its read fails", () => {
   });
 });
 
+describe("the privacy choice when it can be read", () => {
+  it.each([[true], [false]])("privacy %s is sent as stored, without a word", async (stored) => {
+    standIn.db.update("profiles", { kind: "service" } as never, (row) => row.id === ADA.id, { privacy_mode: stored });
+    let sentPrivacy: unknown = "not sent";
+    const start = shell.answers.start_recording!;
+    shell.answers.start_recording = (args) => {
+      sentPrivacy = args?.privacyMode;
+      return start(args);
+    };
+    try {
+      const { context } = page();
+      expect(await live.runStartSequence(context, await loadMeeting())).toBe(true);
+    } finally {
+      shell.answers.start_recording = start;
+    }
+    expect(sentPrivacy).toBe(stored);
+    expect(toastOf("Recording started private")).toBeUndefined();
+  });
+});
+
 describe("a failed finalize", () => {
   it("stores the captured seconds with the failed mark, so that none is lost once the error is dismissed", async () => {
     const { context } = page();
