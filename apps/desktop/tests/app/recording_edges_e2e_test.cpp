@@ -180,5 +180,35 @@ TEST(RecordingEdges, ComingBackToAMeetingWhileItsEndSavesOpensNoSecondCapture) {
   EXPECT_EQ(road.rows("meetings").size(), 1u);
 }
 
+TEST(RecordingEdges, APrivacySettingThatCannotBeReadStartsTheRecordingPrivate) {
+  RecordingRoad road(VELMOR_BINARY,
+                     {{stt::wait_for_binary_frames(3), stt::send_text(stt_result("kept out of training", 0.5, true)),
+                       stt::wait_for_text(kCloseStream), stt::send_text(stt_metadata("run-1", 2.0)), stt::close(1000, "")}},
+                     std::string(kSpeech) + " " + kSpeech);
+  ASSERT_TRUE(road.ready()) << road.error();
+  ASSERT_TRUE(road.sign_in()) << road.state();
+
+  // Her stored choice is private; at the start the profile cannot be read.
+  auto& backend = road.backend();
+  ASSERT_TRUE(backend.control("PATCH", "/tables/profiles",
+                              {{"match", {{"email", RecordingRoad::kEmail}}}, {"set", {{"privacy_mode", true}}}}));
+  ASSERT_TRUE(backend.control("POST", "/failures/profiles",
+                              {{"status", 503}, {"code", "PGRST000"}, {"message", "service unavailable"}, {"methods", {"GET"}}}));
+  auto meeting_id = road.start_recording();
+  ASSERT_TRUE(meeting_id) << road.state();
+  ASSERT_TRUE(backend.control("POST", "/failures/profiles"));
+
+  ASSERT_TRUE(wait_for([&] { return texts_of(road, *meeting_id).size() == 1; })) << road.state();
+  auto connections = road.service().connections();
+  ASSERT_EQ(connections.size(), 1u);
+  EXPECT_NE(connections[0].target.find("mip_opt_out=true"), std::string::npos) << connections[0].target;
+  EXPECT_TRUE(road.page_until("return toasts().includes('Recording started private');")) << road.state();
+  road.screenshot("privacy-unread-start");
+
+  ASSERT_TRUE(road.page("return click('End & summarize');"));
+  ASSERT_TRUE(road.page_until("return document.querySelector('[data-testid=meeting-detail-page]')?.dataset.status === 'completed';", 30s))
+      << road.state();
+}
+
 }  // namespace
 }  // namespace velmor
