@@ -9,6 +9,9 @@ import { useAppWithOpenGates } from "./standin";
 
 const ADA = { id: "0b7f4a4e-9a77-4a0f-8d5e-00000000a0d2", email: "ada@example.com", password: "correct horse battery" };
 const MEETING_ID = "0b7f4a4e-9a77-4a0f-8d5e-0000000000e2";
+/** A teammate of Ada's, of the member tier, and the team they share. */
+const BO = "0b7f4a4e-9a77-4a0f-8d5e-00000000b0b1";
+const TEAM = "0b7f4a4e-9a77-4a0f-8d5e-0000000000a7";
 const DOWN = { status: 500, code: "XX000", message: "the database is down" };
 const MEETING = {
   id: MEETING_ID,
@@ -65,6 +68,14 @@ interface Surface {
   empty: string[];
   /** What the surface shows once its read answers again after "Try again". */
   afterRetry: string;
+  /** More of the backend's set-up: relations, procedures' answers. */
+  backend?: Omit<Seed, "tables">;
+  /** The workspace active when the page opens (else the personal one). */
+  workspace?: string;
+  /** Controls that would edit what was not read: none may be offered while the read failed. */
+  edits?: string[];
+  /** Tables whose stored rows must be as seeded once the surface has been used. */
+  unchanged?: string[];
 }
 
 const byTestId = (id: string) => () => screen.queryByTestId(id);
@@ -389,6 +400,51 @@ const surfaces: Record<string, Surface> = {
     empty: ["Another account"],
     afterRetry: "Northwind",
   },
+  "workspace settings: the members' digest policies": {
+    open: "/workspace/settings",
+    tables: {
+      profiles: [PROFILE],
+      workspaces: [
+        { id: "w-home", name: "Ada", owner_id: ADA.id, created_at: "2026-01-01T00:00:00Z" },
+        { id: TEAM, name: "Pricing team", owner_id: ADA.id, created_at: "2026-02-01T00:00:00Z" },
+      ],
+      workspace_members: [
+        { workspace_id: "w-home", user_id: ADA.id, role: "owner" },
+        { workspace_id: TEAM, user_id: ADA.id, role: "owner" },
+        { workspace_id: TEAM, user_id: BO, role: "member" },
+      ],
+      workspace_digest_policy: [
+        {
+          workspace_id: TEAM,
+          member_user_id: BO,
+          allowed_categories: ["risk", "opportunity", "follow_up", "anomaly"],
+          allowed_source_user_ids: [ADA.id],
+          set_by: ADA.id,
+          updated_at: "2026-12-01T09:00:00Z",
+        },
+      ],
+    },
+    backend: {
+      foreignKeys: { workspace_members: { workspace_id: "workspaces.id" } },
+      rpc: {
+        workspace_roster: {
+          json: [
+            { user_id: ADA.id, role: "owner", full_name: "Ada", email: ADA.email },
+            { user_id: BO, role: "member", full_name: "Bo", email: "bo@example.com" },
+          ],
+        },
+      },
+    },
+    workspace: TEAM,
+    failing: ["workspace_digest_policy"],
+    region: byTestId("digest-policy"),
+    failure: "Couldn't load digest policies",
+    // The member shown as private, and an editor that would save over the stored policy.
+    empty: ["Private — receives nothing"],
+    edits: ["Set up", "Edit", "Save"],
+    unchanged: ["workspace_digest_policy"],
+    afterRetry: "4/5 categories · 1/1 sources",
+  },
 };
 
 let standIn: BackendStandIn;
@@ -430,6 +486,7 @@ describe("every dialog, panel and popover with its read failing", { timeout: 60_
       anyTable: true,
       users: [ADA],
       auth: { skipSecondStep: true },
+      ...surface.backend,
       tables: surface.tables ?? {},
       functions: { "calendar-sync": { json: {} } },
       tableFailures: Object.fromEntries(surface.failing.map((table) => [table, { ...DOWN, methods: ["GET"] }])),
@@ -444,6 +501,8 @@ describe("every dialog, panel and popover with its read failing", { timeout: 60_
     tours.markBetaWelcomeSeen(ADA.id);
     tours.markTourSeen("main", ADA.id);
     tours.markTourSeen("meeting", ADA.id);
+    if (surface.workspace) localStorage.setItem(`velmor.activeWorkspaceId.${ADA.id}`, surface.workspace);
+    else localStorage.removeItem(`velmor.activeWorkspaceId.${ADA.id}`);
     render(
       <MemoryRouter initialEntries={[surface.open]}>
         <app.AppRoot />
@@ -474,6 +533,8 @@ describe("every dialog, panel and popover with its read failing", { timeout: 60_
     );
     expect(failure.textContent).toContain(DOWN.message);
     for (const text of surface.empty) expect(shown()).not.toContain(text);
+    const offered = [...(surface.region()?.querySelectorAll("button") ?? [])].filter((button) => !button.disabled);
+    for (const name of surface.edits ?? []) expect(offered.map((button) => button.textContent?.trim())).not.toContain(name);
 
     for (const table of surface.failing) standIn.db.failTable(table, null);
     // A list the page and the user's work both load may show its failure afresh: the one shown now.
@@ -486,5 +547,6 @@ describe("every dialog, panel and popover with its read failing", { timeout: 60_
       },
       { timeout: 15_000 },
     );
+    for (const table of surface.unchanged ?? []) expect(standIn.db.rows(table)).toMatchObject(surface.tables?.[table] ?? []);
   });
 });
