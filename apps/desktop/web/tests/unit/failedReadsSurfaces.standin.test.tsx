@@ -46,6 +46,44 @@ const NDA = {
   fields: [],
   created_at: "2026-12-15T09:00:00Z",
 };
+/** A running meeting with a form attached, its one variable captured already. */
+const liveWithCapture: Seed["tables"] = {
+  profiles: [PROFILE],
+  meetings: [{ ...MEETING, status: "recording" }],
+  documents: [
+    {
+      ...NDA,
+      meeting_id: MEETING_ID,
+      fields: [{ label: "Company name", description: "The other party's legal name", type: "text", audience: "recipient" }],
+    },
+  ],
+  meeting_field_captures: [
+    {
+      id: "cap1",
+      meeting_id: MEETING_ID,
+      owner_id: ADA.id,
+      var_key: "company name",
+      label: "Company name",
+      field_type: "text",
+      audience: "recipient",
+      value: "Acme Holdings GmbH",
+      source_quote: null,
+      captured_via: "manual",
+    },
+  ],
+};
+/** The captures panel with its read failing: no variable shows uncaptured, none can be grabbed or typed over the stored one. */
+const capturesFailing = {
+  tables: liveWithCapture,
+  failing: ["meeting_field_captures"],
+  region: () => screen.queryByTestId("document-variables"),
+  failure: "Couldn't load captured values",
+  empty: ["0/1", "Tap a variable to grab it from the call"],
+  edits: ["Company name", "type", "Edit"],
+  unchanged: ["meeting_field_captures"],
+  afterRetry: "Acme Holdings GmbH",
+};
+
 /** The review page of a meeting that has its summary. */
 const REVIEW = `/meeting/${MEETING_ID}`;
 const reviewTables: Seed["tables"] = { meetings: [MEETING], summaries: [SUMMARY] };
@@ -127,6 +165,8 @@ async function searchPalette(query: string): Promise<void> {
 }
 
 const surfaces: Record<string, Surface> = {
+  "the live page's captured variables": { open: `/meeting/${MEETING_ID}`, ...capturesFailing },
+  "the co-pilot pop-out's captured variables": { open: `/copilot-popout?meeting_id=${MEETING_ID}`, ...capturesFailing },
   "review page: the CRM panel's connections": {
     open: REVIEW,
     tables: reviewTables,
