@@ -440,6 +440,23 @@ const surfaces: Record<string, Surface> = {
     empty: ["Another account"],
     afterRetry: "Northwind",
   },
+  "relationships: the pairs dismissed as not duplicates": {
+    open: "/relationships",
+    tables: {
+      profiles: [PROFILE],
+      brain_entities: [
+        { id: "e1", canonical_name: "Jordan Lee", kind: "person", aliases: [], mention_count: 3 },
+        { id: "e2", canonical_name: "Jordan", kind: "person", aliases: [], mention_count: 1 },
+      ],
+      brain_duplicate_suppressions: [{ entity_low: "e1", entity_high: "e2" }],
+    },
+    failing: ["brain_duplicate_suppressions"],
+    region: main,
+    failure: "Couldn't check for duplicates",
+    // The pair the user dismissed, proposed for a merge that cannot be undone.
+    empty: ["possible duplicate"],
+    afterRetry: "Jordan Lee",
+  },
   "workspace settings: the members' digest policies": {
     open: "/workspace/settings",
     tables: {

@@ -191,11 +191,11 @@ describe("other reads", () => {
     expect(await brain.readAccountKnowledge("nothing")).toEqual({ facts: [], relationships: [], entityCount: 0 });
   });
 
-  it("reads suppressions as pair keys, and a failure as none", async () => {
+  it("reads suppressions as pair keys, and fails a failed read (never none)", async () => {
     seed({ brain_duplicate_suppressions: [{ entity_low: "a", entity_high: "b" }] });
     expect(await brain.listDuplicateSuppressions()).toEqual(new Set(["a|b"]));
-    seed({}, { tableFailures: { brain_duplicate_suppressions: { code: "42P01" } } });
-    expect(await brain.listDuplicateSuppressions()).toEqual(new Set());
+    seed({}, { tableFailures: { brain_duplicate_suppressions: { code: "42P01", message: "relation does not exist" } } });
+    await expect(brain.listDuplicateSuppressions()).rejects.toThrow("relation does not exist");
   });
 });
 

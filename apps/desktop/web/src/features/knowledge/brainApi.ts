@@ -271,11 +271,14 @@ export async function readAccountKnowledge(accountId: string): Promise<AccountKn
   };
 }
 
-/** Pair keys ("low|high") of the pairs the user said are not duplicates; empty on failure. */
+/**
+ * Pair keys ("low|high") of the pairs the user said are not duplicates. A failure is thrown:
+ * read as none, every dismissed pair would be proposed for merging again.
+ */
 export async function listDuplicateSuppressions(): Promise<Set<string>> {
   const rows = await everyRow(() =>
     BackendClient.from("brain_duplicate_suppressions").select("entity_low, entity_high").order("entity_low").order("entity_high"),
-  ).catch((): Row[] => []);
+  );
   return new Set(rows.map((row) => `${text(row.entity_low)}|${text(row.entity_high)}`));
 }
 
