@@ -84,6 +84,19 @@ const capturesFailing = {
   afterRetry: "Acme Holdings GmbH",
 };
 
+/** An account Ada tracks. */
+const NORTHWIND = {
+  id: "acc-1",
+  owner_id: ADA.id,
+  workspace_id: null,
+  name: "Northwind",
+  notes: null,
+  durable_facts: {},
+  open_questions: [],
+  created_at: "2026-12-01T09:00:00Z",
+  updated_at: "2026-12-16T09:00:00Z",
+};
+
 /** The review page of a meeting that has its summary. */
 const REVIEW = `/meeting/${MEETING_ID}`;
 const reviewTables: Seed["tables"] = { meetings: [MEETING], summaries: [SUMMARY] };
@@ -456,6 +469,15 @@ const surfaces: Record<string, Surface> = {
     // The pair the user dismissed, proposed for a merge that cannot be undone.
     empty: ["possible duplicate"],
     afterRetry: "Jordan Lee",
+  },
+  "relationships: the tracked accounts": {
+    open: "/relationships?tab=accounts",
+    tables: { profiles: [PROFILE], accounts: [{ ...NORTHWIND }] },
+    failing: ["accounts"],
+    region: main,
+    failure: "Couldn't load accounts",
+    empty: ["Want to track a customer account"],
+    afterRetry: "Accounts you're tracking",
   },
   "workspace settings: the members' digest policies": {
     open: "/workspace/settings",
