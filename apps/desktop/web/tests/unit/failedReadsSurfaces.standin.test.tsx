@@ -479,6 +479,22 @@ const surfaces: Record<string, Surface> = {
     empty: ["Want to track a customer account"],
     afterRetry: "Accounts you're tracking",
   },
+  "relationships: what Velmor knows about an account": {
+    open: "/relationships?tab=accounts",
+    tables: {
+      profiles: [PROFILE],
+      accounts: [{ ...NORTHWIND }],
+      brain_facts: [
+        { id: "f1", account_id: NORTHWIND.id, subject_entity_id: "e1", predicate: "plan", claim: "Renews in March", confidence: 0.9, status: "active" },
+      ],
+      brain_entities: [{ id: "e1", canonical_name: "Northwind Ltd", kind: "company", aliases: [], mention_count: 2 }],
+    },
+    failing: ["brain_facts", "brain_relationships"],
+    region: byTestId("account-knowledge"),
+    failure: "Couldn't load what Velmor knows",
+    empty: ["Nothing yet."],
+    afterRetry: "Renews in March",
+  },
   "workspace settings: the members' digest policies": {
     open: "/workspace/settings",
     tables: {

@@ -191,6 +191,17 @@ describe("other reads", () => {
     expect(await brain.readAccountKnowledge("nothing")).toEqual({ facts: [], relationships: [], entityCount: 0 });
   });
 
+  it.each(["brain_relationships", "brain_entities"])("fails an account's knowledge when its %s cannot be read", async (table) => {
+    seed(
+      {
+        brain_facts: [{ id: "f1", account_id: "a1", subject_entity_id: "e1", predicate: "p", claim: "c", confidence: 0.5, status: "active" }],
+        brain_entities: [{ id: "e1", canonical_name: "Ann", kind: "person" }],
+      },
+      { tableFailures: { [table]: { code: "XX000", message: "the database is down" } } },
+    );
+    await expect(brain.readAccountKnowledge("a1")).rejects.toThrow("the database is down");
+  });
+
   it("reads suppressions as pair keys, and fails a failed read (never none)", async () => {
     seed({ brain_duplicate_suppressions: [{ entity_low: "a", entity_high: "b" }] });
     expect(await brain.listDuplicateSuppressions()).toEqual(new Set(["a|b"]));

@@ -23,16 +23,6 @@ function toFact(row: Row): EntityFact {
   return { id: text(row.id), predicate: text(row.predicate), claim: text(row.claim), confidence: num(row.confidence) };
 }
 
-/** A read whose failure counts as an empty answer. */
-async function rowsOrEmpty(query: PromiseLike<{ data: unknown; error: unknown }>): Promise<Row[]> {
-  try {
-    const { data, error } = await query;
-    return error || !Array.isArray(data) ? [] : (data as Row[]);
-  } catch {
-    return [];
-  }
-}
-
 /** A read whose failure is thrown with the backend's message. */
 async function rowsOrThrow(query: PromiseLike<{ data: unknown; error: unknown }>): Promise<Row[]> {
   const { data, error } = await query;
@@ -233,7 +223,9 @@ export async function readAccountKnowledge(accountId: string): Promise<AccountKn
     .limit(150);
   if (facts.error) throw new Error(errorMessage(facts.error));
   const factRows = (facts.data ?? []) as Row[];
-  const relationshipRows = await rowsOrEmpty(
+  // Every read fails the whole: a panel of facts without their relationships, or with every
+  // subject unnamed, would show less than the account has as if that were all of it.
+  const relationshipRows = await rowsOrThrow(
     BackendClient.from("brain_relationships")
       .select("from_entity_id, to_entity_id, kind")
       .eq("status", "active")
@@ -249,10 +241,9 @@ export async function readAccountKnowledge(accountId: string): Promise<AccountKn
       ].filter(Boolean),
     ),
   ];
-  // Names are a nicety here: a failed read leaves every subject unnamed rather than some.
   const entityRows = await rowsForIds(ids, (chunk) =>
     BackendClient.from("brain_entities").select("id, canonical_name, kind").in("id", chunk).order("id"),
-  ).catch((): Row[] => []);
+  );
   const known = new Map(entityRows.map((row) => [text(row.id), { name: text(row.canonical_name), kind: text(row.kind) }]));
   return {
     facts: factRows.map((row) => {
