@@ -125,6 +125,8 @@ interface Surface {
   workspace?: string;
   /** Controls that would edit what was not read: none may be offered while the read failed. */
   edits?: string[];
+  /** Mends what else failed (a function's answer) before "Try again". */
+  heal?: () => void;
   /** Tables whose stored rows must be as seeded once the surface has been used. */
   unchanged?: string[];
 }
@@ -213,6 +215,20 @@ const surfaces: Record<string, Surface> = {
     failure: "Couldn't load CRM updates",
     empty: ["No CRM updates from this meeting.", "ready for your review", "Reviewing this meeting for CRM updates"],
     afterRetry: "HubSpot · Logged activity",
+  },
+  "review page: the CRM panel's proposal": {
+    open: REVIEW,
+    tables: { ...reviewTables, integration_connections_public: [{ id: "c1", user_id: ADA.id, connector_id: "hubspot" }] },
+    backend: { functions: { "apply-meeting-actions": { status: 500, json: { error: { message: DOWN.message } } } } },
+    failing: [],
+    heal: () =>
+      standIn.scriptFunction("apply-meeting-actions", () => ({
+        json: { already_applied: false, proposed: [{ description: "Log the call with Dan" }], intents: [{ kind: "log_activity" }] },
+      })),
+    region: byTestId("crm-panel"),
+    failure: "Couldn't review this meeting for CRM updates",
+    empty: ["No CRM updates from this meeting."],
+    afterRetry: "Log the call with Dan",
   },
   "review page: the follow-up e-mail's sending accounts": {
     open: REVIEW,
@@ -583,7 +599,7 @@ describe("every dialog, panel and popover with its read failing", { timeout: 60_
       auth: { skipSecondStep: true },
       ...surface.backend,
       tables: surface.tables ?? {},
-      functions: { "calendar-sync": { json: {} } },
+      functions: { "calendar-sync": { json: {} }, ...surface.backend?.functions },
       tableFailures: Object.fromEntries(surface.failing.map((table) => [table, { ...DOWN, methods: ["GET"] }])),
     });
     await client.auth.signOut();
@@ -632,6 +648,7 @@ describe("every dialog, panel and popover with its read failing", { timeout: 60_
     for (const name of surface.edits ?? []) expect(offered.map((button) => button.textContent?.trim())).not.toContain(name);
 
     for (const table of surface.failing) standIn.db.failTable(table, null);
+    surface.heal?.();
     // A list the page and the user's work both load may show its failure afresh: the one shown now.
     const shownFailure = failureIn(surface.region() ?? document.body, surface.failure) ?? failure;
     await act(async () => fireEvent.click(within(shownFailure).getByRole("button", { name: "Try again", hidden: true })));
