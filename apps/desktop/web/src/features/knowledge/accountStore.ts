@@ -88,8 +88,9 @@ export const useAccountStore = create<AccountState>((set, get) => {
     table: "accounts",
     noun: "accounts",
     scopeColumn: "owner_id",
-    refine: (query) => query.order("updated_at", { ascending: false }).order("id", { ascending: true }),
-    // A team's accounts can outnumber what one request answers.
+    // A team's accounts can outnumber what one request answers: they are read page by page
+    // on the id, which no change moves, and shown newest update first.
+    refine: (query) => query.order("id", { ascending: true }),
     pages: {},
     fromRow: toAccount,
     compare: newestUpdateFirst,
