@@ -250,6 +250,31 @@ const surfaces: Record<string, Surface> = {
     empty: ["No documents in Velmor yet"],
     afterRetry: "Mutual NDA",
   },
+  "review page: the follow-up e-mail's filled documents": {
+    open: REVIEW,
+    tables: {
+      ...reviewTables,
+      documents: [NDA],
+      document_fills: [
+        {
+          id: "fill1",
+          template_document_id: NDA.id,
+          counterparty_name: "Acme",
+          filled_storage_path: `${ADA.id}/fill1.pdf`,
+          state: "filled",
+          meeting_id: MEETING_ID,
+          created_at: "2026-12-16T10:00:00Z",
+        },
+      ],
+    },
+    failing: ["document_fills"],
+    reach: click("Send follow-up email", "From Velmor"),
+    region: dialog,
+    failure: "Couldn't load your documents",
+    // The blank template offered alone, in place of its filled copy.
+    empty: ["Mutual NDA"],
+    afterRetry: "Mutual NDA — Acme",
+  },
   "review page: the follow-up meeting's calendar accounts": {
     open: REVIEW,
     tables: reviewTables,
