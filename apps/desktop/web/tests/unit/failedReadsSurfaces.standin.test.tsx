@@ -432,6 +432,22 @@ const surfaces: Record<string, Surface> = {
     empty: ["All · 0", "Unread · 0"],
     afterRetry: "Unread · 1",
   },
+  "the shared inbox's search by sender": {
+    open: "/shared",
+    tables: {
+      profiles: [PROFILE, { id: SHARED_WITH_ADA.owner_id, email: "dan@example.com" }],
+      meeting_shares: [{ ...SHARED_WITH_ADA }],
+    },
+    failing: ["profiles"],
+    reach: async () =>
+      void fireEvent.change(await screen.findByPlaceholderText("Search by sender or message", undefined, { timeout: 15_000 }), {
+        target: { value: "dan@" },
+      }),
+    region: main,
+    failure: "Couldn't search by sender",
+    empty: ["Nothing shared yet"],
+    afterRetry: "Shared meeting",
+  },
   "the calendar's source counts": {
     open: "/calendar",
     tables: { calendar_events: [{ ...VELMOR_EVENT }] },
