@@ -240,6 +240,12 @@ describe("procedures and functions", () => {
     standIn.functions.calls.length = 0;
     expect(await brain.backfillMeetingKnowledge()).toEqual({ processed: 2, total: 2 });
     expect(standIn.functions.calls.map((call) => call.body)).toEqual([{ meeting_id: "m2" }, { meeting_id: "m3" }]);
+
+    // Meetings already read are not known while their cursors cannot be read: none is sent.
+    standIn.db.failTable("brain_source_cursors", { code: "57014", message: "statement timeout" });
+    standIn.functions.calls.length = 0;
+    await expect(brain.backfillMeetingKnowledge()).rejects.toThrow("statement timeout");
+    expect(standIn.functions.calls).toEqual([]);
   });
 
   it("carries the status of a failed extraction", async () => {

@@ -376,9 +376,10 @@ export async function backfillMeetingKnowledge(
   const summaries = await everyRow(() =>
     BackendClient.from("summaries").select("meeting_id").not("generated_at", "is", null).order("generated_at").order("meeting_id"),
   );
+  // Read as none, a failure would send every summarised meeting for extraction again.
   const cursors = await everyRow(() =>
     BackendClient.from("brain_source_cursors").select("source_key").eq("source_type", "meeting").order("source_key"),
-  ).catch((): Row[] => []);
+  );
   const pending = meetingsToBackfill(
     summaries.map((row) => text(row.meeting_id)).filter(Boolean),
     cursors.map((row) => text(row.source_key)),
