@@ -448,6 +448,15 @@ const surfaces: Record<string, Surface> = {
     empty: ["Nothing shared yet"],
     afterRetry: "Shared meeting",
   },
+  "a meeting's address that is a calendar event": {
+    open: `/meeting/${VELMOR_EVENT.id}`,
+    tables: { profiles: [PROFILE], calendar_events: [{ ...VELMOR_EVENT }] },
+    failing: ["calendar_events"],
+    region: () => document.body,
+    failure: "Couldn't load this calendar event",
+    empty: ["It may have been deleted"],
+    afterRetry: "This calendar event doesn't have a recording yet.",
+  },
   "the calendar's source counts": {
     open: "/calendar",
     tables: { calendar_events: [{ ...VELMOR_EVENT }] },
