@@ -123,6 +123,31 @@ const cases: Record<string, Case> = {
     },
     whole: 0,
   },
+  // Paged on the time a summary was made, a meeting summarised again between two pages would
+  // move past the first page, and another meeting would be left out.
+  "the meetings waiting for extraction, one summarised again between two pages": {
+    seed: {
+      summaries: range(1200).map((index) => ({
+        meeting_id: uuid(13, index),
+        generated_at: new Date(Date.UTC(2026, 0, 1, 0, 0, index)).toISOString(),
+      })),
+    },
+    read: async () => {
+      const brain = await import("../../src/features/knowledge/brainApi");
+      return (
+        await changedBetweenPages(
+          "summaries",
+          CAP,
+          () =>
+            standIn.db.update("summaries", { kind: "service" }, (row) => row.meeting_id === uuid(13, 10), {
+              generated_at: "2026-06-01T00:00:00Z",
+            }),
+          () => brain.backfillMeetingKnowledge(5000, () => false),
+        )
+      ).total;
+    },
+    whole: 1200,
+  },
   "the calendar's events (up to 2,000)": {
     seed: {
       calendar_events: range(2100).map((index) => ({

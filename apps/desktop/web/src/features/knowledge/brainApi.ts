@@ -373,9 +373,16 @@ export async function backfillMeetingKnowledge(
   limit = 100,
   current: () => boolean = () => true,
 ): Promise<{ processed: number; total: number }> {
+  // Paged on the meeting, which a summary made again between two pages does not move; the
+  // oldest summaries are still sent first.
   const summaries = await everyRow(() =>
-    BackendClient.from("summaries").select("meeting_id").not("generated_at", "is", null).order("generated_at").order("meeting_id"),
+    BackendClient.from("summaries")
+      .select("meeting_id, generated_at")
+      .not("generated_at", "is", null)
+      .order("meeting_id")
+      .order("generated_at"),
   );
+  summaries.sort((a, b) => text(a.generated_at).localeCompare(text(b.generated_at)));
   // Read as none, a failure would send every summarised meeting for extraction again.
   const cursors = await everyRow(() =>
     BackendClient.from("brain_source_cursors").select("source_key").eq("source_type", "meeting").order("source_key"),
