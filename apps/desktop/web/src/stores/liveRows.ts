@@ -44,9 +44,13 @@ export interface LiveRowsOptions<R extends LiveRow, K extends string> {
   refine?: (query: SelectQuery) => SelectQuery;
   /**
    * The load may hold more rows than the backend answers a request (its cap): read it page
-   * by page, up to `most` rows when given. The refined query must order on a unique column.
+   * by page, up to `most` rows when given. The refined query must order on a unique column
+   * that does not change while the pages are read (the id, or the creation time and the id):
+   * a row moved by a change between two pages would be skipped and another read twice.
+   * `firstInOrder`: every row is read, then the first so many in `compare` order are kept
+   * (a list bounded on a column that can change, such as a start time).
    */
-  pages?: { most?: number };
+  pages?: { most?: number; firstInOrder?: number };
   /** Turns a backend row into the store's row (default: as is). */
   fromRow?: (row: Record<string, unknown>) => R;
   /** The order rows are kept in (default: as loaded; new rows at the end). */
@@ -162,7 +166,9 @@ export function liveRows<S extends Record<K, R[]>, R extends LiveRow, K extends 
       const data = await readRows(scope, column);
       if (mine !== generation) return;
       loadError = null;
-      setRows(data.map(fromRow).filter(keep));
+      const rows = data.map(fromRow).filter(keep);
+      const bound = pages?.firstInOrder;
+      setRows(bound !== undefined && compare ? [...rows].sort(compare).slice(0, bound) : rows);
     } catch (error) {
       if (mine !== generation) return;
       loadError = `Couldn't load ${noun}: ${errorMessage(error)}`;

@@ -1,5 +1,6 @@
 // The per-user stores of the signed-in user: `liveRows` scoped by whoever is signed in, with
 // the rows kept as the backend has them and a mapped list beside them for the pages.
+import { errorMessage } from "../backend/errors";
 import { backendClientIfSignedIn } from "../backend/lazyClient";
 import type { LiveRows } from "./liveRows";
 
@@ -31,7 +32,7 @@ interface LoadState {
 
 /**
  * `load`, `subscribe` and `clear` of a store for the signed-in user. Without one, `load`
- * empties the store; `then` runs after a successful load.
+ * empties the store; `then` runs after a successful load, and a failure of it fails the load.
  */
 export function signedInLifecycle<R extends { id: string }>(
   rows: LiveRows<R & Record<string, unknown>>,
@@ -48,8 +49,15 @@ export function signedInLifecycle<R extends { id: string }>(
       }
       set({ isLoading: true, lastError: null });
       await rows.load(userId);
-      const { error } = rows.status();
-      if (!error && then) await then();
+      let { error } = rows.status();
+      // What completes the rows (their meetings' titles) is part of the read: its failure fails it.
+      if (!error && then) {
+        try {
+          await then();
+        } catch (failure) {
+          error = errorMessage(failure);
+        }
+      }
       set({ isLoading: false, lastError: error, ...(error ? {} : { loaded: true }) });
     },
     subscribe: () => {

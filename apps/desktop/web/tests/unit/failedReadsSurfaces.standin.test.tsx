@@ -9,6 +9,9 @@ import { useAppWithOpenGates } from "./standin";
 
 const ADA = { id: "0b7f4a4e-9a77-4a0f-8d5e-00000000a0d2", email: "ada@example.com", password: "correct horse battery" };
 const MEETING_ID = "0b7f4a4e-9a77-4a0f-8d5e-0000000000e2";
+/** A teammate of Ada's, of the member tier, and the team they share. */
+const BO = "0b7f4a4e-9a77-4a0f-8d5e-00000000b0b1";
+const TEAM = "0b7f4a4e-9a77-4a0f-8d5e-0000000000a7";
 const DOWN = { status: 500, code: "XX000", message: "the database is down" };
 const MEETING = {
   id: MEETING_ID,
@@ -43,6 +46,57 @@ const NDA = {
   fields: [],
   created_at: "2026-12-15T09:00:00Z",
 };
+/** A running meeting with a form attached, its one variable captured already. */
+const liveWithCapture: Seed["tables"] = {
+  profiles: [PROFILE],
+  meetings: [{ ...MEETING, status: "recording" }],
+  documents: [
+    {
+      ...NDA,
+      meeting_id: MEETING_ID,
+      fields: [{ label: "Company name", description: "The other party's legal name", type: "text", audience: "recipient" }],
+    },
+  ],
+  meeting_field_captures: [
+    {
+      id: "cap1",
+      meeting_id: MEETING_ID,
+      owner_id: ADA.id,
+      var_key: "company name",
+      label: "Company name",
+      field_type: "text",
+      audience: "recipient",
+      value: "Acme Holdings GmbH",
+      source_quote: null,
+      captured_via: "manual",
+    },
+  ],
+};
+/** The captures panel with its read failing: no variable shows uncaptured, none can be grabbed or typed over the stored one. */
+const capturesFailing = {
+  tables: liveWithCapture,
+  failing: ["meeting_field_captures"],
+  region: () => screen.queryByTestId("document-variables"),
+  failure: "Couldn't load captured values",
+  empty: ["0/1", "Tap a variable to grab it from the call"],
+  edits: ["Company name", "type", "Edit"],
+  unchanged: ["meeting_field_captures"],
+  afterRetry: "Acme Holdings GmbH",
+};
+
+/** An account Ada tracks. */
+const NORTHWIND = {
+  id: "acc-1",
+  owner_id: ADA.id,
+  workspace_id: null,
+  name: "Northwind",
+  notes: null,
+  durable_facts: {},
+  open_questions: [],
+  created_at: "2026-12-01T09:00:00Z",
+  updated_at: "2026-12-16T09:00:00Z",
+};
+
 /** The review page of a meeting that has its summary. */
 const REVIEW = `/meeting/${MEETING_ID}`;
 const reviewTables: Seed["tables"] = { meetings: [MEETING], summaries: [SUMMARY] };
@@ -65,6 +119,16 @@ interface Surface {
   empty: string[];
   /** What the surface shows once its read answers again after "Try again". */
   afterRetry: string;
+  /** More of the backend's set-up: relations, procedures' answers. */
+  backend?: Omit<Seed, "tables">;
+  /** The workspace active when the page opens (else the personal one). */
+  workspace?: string;
+  /** Controls that would edit what was not read: none may be offered while the read failed. */
+  edits?: string[];
+  /** Mends what else failed (a function's answer) before "Try again". */
+  heal?: () => void;
+  /** Tables whose stored rows must be as seeded once the surface has been used. */
+  unchanged?: string[];
 }
 
 const byTestId = (id: string) => () => screen.queryByTestId(id);
@@ -116,6 +180,8 @@ async function searchPalette(query: string): Promise<void> {
 }
 
 const surfaces: Record<string, Surface> = {
+  "the live page's captured variables": { open: `/meeting/${MEETING_ID}`, ...capturesFailing },
+  "the co-pilot pop-out's captured variables": { open: `/copilot-popout?meeting_id=${MEETING_ID}`, ...capturesFailing },
   "review page: the CRM panel's connections": {
     open: REVIEW,
     tables: reviewTables,
@@ -150,6 +216,20 @@ const surfaces: Record<string, Surface> = {
     empty: ["No CRM updates from this meeting.", "ready for your review", "Reviewing this meeting for CRM updates"],
     afterRetry: "HubSpot · Logged activity",
   },
+  "review page: the CRM panel's proposal": {
+    open: REVIEW,
+    tables: { ...reviewTables, integration_connections_public: [{ id: "c1", user_id: ADA.id, connector_id: "hubspot" }] },
+    backend: { functions: { "apply-meeting-actions": { status: 500, json: { error: { message: DOWN.message } } } } },
+    failing: [],
+    heal: () =>
+      standIn.scriptFunction("apply-meeting-actions", () => ({
+        json: { already_applied: false, proposed: [{ description: "Log the call with Dan" }], intents: [{ kind: "log_activity" }] },
+      })),
+    region: byTestId("crm-panel"),
+    failure: "Couldn't review this meeting for CRM updates",
+    empty: ["No CRM updates from this meeting."],
+    afterRetry: "Log the call with Dan",
+  },
   "review page: the follow-up e-mail's sending accounts": {
     open: REVIEW,
     tables: reviewTables,
@@ -169,6 +249,31 @@ const surfaces: Record<string, Surface> = {
     failure: "Couldn't load your documents",
     empty: ["No documents in Velmor yet"],
     afterRetry: "Mutual NDA",
+  },
+  "review page: the follow-up e-mail's filled documents": {
+    open: REVIEW,
+    tables: {
+      ...reviewTables,
+      documents: [NDA],
+      document_fills: [
+        {
+          id: "fill1",
+          template_document_id: NDA.id,
+          counterparty_name: "Acme",
+          filled_storage_path: `${ADA.id}/fill1.pdf`,
+          state: "filled",
+          meeting_id: MEETING_ID,
+          created_at: "2026-12-16T10:00:00Z",
+        },
+      ],
+    },
+    failing: ["document_fills"],
+    reach: click("Send follow-up email", "From Velmor"),
+    region: dialog,
+    failure: "Couldn't load your documents",
+    // The blank template offered alone, in place of its filled copy.
+    empty: ["Mutual NDA"],
+    afterRetry: "Mutual NDA — Acme",
   },
   "review page: the follow-up meeting's calendar accounts": {
     open: REVIEW,
@@ -327,6 +432,31 @@ const surfaces: Record<string, Surface> = {
     empty: ["All · 0", "Unread · 0"],
     afterRetry: "Unread · 1",
   },
+  "the shared inbox's search by sender": {
+    open: "/shared",
+    tables: {
+      profiles: [PROFILE, { id: SHARED_WITH_ADA.owner_id, email: "dan@example.com" }],
+      meeting_shares: [{ ...SHARED_WITH_ADA }],
+    },
+    failing: ["profiles"],
+    reach: async () =>
+      void fireEvent.change(await screen.findByPlaceholderText("Search by sender or message", undefined, { timeout: 15_000 }), {
+        target: { value: "dan@" },
+      }),
+    region: main,
+    failure: "Couldn't search by sender",
+    empty: ["Nothing shared yet"],
+    afterRetry: "Shared meeting",
+  },
+  "a meeting's address that is a calendar event": {
+    open: `/meeting/${VELMOR_EVENT.id}`,
+    tables: { profiles: [PROFILE], calendar_events: [{ ...VELMOR_EVENT }] },
+    failing: ["calendar_events"],
+    region: () => document.body,
+    failure: "Couldn't load this calendar event",
+    empty: ["It may have been deleted"],
+    afterRetry: "This calendar event doesn't have a recording yet.",
+  },
   "the calendar's source counts": {
     open: "/calendar",
     tables: { calendar_events: [{ ...VELMOR_EVENT }] },
@@ -389,6 +519,93 @@ const surfaces: Record<string, Surface> = {
     empty: ["Another account"],
     afterRetry: "Northwind",
   },
+  "relationships: the pairs dismissed as not duplicates": {
+    open: "/relationships",
+    tables: {
+      profiles: [PROFILE],
+      brain_entities: [
+        { id: "e1", canonical_name: "Jordan Lee", kind: "person", aliases: [], mention_count: 3 },
+        { id: "e2", canonical_name: "Jordan", kind: "person", aliases: [], mention_count: 1 },
+      ],
+      brain_duplicate_suppressions: [{ entity_low: "e1", entity_high: "e2" }],
+    },
+    failing: ["brain_duplicate_suppressions"],
+    region: main,
+    failure: "Couldn't check for duplicates",
+    // The pair the user dismissed, proposed for a merge that cannot be undone.
+    empty: ["possible duplicate"],
+    afterRetry: "Jordan Lee",
+  },
+  "relationships: the tracked accounts": {
+    open: "/relationships?tab=accounts",
+    tables: { profiles: [PROFILE], accounts: [{ ...NORTHWIND }] },
+    failing: ["accounts"],
+    region: main,
+    failure: "Couldn't load accounts",
+    empty: ["Want to track a customer account"],
+    afterRetry: "Accounts you're tracking",
+  },
+  "relationships: what Velmor knows about an account": {
+    open: "/relationships?tab=accounts",
+    tables: {
+      profiles: [PROFILE],
+      accounts: [{ ...NORTHWIND }],
+      brain_facts: [
+        { id: "f1", account_id: NORTHWIND.id, subject_entity_id: "e1", predicate: "plan", claim: "Renews in March", confidence: 0.9, status: "active" },
+      ],
+      brain_entities: [{ id: "e1", canonical_name: "Northwind Ltd", kind: "company", aliases: [], mention_count: 2 }],
+    },
+    failing: ["brain_facts", "brain_relationships"],
+    region: byTestId("account-knowledge"),
+    failure: "Couldn't load what Velmor knows",
+    empty: ["Nothing yet."],
+    afterRetry: "Renews in March",
+  },
+  "workspace settings: the members' digest policies": {
+    open: "/workspace/settings",
+    tables: {
+      profiles: [PROFILE],
+      workspaces: [
+        { id: "w-home", name: "Ada", owner_id: ADA.id, created_at: "2026-01-01T00:00:00Z" },
+        { id: TEAM, name: "Pricing team", owner_id: ADA.id, created_at: "2026-02-01T00:00:00Z" },
+      ],
+      workspace_members: [
+        { workspace_id: "w-home", user_id: ADA.id, role: "owner" },
+        { workspace_id: TEAM, user_id: ADA.id, role: "owner" },
+        { workspace_id: TEAM, user_id: BO, role: "member" },
+      ],
+      workspace_digest_policy: [
+        {
+          workspace_id: TEAM,
+          member_user_id: BO,
+          allowed_categories: ["risk", "opportunity", "follow_up", "anomaly"],
+          allowed_source_user_ids: [ADA.id],
+          set_by: ADA.id,
+          updated_at: "2026-12-01T09:00:00Z",
+        },
+      ],
+    },
+    backend: {
+      foreignKeys: { workspace_members: { workspace_id: "workspaces.id" } },
+      rpc: {
+        workspace_roster: {
+          json: [
+            { user_id: ADA.id, role: "owner", full_name: "Ada", email: ADA.email },
+            { user_id: BO, role: "member", full_name: "Bo", email: "bo@example.com" },
+          ],
+        },
+      },
+    },
+    workspace: TEAM,
+    failing: ["workspace_digest_policy"],
+    region: byTestId("digest-policy"),
+    failure: "Couldn't load digest policies",
+    // The member shown as private, and an editor that would save over the stored policy.
+    empty: ["Private — receives nothing"],
+    edits: ["Set up", "Edit", "Save"],
+    unchanged: ["workspace_digest_policy"],
+    afterRetry: "4/5 categories · 1/1 sources",
+  },
 };
 
 let standIn: BackendStandIn;
@@ -430,8 +647,9 @@ describe("every dialog, panel and popover with its read failing", { timeout: 60_
       anyTable: true,
       users: [ADA],
       auth: { skipSecondStep: true },
+      ...surface.backend,
       tables: surface.tables ?? {},
-      functions: { "calendar-sync": { json: {} } },
+      functions: { "calendar-sync": { json: {} }, ...surface.backend?.functions },
       tableFailures: Object.fromEntries(surface.failing.map((table) => [table, { ...DOWN, methods: ["GET"] }])),
     });
     await client.auth.signOut();
@@ -444,6 +662,8 @@ describe("every dialog, panel and popover with its read failing", { timeout: 60_
     tours.markBetaWelcomeSeen(ADA.id);
     tours.markTourSeen("main", ADA.id);
     tours.markTourSeen("meeting", ADA.id);
+    if (surface.workspace) localStorage.setItem(`velmor.activeWorkspaceId.${ADA.id}`, surface.workspace);
+    else localStorage.removeItem(`velmor.activeWorkspaceId.${ADA.id}`);
     render(
       <MemoryRouter initialEntries={[surface.open]}>
         <app.AppRoot />
@@ -474,8 +694,11 @@ describe("every dialog, panel and popover with its read failing", { timeout: 60_
     );
     expect(failure.textContent).toContain(DOWN.message);
     for (const text of surface.empty) expect(shown()).not.toContain(text);
+    const offered = [...(surface.region()?.querySelectorAll("button") ?? [])].filter((button) => !button.disabled);
+    for (const name of surface.edits ?? []) expect(offered.map((button) => button.textContent?.trim())).not.toContain(name);
 
     for (const table of surface.failing) standIn.db.failTable(table, null);
+    surface.heal?.();
     // A list the page and the user's work both load may show its failure afresh: the one shown now.
     const shownFailure = failureIn(surface.region() ?? document.body, surface.failure) ?? failure;
     await act(async () => fireEvent.click(within(shownFailure).getByRole("button", { name: "Try again", hidden: true })));
@@ -486,5 +709,6 @@ describe("every dialog, panel and popover with its read failing", { timeout: 60_
       },
       { timeout: 15_000 },
     );
+    for (const table of surface.unchanged ?? []) expect(standIn.db.rows(table)).toMatchObject(surface.tables?.[table] ?? []);
   });
 });

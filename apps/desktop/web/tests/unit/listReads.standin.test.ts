@@ -45,6 +45,33 @@ const MENTIONS = ENTITIES.flatMap((entity) =>
   MEETINGS.map((meeting) => ({ entity_id: entity.id, source_id: meeting.id, source_type: "meeting" })),
 );
 
+/**
+ * Runs `change` on the stored rows just before the request for the rows from `offset` on of
+ * `table` goes out: a row changed between two pages of one read.
+ */
+async function changedBetweenPages<T>(table: string, offset: number, change: () => void, read: () => Promise<T>): Promise<T> {
+  const realFetch = globalThis.fetch;
+  let changed = false;
+  globalThis.fetch = (input: RequestInfo | URL, init?: RequestInit) => {
+    const url = new URL(typeof input === "string" ? input : input instanceof URL ? input.href : input.url);
+    if (!changed && url.pathname.endsWith(`/${table}`) && url.searchParams.get("offset") === String(offset)) {
+      changed = true;
+      change();
+    }
+    return realFetch(input, init);
+  };
+  try {
+    const answer = await read();
+    expect(changed).toBe(true);
+    return answer;
+  } finally {
+    globalThis.fetch = realFetch;
+  }
+}
+
+/** How many rows a list holds, and how many distinct ones. */
+const counted = (rows: { id: string }[]) => [rows.length, new Set(rows.map((row) => row.id)).size];
+
 interface Case {
   seed: Seed["tables"];
   /** What the read answers, reduced to what shows whether it was read whole. */
@@ -96,6 +123,31 @@ const cases: Record<string, Case> = {
     },
     whole: 0,
   },
+  // Paged on the time a summary was made, a meeting summarised again between two pages would
+  // move past the first page, and another meeting would be left out.
+  "the meetings waiting for extraction, one summarised again between two pages": {
+    seed: {
+      summaries: range(1200).map((index) => ({
+        meeting_id: uuid(13, index),
+        generated_at: new Date(Date.UTC(2026, 0, 1, 0, 0, index)).toISOString(),
+      })),
+    },
+    read: async () => {
+      const brain = await import("../../src/features/knowledge/brainApi");
+      return (
+        await changedBetweenPages(
+          "summaries",
+          CAP,
+          () =>
+            standIn.db.update("summaries", { kind: "service" }, (row) => row.meeting_id === uuid(13, 10), {
+              generated_at: "2026-06-01T00:00:00Z",
+            }),
+          () => brain.backfillMeetingKnowledge(5000, () => false),
+        )
+      ).total;
+    },
+    whole: 1200,
+  },
   "the calendar's events (up to 2,000)": {
     seed: {
       calendar_events: range(2100).map((index) => ({
@@ -134,6 +186,63 @@ const cases: Record<string, Case> = {
       return useAccountStore.getState().accounts.length;
     },
     whole: 1200,
+  },
+  // Paged on the time of the latest change, the account changed would move to the first page
+  // already read: it would be missing, and the last of the first page read twice.
+  "the accounts, one changed between two pages": {
+    seed: {
+      accounts: range(1200).map((index) => ({
+        id: uuid(9, index),
+        owner_id: ADA.id,
+        workspace_id: null,
+        name: `Account ${index}`,
+        updated_at: new Date(Date.UTC(2026, 0, 1, 0, 0, 1200 - index)).toISOString(),
+        open_questions: [],
+        durable_facts: {},
+      })),
+    },
+    read: async () => {
+      const { useAccountStore } = await import("../../src/features/knowledge/accountStore");
+      const touched = uuid(9, 1100);
+      await changedBetweenPages(
+        "accounts",
+        CAP,
+        () => standIn.db.update("accounts", { kind: "service" }, (row) => row.id === touched, { updated_at: "2026-06-01T00:00:00Z" }),
+        () => useAccountStore.getState().load(ADA.id),
+      );
+      const accounts = useAccountStore.getState().accounts;
+      return [...counted(accounts), accounts[0].id === touched];
+    },
+    whole: [1200, 1200, true],
+  },
+  // Paged on the start, an event moved earlier between two pages would be missed.
+  "the calendar's events, one moved between two pages": {
+    seed: {
+      calendar_events: range(1200).map((index) => ({
+        id: uuid(12, index),
+        owner_id: ADA.id,
+        title: `Event ${index}`,
+        starts_at: new Date(Date.now() + (index + 1) * HOUR).toISOString(),
+        ends_at: new Date(Date.now() + (index + 2) * HOUR).toISOString(),
+        source: "velmor",
+        deleted_at: null,
+        metadata: {},
+      })),
+    },
+    read: async () => {
+      const { useCalendarStore } = await import("../../src/features/calendar/calendarStore");
+      const moved = uuid(12, 1100);
+      const earlier = new Date(Date.now() + HOUR / 2).toISOString();
+      await changedBetweenPages(
+        "calendar_events",
+        CAP,
+        () => standIn.db.update("calendar_events", { kind: "service" }, (row) => row.id === moved, { starts_at: earlier }),
+        () => useCalendarStore.getState().load(),
+      );
+      const events = useCalendarStore.getState().events;
+      return [...counted(events), events[0].id === moved];
+    },
+    whole: [1200, 1200, true],
   },
   "the shares": {
     seed: {

@@ -61,11 +61,20 @@ describe("TaskStore", () => {
     await state().load();
     expect(state().tasks.find((t) => t.id === "from standup")?.sourceLabel).toBe("Standup");
     state().clear();
-    // The next load cannot read the meeting (it is someone else's now): the generic label.
-    standIn.db.failTable("meetings", { code: "42501", message: "permission denied" });
+    // The next load cannot see the meeting (it is someone else's now): the generic label.
+    standIn.db.delete("meetings", { kind: "service" }, (row) => row.id === "m1");
     await state().load();
     expect(state().tasks.find((t) => t.id === "from standup")?.sourceLabel).toBe("From a meeting");
+  });
+
+  it("fails its load when the meetings' titles cannot be read, and reads them on the next", async () => {
+    standIn.db.failTable("meetings", { code: "57014", message: "statement timeout" });
+    await state().load();
+    expect(state()).toMatchObject({ loaded: false, lastError: "Couldn't load the tasks' meetings: statement timeout" });
     standIn.db.failTable("meetings", null);
+    await state().load();
+    expect(state()).toMatchObject({ loaded: true, lastError: null });
+    expect(state().tasks.find((t) => t.id === "from standup")?.sourceLabel).toBe("Standup");
   });
 
   it("loads open tasks newest first, labelled by their meeting", async () => {

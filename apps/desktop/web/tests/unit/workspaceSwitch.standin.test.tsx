@@ -1,6 +1,7 @@
-// Switching workspaces empties the meetings list before the new workspace's list answers:
-// until it does, the meetings page and home show it loading, never "No meetings yet", "No
-// recordings yet" or zero figures for a list not read yet.
+// Switching workspaces empties the meetings and accounts lists before the new workspace's
+// lists answer: until they do, the meetings page, home and the tracked accounts show them
+// loading, never "No meetings yet", "No recordings yet", the invitation to track an account
+// or zero figures for a list not read yet.
 import { act, cleanup, render, screen, waitFor } from "@testing-library/react";
 import { MemoryRouter } from "react-router";
 import { afterEach, beforeAll, describe, expect, it } from "vitest";
@@ -40,10 +41,23 @@ afterEach(() => {
 });
 
 describe("a switch of workspace while the new list is on its way", { timeout: 90_000 }, () => {
+  const account = (id: string, workspace: string, name: string) => ({
+    id,
+    owner_id: ADA.id,
+    workspace_id: workspace,
+    name,
+    durable_facts: {},
+    open_questions: [],
+    created_at: "2026-12-01T09:00:00Z",
+    updated_at: "2026-12-16T09:00:00Z",
+  });
+  // Each page: its address, the list held while the switch reloads it, what the personal
+  // workspace's list shows, what the team's shows, and the empty states that must not show.
   it.each([
-    ["the meetings page", "/meetings", ["No meetings yet", "0 min captured"]],
-    ["home", "/", ["No recordings yet"]],
-  ])("%s shows the list loading, not empty", async (_page, path, empty) => {
+    ["the meetings page", "/meetings", "meetings", "Pricing sync", "Team standup", ["No meetings yet", "0 min captured"]],
+    ["home", "/", "meetings", "Pricing sync", "Team standup", ["No recordings yet"]],
+    ["the tracked accounts", "/relationships?tab=accounts", "accounts", "Northwind", "Contoso", ["Want to track a customer account"]],
+  ])("%s shows the list loading, not empty", async (_page, path, held, personal, team, empty) => {
     standIn.reset({
       anyTable: true,
       users: [ADA],
@@ -60,6 +74,7 @@ describe("a switch of workspace while the new list is on its way", { timeout: 90
           { workspace_id: TEAM, user_id: ADA.id, role: "owner" },
         ],
         meetings: [meeting("m1", PERSONAL, "Pricing sync"), meeting("m2", TEAM, "Team standup")],
+        accounts: [account("a1", PERSONAL, "Northwind"), account("a2", TEAM, "Contoso")],
       },
       rpc: { reap_stale_recordings: { json: null } },
     });
@@ -71,21 +86,21 @@ describe("a switch of workspace while the new list is on its way", { timeout: 90
       </MemoryRouter>,
     );
     // The first page of the file loads the whole frame: slow on a busy machine.
-    await screen.findByText("Pricing sync", undefined, { timeout: 40_000 });
+    await screen.findAllByText(personal, undefined, { timeout: 40_000 });
 
     const answers = holdAnswers();
     try {
-      answers.hold((url) => url.includes("/rest/v1/meetings"));
+      answers.hold((url) => url.includes(`/rest/v1/${held}`));
       act(() => workspaces.useWorkspaceStore.getState().setActive(TEAM));
       await waitFor(() => expect(answers.count()).toBeGreaterThan(0), { timeout: 15_000 });
       const shown = document.querySelector("main")?.textContent ?? "";
-      expect(shown).not.toContain("Pricing sync");
+      expect(shown).not.toContain(personal);
       for (const text of empty) expect(shown).not.toContain(text);
       answers.hold(null);
       answers.release();
     } finally {
       answers.restore();
     }
-    await screen.findByText("Team standup", undefined, { timeout: 15_000 });
+    await screen.findAllByText(team, undefined, { timeout: 15_000 });
   });
 });

@@ -60,11 +60,12 @@ export const useCalendarStore = create<CalendarState>((set, get) => {
         .is("deleted_at", null)
         .gte("starts_at", addDays(now, -PAST_DAYS).toISOString())
         .lte("starts_at", addDays(now, FUTURE_DAYS).toISOString())
-        .order("starts_at", { ascending: true })
         .order("id", { ascending: true });
     },
-    // More events than one request answers: read page by page up to the bound.
-    pages: { most: MAX_ROWS },
+    // More events than one request answers: read page by page on the id, which no change
+    // moves (an event moved between two pages would be skipped or read twice), then the
+    // soonest up to the bound are kept.
+    pages: { firstInOrder: MAX_ROWS },
     // Kept by start through every change, realtime ones included: the dashboard lists "the
     // first five by start".
     compare: (a, b) => startTime(a) - startTime(b),

@@ -56,6 +56,9 @@ export function CrmPanel({ meetingId, ready, connect = connectCrmAccount, now = 
   const [connecting, setConnecting] = useState<string | null>(null);
   const [proposal, setProposal] = useState<CrmProposal | null>(null);
   const [proposing, setProposing] = useState(false);
+  // A proposal that could not be made is not "nothing to log": it says why and can be asked again.
+  const [proposalError, setProposalError] = useState<string | null>(null);
+  const [proposeAttempt, setProposeAttempt] = useState(0);
   const [applying, setApplying] = useState(false);
   const [undoing, setUndoing] = useState<string | null>(null);
   const attempted = useRef<string | null>(null);
@@ -93,6 +96,7 @@ export function CrmPanel({ meetingId, ready, connect = connectCrmAccount, now = 
   useEffect(() => {
     setRead(readLoading);
     setProposal(null);
+    setProposalError(null);
     void refresh(meetingId);
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [meetingId]);
@@ -108,6 +112,7 @@ export function CrmPanel({ meetingId, ready, connect = connectCrmAccount, now = 
     const id = meetingId;
     const current = answers.owner();
     setProposing(true);
+    setProposalError(null);
     proposeCrmActions(id)
       .then(async (reply) => {
         if (!current()) return;
@@ -119,13 +124,18 @@ export function CrmPanel({ meetingId, ready, connect = connectCrmAccount, now = 
           if (userId) writeCachedProposal(id, userId, { proposed: reply.proposed, intents: reply.intents });
         }
       })
-      .catch((error) => {
-        console.warn("crm propose failed", error);
-        if (current()) setProposal({ proposed: [], intents: [] });
+      .catch((error: unknown) => {
+        if (current()) setProposalError(errorMessage(error));
       })
       .finally(() => current() && setProposing(false));
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [read, ready, meetingId, userId]);
+  }, [read, ready, meetingId, userId, proposeAttempt]);
+
+  function proposeAgain() {
+    attempted.current = null;
+    setProposalError(null);
+    setProposeAttempt((count) => count + 1);
+  }
 
   async function apply() {
     if (!proposal) return;
@@ -260,6 +270,8 @@ export function CrmPanel({ meetingId, ready, connect = connectCrmAccount, now = 
               </li>
             ))}
           </ul>
+        ) : proposalError ? (
+          <ReadFailure title="Couldn't review this meeting for CRM updates" reason={proposalError} retry={proposeAgain} compact />
         ) : proposing ? (
           <p className="flex items-center gap-2 text-muted">
             <Loader2 className="h-4 w-4 animate-spin" aria-hidden /> Reviewing this meeting for CRM updates…

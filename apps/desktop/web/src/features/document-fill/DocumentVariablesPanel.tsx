@@ -31,7 +31,7 @@ const NO_DOCUMENTS: readonly AttachedDocument[] = [];
 
 export function DocumentVariablesPanel({ meetingId, read, retry, readTailText, onAttached }: DocumentVariablesPanelProps) {
   const documents = read.state === "ready" ? read.data : NO_DOCUMENTS;
-  const { captures, saved } = useCaptures(meetingId);
+  const { read: capturesRead, retry: retryCaptures, saved } = useCaptures(meetingId);
   const variables = useMemo(() => liveVariables(documents), [documents]);
   const questions = useMemo(() => recipientQuestions(documents), [documents]);
   const analyzing = documents.filter(isAnalyzing).length;
@@ -61,31 +61,37 @@ export function DocumentVariablesPanel({ meetingId, read, retry, readTailText, o
                 </p>
               )}
               {variables.length > 0 ? (
-                <>
-                  <p className="text-xs text-muted">Tap a variable to grab it from the call</p>
-                  {groupByAudience(variables).map((group) => (
-                    <div key={group.audience}>
-                      <p className="mb-1 text-xs font-semibold uppercase text-muted">
-                        {group.label}{" "}
-                        <span className="font-normal">
-                          {group.items.filter((variable) => isCaptured(captures, variable.key)).length}/{group.items.length}
-                        </span>
-                      </p>
-                      <ul className="flex flex-col gap-1">
-                        {group.items.map((variable) => (
-                          <VariableRow
-                            key={variable.key}
-                            variable={variable}
-                            captures={captures}
-                            meetingId={meetingId}
-                            readTailText={readTailText}
-                            onSaved={saved}
-                          />
-                        ))}
-                      </ul>
-                    </div>
-                  ))}
-                </>
+                // A variable is grabbed or typed only over captures that were read: a value
+                // stored but not read would be replaced without the user seeing it.
+                <ReadView read={capturesRead} compact failureTitle="Couldn't load captured values" retry={retryCaptures}>
+                  {(captures) => (
+                    <>
+                      <p className="text-xs text-muted">Tap a variable to grab it from the call</p>
+                      {groupByAudience(variables).map((group) => (
+                        <div key={group.audience}>
+                          <p className="mb-1 text-xs font-semibold uppercase text-muted">
+                            {group.label}{" "}
+                            <span className="font-normal">
+                              {group.items.filter((variable) => isCaptured(captures, variable.key)).length}/{group.items.length}
+                            </span>
+                          </p>
+                          <ul className="flex flex-col gap-1">
+                            {group.items.map((variable) => (
+                              <VariableRow
+                                key={variable.key}
+                                variable={variable}
+                                captures={captures}
+                                meetingId={meetingId}
+                                readTailText={readTailText}
+                                onSaved={saved}
+                              />
+                            ))}
+                          </ul>
+                        </div>
+                      ))}
+                    </>
+                  )}
+                </ReadView>
               ) : (
                 analyzing === 0 && (
                   <p className="text-sm text-muted">

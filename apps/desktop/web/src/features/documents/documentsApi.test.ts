@@ -313,17 +313,14 @@ describe("listEmailAttachments", () => {
     expect(list[1]).toMatchObject({ kind: "document", id: "mine", input: { document_id: "mine" } });
   });
 
-  it("without a meeting keeps fills then documents, and a failed fills read counts as none", async () => {
+  it("without a meeting keeps fills then documents, and fails a failed fills read (never none)", async () => {
     await seed({ documents: [doc("d1", { meeting_id: "m1" })], document_fills: [fill("f1")] });
     expect((await attachments.listEmailAttachments()).map((item) => [item.key, item.fromThisMeeting])).toEqual([
       ["fill:f1", false],
       ["document:d1", false],
     ]);
-    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
-    standIn.db.failTable("document_fills", { code: "42P01", message: "no fills table" });
-    expect((await attachments.listEmailAttachments()).map((item) => item.key)).toEqual(["document:d1"]);
-    expect(warn).toHaveBeenCalledWith("listEmailAttachments: fills query failed", "no fills table");
-    warn.mockRestore();
+    standIn.db.failTable("document_fills", { code: "57014", message: "statement timeout" });
+    await expect(attachments.listEmailAttachments()).rejects.toThrow("Couldn't load filled documents: statement timeout");
   });
 
   it("fails with the step's text when the documents cannot be read", async () => {

@@ -61,9 +61,10 @@ export async function listEmailAttachments(meetingId?: string | null): Promise<E
     ),
   ]);
   if (documentsRead.status === "rejected") throw new Error(`Couldn't load documents: ${errorMessage(documentsRead.reason)}`);
-  if (fillsRead.status === "rejected") console.warn("listEmailAttachments: fills query failed", errorMessage(fillsRead.reason));
+  // Without the fills the picker would offer a blank template where its filled copy belongs.
+  if (fillsRead.status === "rejected") throw new Error(`Couldn't load filled documents: ${errorMessage(fillsRead.reason)}`);
   const documents = documentsRead.value;
-  const fills = fillsRead.status === "rejected" ? [] : fillsRead.value;
+  const fills = fillsRead.value;
   const fromThisMeeting = (itemMeeting: string | null) => Boolean(meetingId) && itemMeeting === meetingId;
 
   const options: EmailAttachmentOption[] = [

@@ -36,6 +36,8 @@ interface AccountState {
   lastError: string | null;
   /** Why the last load of the list failed (null once one answered): the list was not read. */
   loadError: string | null;
+  /** Whether the list of the current scope was read (false from a clear until a load answers). */
+  loaded: boolean;
   /** Loads the active workspace's accounts, or with none active the signed-in user's (or `userId`'s). */
   load: (userId?: string) => Promise<void>;
   /** Keeps the accounts live, on the scope of whichever load came last, until the returned function is called. */
@@ -86,8 +88,9 @@ export const useAccountStore = create<AccountState>((set, get) => {
     table: "accounts",
     noun: "accounts",
     scopeColumn: "owner_id",
-    refine: (query) => query.order("updated_at", { ascending: false }).order("id", { ascending: true }),
-    // A team's accounts can outnumber what one request answers.
+    // A team's accounts can outnumber what one request answers: they are read page by page
+    // on the id, which no change moves, and shown newest update first.
+    refine: (query) => query.order("id", { ascending: true }),
     pages: {},
     fromRow: toAccount,
     compare: newestUpdateFirst,
@@ -123,6 +126,7 @@ export const useAccountStore = create<AccountState>((set, get) => {
     isLoading: false,
     lastError: null,
     loadError: null,
+    loaded: false,
     async load(userId) {
       const user = userId ?? useAuthStore.getState().user?.id;
       if (!user) return;
@@ -130,8 +134,11 @@ export const useAccountStore = create<AccountState>((set, get) => {
       set({ isLoading: true, lastError: null });
       watch(scope);
       await rows.load(scope.id, scope.column);
-      const error = rows.status().error;
-      set({ isLoading: false, lastError: error, loadError: error });
+      const status = rows.status();
+      // A newer load (another scope, after a clear) is still under way: its end tells.
+      if (status.loading) return;
+      const error = status.error;
+      set({ isLoading: false, lastError: error, loadError: error, loaded: error === null });
       if (error) Toasts.error("Couldn't load accounts", error);
     },
     subscribe(userId) {
@@ -223,7 +230,7 @@ export const useAccountStore = create<AccountState>((set, get) => {
     },
     clear() {
       rows.clear();
-      set({ isLoading: false, lastError: null, loadError: null });
+      set({ isLoading: false, lastError: null, loadError: null, loaded: false });
     },
   };
 });

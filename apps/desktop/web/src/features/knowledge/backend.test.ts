@@ -191,11 +191,22 @@ describe("other reads", () => {
     expect(await brain.readAccountKnowledge("nothing")).toEqual({ facts: [], relationships: [], entityCount: 0 });
   });
 
-  it("reads suppressions as pair keys, and a failure as none", async () => {
+  it.each(["brain_relationships", "brain_entities"])("fails an account's knowledge when its %s cannot be read", async (table) => {
+    seed(
+      {
+        brain_facts: [{ id: "f1", account_id: "a1", subject_entity_id: "e1", predicate: "p", claim: "c", confidence: 0.5, status: "active" }],
+        brain_entities: [{ id: "e1", canonical_name: "Ann", kind: "person" }],
+      },
+      { tableFailures: { [table]: { code: "XX000", message: "the database is down" } } },
+    );
+    await expect(brain.readAccountKnowledge("a1")).rejects.toThrow("the database is down");
+  });
+
+  it("reads suppressions as pair keys, and fails a failed read (never none)", async () => {
     seed({ brain_duplicate_suppressions: [{ entity_low: "a", entity_high: "b" }] });
     expect(await brain.listDuplicateSuppressions()).toEqual(new Set(["a|b"]));
-    seed({}, { tableFailures: { brain_duplicate_suppressions: { code: "42P01" } } });
-    expect(await brain.listDuplicateSuppressions()).toEqual(new Set());
+    seed({}, { tableFailures: { brain_duplicate_suppressions: { code: "42P01", message: "relation does not exist" } } });
+    await expect(brain.listDuplicateSuppressions()).rejects.toThrow("relation does not exist");
   });
 });
 
@@ -229,6 +240,12 @@ describe("procedures and functions", () => {
     standIn.functions.calls.length = 0;
     expect(await brain.backfillMeetingKnowledge()).toEqual({ processed: 2, total: 2 });
     expect(standIn.functions.calls.map((call) => call.body)).toEqual([{ meeting_id: "m2" }, { meeting_id: "m3" }]);
+
+    // Meetings already read are not known while their cursors cannot be read: none is sent.
+    standIn.db.failTable("brain_source_cursors", { code: "57014", message: "statement timeout" });
+    standIn.functions.calls.length = 0;
+    await expect(brain.backfillMeetingKnowledge()).rejects.toThrow("statement timeout");
+    expect(standIn.functions.calls).toEqual([]);
   });
 
   it("carries the status of a failed extraction", async () => {

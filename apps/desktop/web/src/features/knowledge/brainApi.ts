@@ -23,16 +23,6 @@ function toFact(row: Row): EntityFact {
   return { id: text(row.id), predicate: text(row.predicate), claim: text(row.claim), confidence: num(row.confidence) };
 }
 
-/** A read whose failure counts as an empty answer. */
-async function rowsOrEmpty(query: PromiseLike<{ data: unknown; error: unknown }>): Promise<Row[]> {
-  try {
-    const { data, error } = await query;
-    return error || !Array.isArray(data) ? [] : (data as Row[]);
-  } catch {
-    return [];
-  }
-}
-
 /** A read whose failure is thrown with the backend's message. */
 async function rowsOrThrow(query: PromiseLike<{ data: unknown; error: unknown }>): Promise<Row[]> {
   const { data, error } = await query;
@@ -233,7 +223,9 @@ export async function readAccountKnowledge(accountId: string): Promise<AccountKn
     .limit(150);
   if (facts.error) throw new Error(errorMessage(facts.error));
   const factRows = (facts.data ?? []) as Row[];
-  const relationshipRows = await rowsOrEmpty(
+  // Every read fails the whole: a panel of facts without their relationships, or with every
+  // subject unnamed, would show less than the account has as if that were all of it.
+  const relationshipRows = await rowsOrThrow(
     BackendClient.from("brain_relationships")
       .select("from_entity_id, to_entity_id, kind")
       .eq("status", "active")
@@ -249,10 +241,9 @@ export async function readAccountKnowledge(accountId: string): Promise<AccountKn
       ].filter(Boolean),
     ),
   ];
-  // Names are a nicety here: a failed read leaves every subject unnamed rather than some.
   const entityRows = await rowsForIds(ids, (chunk) =>
     BackendClient.from("brain_entities").select("id, canonical_name, kind").in("id", chunk).order("id"),
-  ).catch((): Row[] => []);
+  );
   const known = new Map(entityRows.map((row) => [text(row.id), { name: text(row.canonical_name), kind: text(row.kind) }]));
   return {
     facts: factRows.map((row) => {
@@ -271,11 +262,14 @@ export async function readAccountKnowledge(accountId: string): Promise<AccountKn
   };
 }
 
-/** Pair keys ("low|high") of the pairs the user said are not duplicates; empty on failure. */
+/**
+ * Pair keys ("low|high") of the pairs the user said are not duplicates. A failure is thrown:
+ * read as none, every dismissed pair would be proposed for merging again.
+ */
 export async function listDuplicateSuppressions(): Promise<Set<string>> {
   const rows = await everyRow(() =>
     BackendClient.from("brain_duplicate_suppressions").select("entity_low, entity_high").order("entity_low").order("entity_high"),
-  ).catch((): Row[] => []);
+  );
   return new Set(rows.map((row) => `${text(row.entity_low)}|${text(row.entity_high)}`));
 }
 
@@ -379,12 +373,20 @@ export async function backfillMeetingKnowledge(
   limit = 100,
   current: () => boolean = () => true,
 ): Promise<{ processed: number; total: number }> {
+  // Paged on the meeting, which a summary made again between two pages does not move; the
+  // oldest summaries are still sent first.
   const summaries = await everyRow(() =>
-    BackendClient.from("summaries").select("meeting_id").not("generated_at", "is", null).order("generated_at").order("meeting_id"),
+    BackendClient.from("summaries")
+      .select("meeting_id, generated_at")
+      .not("generated_at", "is", null)
+      .order("meeting_id")
+      .order("generated_at"),
   );
+  summaries.sort((a, b) => text(a.generated_at).localeCompare(text(b.generated_at)));
+  // Read as none, a failure would send every summarised meeting for extraction again.
   const cursors = await everyRow(() =>
     BackendClient.from("brain_source_cursors").select("source_key").eq("source_type", "meeting").order("source_key"),
-  ).catch((): Row[] => []);
+  );
   const pending = meetingsToBackfill(
     summaries.map((row) => text(row.meeting_id)).filter(Boolean),
     cursors.map((row) => text(row.source_key)),

@@ -281,6 +281,61 @@ describe("insights", () => {
     expect(screen.getByText("Send Dan the deck")).toBeTruthy();
     expect(screen.queryByText("No insights yet")).toBeNull();
   });
+  const insight = (id: string, title: string) => ({
+    id,
+    account_id: null,
+    subject: "personal",
+    kind: "follow_up",
+    title,
+    body: "",
+    severity: "low",
+    status: "new",
+    created_at: "2026-03-01T09:00:00Z",
+  });
+  const renderInsights = () =>
+    render(
+      <MemoryRouter>
+        <InsightsPage />
+      </MemoryRouter>,
+    );
+
+  it("shows a failed read of the insights its preparing made as a failure, not as none", async () => {
+    seed({ tables: { brain_insights: [] }, foreignKeys: { brain_insights: { account_id: "accounts.id" } } });
+    standIn.scriptFunction("brain-synthesize", () => {
+      standIn.db.insert("brain_insights", { kind: "service" }, [insight("i1", "Send Dan the deck")]);
+      standIn.db.failTable("brain_insights", { code: "57014", message: "statement timeout", methods: ["GET"] });
+      return { json: { insights_created: 1 } };
+    });
+    renderInsights();
+    const failure = await screen.findByRole("alert", {}, { timeout: 10_000 });
+    expect(failure.textContent).toContain("Couldn't load insights");
+    expect(screen.queryByText("No insights yet")).toBeNull();
+    standIn.db.failTable("brain_insights", null);
+    standIn.scriptFunction("brain-synthesize", { json: { insights_created: 0 } });
+    await act(async () => void fireEvent.click(within(failure).getByRole("button", { name: "Try again" })));
+    await screen.findByText("Send Dan the deck", undefined, { timeout: 10_000 });
+  });
+
+  it("brings back only the insight whose change failed, not one changed after it", async () => {
+    seed({
+      tables: { brain_insights: [insight("i1", "Send Dan the deck"), insight("i2", "Call Ann back")] },
+      foreignKeys: { brain_insights: { account_id: "accounts.id" } },
+    });
+    standIn.scriptFunction("brain-synthesize", { json: { insights_created: 0 } });
+    renderInsights();
+    await screen.findByText("Call Ann back", undefined, { timeout: 10_000 });
+    standIn.db.failTable("brain_insights", { code: "57014", message: "statement timeout", methods: ["PATCH"], times: 1 });
+    const dismiss = (title: string) =>
+      within(screen.getByText(title).closest<HTMLElement>('[data-testid="insight-card"]')!).getByRole("button", { name: "Dismiss" });
+    await act(async () => {
+      fireEvent.click(dismiss("Send Dan the deck"));
+      fireEvent.click(dismiss("Call Ann back"));
+    });
+    await vi.waitFor(() => expect(shownToasts()).toEqual([["error", "Couldn't update insight", undefined]]));
+    await vi.waitFor(() => expect(standIn.db.rows("brain_insights").map((row) => row.status)).toEqual(["new", "dismissed"]));
+    expect(screen.getByText("Send Dan the deck")).toBeTruthy();
+    expect(screen.queryByText("Call Ann back")).toBeNull();
+  });
 });
 
 describe("confirmed facts about the user", () => {

@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useState } from "react";
 import { errorMessage } from "../../backend/errors";
+import { readFailed, readLoading, readReady, type ReadOutcome } from "../../lib/read";
 import { Toasts } from "../../stores/toastStore";
 import { listDuplicateSuppressions, readBrainGraph } from "./brainApi";
 import { BrainVersion } from "./brainVersion";
@@ -11,12 +12,13 @@ const EMPTY: BrainGraph = { entities: [], relationships: [], entityCount: 0, fac
  * The graph (and the dismissed duplicate pairs), read when shown and, unless `once`, again
  * on every change of BrainVersion or a `retry`. Answers arriving after the page left are
  * dropped. A failed read is toasted and kept as `failure` (its reason), so the page shows a
- * failure with a way to try again rather than an empty brain.
+ * failure with a way to try again rather than an empty brain. The dismissed pairs are a read
+ * of their own: only the duplicate proposals need them, and those wait for it.
  */
 export function useBrainGraph({ once = false } = {}) {
   const version = BrainVersion((state) => state.version);
   const [graph, setGraph] = useState<BrainGraph>(EMPTY);
-  const [suppressed, setSuppressed] = useState<Set<string>>(new Set());
+  const [suppressed, setSuppressed] = useState<ReadOutcome<Set<string>>>(readLoading);
   const [loading, setLoading] = useState(true);
   const [failure, setFailure] = useState<string | null>(null);
   const [attempt, setAttempt] = useState(0);
@@ -25,7 +27,7 @@ export function useBrainGraph({ once = false } = {}) {
   useEffect(() => {
     let live = true;
     setLoading(true);
-    Promise.all([readBrainGraph(), listDuplicateSuppressions()])
+    Promise.all([readBrainGraph(), listDuplicateSuppressions().then(readReady, readFailed)])
       .then(([nextGraph, nextSuppressed]) => {
         if (!live) return;
         setGraph(nextGraph);

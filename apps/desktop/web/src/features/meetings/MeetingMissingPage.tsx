@@ -1,11 +1,19 @@
-import { useEffect, useState } from "react";
 import { useNavigate } from "react-router";
 import { BackendClient } from "../../backend/client";
-import { Button, Spinner } from "../../ui";
+import { errorMessage } from "../../backend/errors";
+import { useRead } from "../../lib/read";
+import { Button, ReadFailure, Spinner } from "../../ui";
 
 interface EventInfo {
   title: string | null;
   metadata: unknown;
+}
+
+/** The calendar event of this id, or null when there is none. A failed read throws. */
+async function readEvent(id: string): Promise<EventInfo | null> {
+  const { data, error } = await BackendClient.from("calendar_events").select("title, metadata").eq("id", id).maybeSingle();
+  if (error) throw new Error(errorMessage(error));
+  return (data as EventInfo | null) ?? null;
 }
 
 /** An id that is no meeting: a calendar event without a recording, or nothing we can open. */
@@ -20,27 +28,24 @@ export function MeetingMissingPage({
   joinMeeting: (metadata: unknown) => (() => void) | null;
 }) {
   const navigate = useNavigate();
-  const [event, setEvent] = useState<EventInfo | null | undefined>(undefined);
+  // An event that could not be read is not "no such event": that page says it may be deleted.
+  const { read, retry } = useRead(id, () => readEvent(id));
 
-  useEffect(() => {
-    let cancelled = false;
-    setEvent(undefined);
-    void Promise.resolve(BackendClient.from("calendar_events").select("title, metadata").eq("id", id).maybeSingle()).then(
-      ({ data }) => !cancelled && setEvent((data as EventInfo | null) ?? null),
-      () => !cancelled && setEvent(null),
-    );
-    return () => {
-      cancelled = true;
-    };
-  }, [id]);
-
-  if (event === undefined) {
+  if (read.state === "loading") {
     return (
       <div className="flex h-screen items-center justify-center">
         <Spinner />
       </div>
     );
   }
+  if (read.state === "failed") {
+    return (
+      <div className="flex h-screen items-center justify-center p-6">
+        <ReadFailure title="Couldn't load this calendar event" reason={read.error} retry={retry} />
+      </div>
+    );
+  }
+  const event = read.data;
   const back = (
     <Button variant="outline" onClick={() => void navigate("/")}>
       Back to dashboard

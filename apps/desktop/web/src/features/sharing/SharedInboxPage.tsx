@@ -2,7 +2,7 @@ import { useEffect, useMemo, useState } from "react";
 import { useNavigate } from "react-router";
 import { formatTime, relativeDayLabel } from "../../lib/format";
 import { mergeClasses } from "../../lib/mergeClasses";
-import { readOfStore } from "../../lib/read";
+import { readOfStore, readReady, useRead, type ReadOutcome } from "../../lib/read";
 import { Avatar, Badge, EmptyState, ReadView, Tabs, TabsList, TabsTrigger } from "../../ui";
 import { SearchField } from "./PageBits";
 import { readSenderAddresses } from "./sharedMeeting";
@@ -26,7 +26,10 @@ export function SharedInboxPage({ meetingTitleOf }: SharedInboxPageProps) {
     void loadShares();
   }, [loadShares]);
 
-  const senders = useSenderAddresses(incoming);
+  const { read: sendersRead, retry: retrySenders } = useSenderAddresses(incoming);
+  const senders = sendersRead.state === "ready" ? sendersRead.data : NO_SENDERS;
+  // A search looks at the senders' addresses: until they are read it finds nothing it can vouch for.
+  const searchRead: ReadOutcome<unknown> = query.trim() ? sendersRead : readReady(null);
   const counts = inboxCounts(incoming);
   const shown = useMemo(
     () => incoming.filter((s) => (tab === "all" || isUnread(s)) && matchesInboxSearch(s, query, (owner) => senders.get(owner) ?? null)),
@@ -59,42 +62,40 @@ export function SharedInboxPage({ meetingTitleOf }: SharedInboxPageProps) {
         retry={() => void loadShares()}
         loading={<p className="text-sm text-muted">Loading shares…</p>}
       >
-        {() =>
-          shown.length === 0 ? (
-            <EmptyState
-              title={tab === "unread" ? "No unread shares" : "Nothing shared yet"}
-              description="When someone shares a meeting with you on Velmor, it lands here. You can read the summary and (if granted) browse the transcript."
-            />
-          ) : (
-            groupByAge(shown).map((group) => (
-              <section key={group.label} className="flex flex-col gap-2">
-                <h2 className="text-xs font-medium uppercase text-muted">
-                  {group.label} · {group.shares.length}
-                </h2>
-                {group.shares.map((share) => (
-                  <InboxRow key={share.id} share={share} title={meetingTitleOf(share.meeting_id)} />
-                ))}
-              </section>
-            ))
-          )
-        }
+        {() => (
+          <ReadView read={searchRead} failureTitle="Couldn't search by sender" retry={retrySenders}>
+            {() =>
+              shown.length === 0 ? (
+                <EmptyState
+                  title={tab === "unread" ? "No unread shares" : "Nothing shared yet"}
+                  description="When someone shares a meeting with you on Velmor, it lands here. You can read the summary and (if granted) browse the transcript."
+                />
+              ) : (
+                groupByAge(shown).map((group) => (
+                  <section key={group.label} className="flex flex-col gap-2">
+                    <h2 className="text-xs font-medium uppercase text-muted">
+                      {group.label} · {group.shares.length}
+                    </h2>
+                    {group.shares.map((share) => (
+                      <InboxRow key={share.id} share={share} title={meetingTitleOf(share.meeting_id)} />
+                    ))}
+                  </section>
+                ))
+              )
+            }
+          </ReadView>
+        )}
       </ReadView>
     </div>
   );
 }
 
+const NO_SENDERS = new Map<string, string>();
+
 /** The senders' addresses, read again when the senders of the listed shares change. */
-function useSenderAddresses(incoming: MeetingShare[]): Map<string, string> {
-  const [senders, setSenders] = useState<Map<string, string>>(() => new Map());
+function useSenderAddresses(incoming: MeetingShare[]) {
   const owners = [...new Set(incoming.map((share) => share.owner_id))].sort().join(",");
-  useEffect(() => {
-    let live = true;
-    void readSenderAddresses(owners ? owners.split(",") : []).then((found) => live && setSenders(found));
-    return () => {
-      live = false;
-    };
-  }, [owners]);
-  return senders;
+  return useRead(owners, () => readSenderAddresses(owners ? owners.split(",") : []));
 }
 
 function InboxRow({ share, title }: { share: MeetingShare; title: string | null }) {

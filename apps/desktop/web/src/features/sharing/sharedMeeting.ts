@@ -57,16 +57,15 @@ export async function readSharedMeeting(shareId: string): Promise<SharedMeetingV
   };
 }
 
-/** The addresses of the users who shared with this one, by user id; a failed read finds none. */
+/**
+ * The addresses of the users who shared with this one, by user id. A failed read is thrown:
+ * read as none, a search by sender would find nothing and say so.
+ */
 export async function readSenderAddresses(ownerIds: string[]): Promise<Map<string, string>> {
   const ids = [...new Set(ownerIds)];
   if (ids.length === 0) return new Map();
   const { data, error } = await BackendClient.from("profiles").select("id, email").in("id", ids);
-  if (error) {
-    // Only the search by sender goes without them; the shares themselves are listed.
-    console.warn("reading the senders' addresses failed", errorMessage(error));
-    return new Map();
-  }
+  if (error) throw new Error(`Couldn't load the senders' addresses: ${errorMessage(error)}`);
   const rows = (data ?? []) as { id: string; email: unknown }[];
   return new Map(rows.filter((row) => typeof row.email === "string").map((row) => [row.id, row.email as string]));
 }

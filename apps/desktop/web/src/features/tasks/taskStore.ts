@@ -2,6 +2,7 @@
 // has them; `tasks` is their mapped form, newest first.
 import { create } from "zustand";
 import { BackendClient } from "../../backend/client";
+import { errorMessage } from "../../backend/errors";
 import { liveRows } from "../../stores/liveRows";
 import { settingMapped, signedInLifecycle, signedInUserId } from "../../stores/signedInRows";
 import { Toasts } from "../../stores/toastStore";
@@ -78,8 +79,9 @@ export const useTaskStore = create<TaskState>((set, get) => {
     const ids = [...new Set(get().rows.map((row) => row.source_meeting_id).filter((id): id is string => Boolean(id)))];
     if (ids.length === 0) return;
     const mine = generation;
-    const { data } = await BackendClient.from("meetings").select("id, title").in("id", ids);
+    const { data, error } = await BackendClient.from("meetings").select("id, title").in("id", ids);
     if (mine !== generation) return;
+    if (error) throw new Error(`Couldn't load the tasks' meetings: ${errorMessage(error)}`);
     for (const meeting of (data ?? []) as { id: string; title: string | null }[]) {
       if (meeting.title) meetingTitles.set(meeting.id, meeting.title);
     }

@@ -1,8 +1,9 @@
-import { useCallback, useEffect, useState } from "react";
+import { useState } from "react";
 import { errorMessage } from "../../../backend/errors";
 import { initialsOf } from "../../../lib/format";
+import { useRead } from "../../../lib/read";
 import { Toasts } from "../../../stores/toastStore";
-import { Badge, Button, Card, Spinner } from "../../../ui";
+import { Badge, Button, Card, ReadView, Spinner } from "../../../ui";
 import { clearDigestPolicy, listDigestPolicies, saveDigestPolicy, type DigestPolicy } from "../digestApi";
 import { digestCategories, memberLabel, policySummary, type RosterMember } from "../digestRules";
 
@@ -14,37 +15,58 @@ interface SectionProps {
 
 /** The owners' per-member digest policies of one workspace. */
 export function DigestPolicySection({ workspaceId, roster, canManage }: SectionProps) {
-  const [policies, setPolicies] = useState<DigestPolicy[]>([]);
-  const [loading, setLoading] = useState(true);
+  // Until the stored policies are read, no member is shown as private and no editor opens:
+  // an editor started from a failed read would save over the member's policy with nothing.
+  const { read, retry } = useRead(canManage ? workspaceId : null, () => listDigestPolicies(workspaceId));
   const [openId, setOpenId] = useState<string | null>(null);
-
-  const reload = useCallback(async () => {
-    try {
-      setPolicies(await listDigestPolicies(workspaceId));
-    } catch (error) {
-      Toasts.error("Couldn't load digest policies", errorMessage(error));
-    } finally {
-      setLoading(false);
-    }
-  }, [workspaceId]);
-
-  useEffect(() => {
-    if (canManage) void reload();
-  }, [canManage, reload]);
 
   if (!canManage) return null;
   const members = roster.filter((member) => (member.role ?? "member") === "member");
 
   return (
-    <Card className="flex flex-col gap-3 p-5">
+    <Card className="flex flex-col gap-3 p-5" data-testid="digest-policy">
       <h3 className="font-semibold">Digest policy</h3>
       <p className="text-sm text-muted">
         Choose what each member can hear about. Owners and admins see everything. Anyone without a policy below gets nothing
         (private by default).
       </p>
-      {loading ? (
-        <Spinner />
-      ) : members.length === 0 ? (
+      <ReadView read={read} compact failureTitle="Couldn't load digest policies" retry={retry} loading={<Spinner />}>
+        {(policies) => (
+          <DigestPolicyRows
+            workspaceId={workspaceId}
+            roster={roster}
+            members={members}
+            policies={policies}
+            openId={openId}
+            setOpenId={setOpenId}
+            reload={retry}
+          />
+        )}
+      </ReadView>
+    </Card>
+  );
+}
+
+function DigestPolicyRows({
+  workspaceId,
+  roster,
+  members,
+  policies,
+  openId,
+  setOpenId,
+  reload,
+}: {
+  workspaceId: string;
+  roster: RosterMember[];
+  members: RosterMember[];
+  policies: DigestPolicy[];
+  openId: string | null;
+  setOpenId: (id: string | null) => void;
+  reload: () => void;
+}) {
+  return (
+    <>
+      {members.length === 0 ? (
         <p className="text-sm text-muted">
           No member-tier teammates yet. Invite teammates and assign them the <code>member</code> role to curate what they
           receive.
@@ -73,8 +95,8 @@ export function DigestPolicySection({ workspaceId, roster, canManage }: SectionP
                   member={member}
                   policy={policy}
                   roster={roster}
-                  onDone={async () => {
-                    await reload();
+                  onDone={() => {
+                    reload();
                     setOpenId(null);
                   }}
                 />
@@ -83,7 +105,7 @@ export function DigestPolicySection({ workspaceId, roster, canManage }: SectionP
           );
         })
       )}
-    </Card>
+    </>
   );
 }
 

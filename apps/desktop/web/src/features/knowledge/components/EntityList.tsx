@@ -44,7 +44,11 @@ export function EntityList({ kind, searchPlaceholder, emptyTitle, emptyHint }: E
   const navigate = useNavigate();
 
   const entries = useMemo(() => groupEntities(graph.entities.filter((entity) => entity.kind === kind)), [graph, kind]);
-  const clusters = useMemo(() => findDuplicateClusters(entries, suppressed), [entries, suppressed]);
+  // Duplicates are proposed only once the pairs the user dismissed are known.
+  const clusters = useMemo(
+    () => (suppressed.state === "ready" ? findDuplicateClusters(entries, suppressed.data) : []),
+    [entries, suppressed],
+  );
   // The search box shows only for longer lists; once it is gone (the list shrank), its text
   // no longer filters, or the rows left would hide behind a search the user cannot see.
   const searchable = entries.length > 5;
@@ -75,6 +79,9 @@ export function EntityList({ kind, searchPlaceholder, emptyTitle, emptyHint }: E
 
   return (
     <div className="flex flex-col gap-3">
+      {suppressed.state === "failed" && (
+        <ReadFailure title="Couldn't check for duplicates" reason={suppressed.error} retry={retry} compact />
+      )}
       {clusters.length > 0 && (
         <button type="button" className="self-start text-sm text-accent" onClick={() => setShowDuplicates(!showDuplicates)}>
           {clusters.length} possible duplicate{clusters.length === 1 ? "" : "s"} — {showDuplicates ? "hide" : "review & merge"}

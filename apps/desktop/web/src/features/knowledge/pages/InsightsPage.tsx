@@ -69,8 +69,13 @@ export function InsightsPage() {
       try {
         const reply = await synthesizeBrain("personal");
         if (!reply.skipped && (reply.insights_created ?? 0) > 0) {
-          const next = await loadInsights();
-          if (live && next) setInsights(next);
+          // Insights were made: a list that could not be read again is not "No insights yet".
+          try {
+            const next = await listInsights();
+            if (live) setInsights(next);
+          } catch (error) {
+            if (live) setLoadFailure(errorMessage(error, "Couldn't load insights"));
+          }
         }
       } catch {
         // the empty state says enough
@@ -103,13 +108,13 @@ export function InsightsPage() {
   }
 
   async function act(insight: Insight, status: "acted" | "dismissed") {
-    const before = insights;
-    setInsights(before.filter((item) => item.id !== insight.id));
+    setInsights((shown) => shown.filter((item) => item.id !== insight.id));
     try {
       await setInsightStatus(insight.id, status);
       if (status === "acted") Toasts.success("Marked done");
     } catch {
-      setInsights(before);
+      // Only this insight comes back: another acted on meanwhile stays as it was stored.
+      setInsights((shown) => (shown.some((item) => item.id === insight.id) ? shown : [...shown, insight]));
       Toasts.error("Couldn't update insight");
     }
   }

@@ -1,7 +1,8 @@
 import { useEffect, useState } from "react";
 import { useSearchParams } from "react-router";
-import { Badge, Tabs, TabsContent, TabsList, TabsTrigger } from "../../../ui";
-import { useAccountStore } from "../accountStore";
+import { readOfStore } from "../../../lib/read";
+import { Badge, ReadView, Tabs, TabsContent, TabsList, TabsTrigger } from "../../../ui";
+import { useAccountStore, type Account } from "../accountStore";
 import { AccountDetail } from "../components/AccountDetail";
 import { EntityList } from "../components/EntityList";
 
@@ -52,10 +53,22 @@ export function RelationshipsPage() {
 
 function TrackedAccounts() {
   const accounts = useAccountStore((state) => state.accounts);
-  const [pickedId, setPickedId] = useState<string | null>(null);
+  const loaded = useAccountStore((state) => state.loaded);
+  const loadError = useAccountStore((state) => state.loadError);
   useEffect(() => {
     void useAccountStore.getState().load();
   }, []);
+  // The invitation to track an account shows only for a list that was read and is empty.
+  const read = readOfStore(accounts, { loading: !loaded, error: loadError });
+  return (
+    <ReadView read={read} failureTitle="Couldn't load accounts" retry={() => void useAccountStore.getState().load()}>
+      {(list) => <AccountList accounts={list} />}
+    </ReadView>
+  );
+}
+
+function AccountList({ accounts }: { accounts: Account[] }) {
+  const [pickedId, setPickedId] = useState<string | null>(null);
   const selected = accounts.find((account) => account.id === pickedId) ?? accounts[0];
 
   if (accounts.length === 0) {
