@@ -12,29 +12,20 @@ import { DRAIN_WAIT_MS, FINALIZE_LIMIT_MS } from "./liveRecording";
 import {
   capturedNotStored,
   capturedStored,
-  durationBeforeEnd,
   endUnderWay,
   markFailedKeepingSeconds,
   NO_RECORDING_IN_PROGRESS,
   oneEndPerMeeting,
+  readDurationBeforeEnd,
   STOP_LIMIT_MS,
   stopKeepingSeconds,
   trackStop,
+  type DurationBefore,
 } from "./recordingController";
 import { finalizeRecording } from "./recordingBackend";
 import { endSaving, settleInserts, storedRowCount } from "./transcriptRecorder";
 
 const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
-
-async function durationBefore(meetingId: string): Promise<number> {
-  let stored = 0;
-  try {
-    stored = (await useMeetingStore.getState().getMeeting(meetingId))?.duration_seconds ?? 0;
-  } catch {
-    // nothing stored known: the seconds of this run alone
-  }
-  return durationBeforeEnd(meetingId, stored);
-}
 
 /** Marks the meeting "failed" with every captured second; a failed write only logs. */
 async function markFailed(meetingId: string, before: number): Promise<void> {
@@ -88,10 +79,11 @@ export async function endRecordingForSignOut(meetingId: string): Promise<void> {
 }
 
 async function endOnce(meetingId: string): Promise<void> {
-  const remembered = await durationBefore(meetingId);
+  const remembered = await readDurationBeforeEnd(meetingId);
   const stopFailure = await stopForSignOut(meetingId);
   if (stopFailure !== null) {
-    await markFailed(meetingId, remembered);
+    // Without the stored duration a "failed" mark would write this run's seconds over it.
+    if (remembered.ok) await markFailed(meetingId, remembered.seconds);
     Toasts.error("Couldn't stop recording", stopFailure);
     await endSaving(meetingId);
     return;
@@ -99,23 +91,27 @@ async function endOnce(meetingId: string): Promise<void> {
   // The last results of the stopped stream are still saved under the owner's session.
   await sleep(DRAIN_WAIT_MS);
   try {
-    await withTimeout(
-      (async () => {
-        await settleInserts(meetingId);
-        const result = await finalizeRecording({
-          meetingId,
-          liveChunksInserted: storedRowCount(meetingId),
-          durationSeconds: remembered + capturedNotStored(meetingId),
-        });
-        capturedStored(meetingId);
-        useMeetingStore.getState().upsertMeeting(result.meeting);
-      })(),
-      FINALIZE_LIMIT_MS,
-      "finalizeRecording",
-    );
+    await withTimeout(complete(meetingId, remembered), FINALIZE_LIMIT_MS, "finalizeRecording");
   } catch (error) {
     console.warn("finishing the recording at sign-out failed", errorMessage(error));
-    await markFailed(meetingId, remembered);
+    if (remembered.ok) await markFailed(meetingId, remembered.seconds);
   }
   await endSaving(meetingId);
+}
+
+/**
+ * Saves the inserts under way, then completes the meeting with its whole duration. Fails,
+ * writing nothing, when the duration stored before could not be read: this run's seconds
+ * would take the stored total's place.
+ */
+async function complete(meetingId: string, remembered: DurationBefore): Promise<void> {
+  await settleInserts(meetingId);
+  if (!remembered.ok) throw new Error(remembered.error);
+  const result = await finalizeRecording({
+    meetingId,
+    liveChunksInserted: storedRowCount(meetingId),
+    durationSeconds: remembered.seconds + capturedNotStored(meetingId),
+  });
+  capturedStored(meetingId);
+  useMeetingStore.getState().upsertMeeting(result.meeting);
 }

@@ -1,5 +1,6 @@
 // How a start tries its reads of stored data again (the saved transcript, the privacy
-// choice): short waits at first, then every 5 s.
+// choice), and an End away from the live page its read of the stored duration: short
+// waits at first, then every 5 s.
 const READ_RETRY_MS = [250, 500, 1_000, 2_000, 4_000];
 const READ_RETRY_LAST_MS = 5_000;
 

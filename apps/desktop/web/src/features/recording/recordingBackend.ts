@@ -73,6 +73,17 @@ export async function readPrivacyMode(userId: string): Promise<boolean> {
   return (data as { privacy_mode?: unknown } | null)?.privacy_mode === true;
 }
 
+/**
+ * The seconds the meeting's earlier runs stored (0 when it holds none). A read that fails
+ * throws (the caller tries again: no client retries here), so that a failure never reads
+ * as 0.
+ */
+export async function readStoredDuration(meetingId: string): Promise<number> {
+  const { data, error } = await BackendClient.from("meetings").select("duration_seconds").eq("id", meetingId).maybeSingle().retry(false);
+  if (error) throw new Error(error.message);
+  return (data as { duration_seconds?: number | null } | null)?.duration_seconds ?? 0;
+}
+
 export async function signedInUserId(): Promise<string | null> {
   try {
     const { data } = await BackendClient.auth.getSession();

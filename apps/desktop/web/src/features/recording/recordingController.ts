@@ -9,8 +9,9 @@ import { withTimeout } from "../../lib/withTimeout";
 import { ControlServerClient, NativeBridge, type StopRecordingResult } from "../../native";
 import { useAuthStore, userSigningOut } from "../../stores/authStore";
 import { Toasts } from "../../stores/toastStore";
-import { spareFromReaping, type Meeting } from "../meetings";
-import { updateMeetingRow } from "./recordingBackend";
+import { spareFromReaping, useMeetingStore, type Meeting } from "../meetings";
+import { readRetryDelay, STORED_ROWS_ATTEMPTS } from "./readRetries";
+import { readStoredDuration, updateMeetingRow } from "./recordingBackend";
 import { INITIAL_PHASE, isBusy, livePhaseReducer, type LivePhase, type LivePhaseEvent } from "./livePhase";
 
 /** A start's hold on the user who asked for it. */
@@ -210,6 +211,32 @@ export function capturedStored(meetingId: string): void {
  */
 export function durationBeforeEnd(meetingId: string, stored: number): number {
   return durationsMarkedFailed.get(meetingId) ?? stored;
+}
+
+/** The duration an End counts on, or why it could not be read. */
+export type DurationBefore = { ok: true; seconds: number } | { ok: false; error: string };
+
+/**
+ * `durationBeforeEnd` for an End made away from the live page (the sign-out's, the
+ * launcher's conflict stop): the store's row when it holds the meeting, else the backend's,
+ * read with a start's tries. A read that still fails is answered as a failure, never as 0:
+ * an End counting 0 would write this run's seconds over the stored total.
+ */
+export async function readDurationBeforeEnd(meetingId: string): Promise<DurationBefore> {
+  const marked = durationsMarkedFailed.get(meetingId);
+  if (marked !== undefined) return { ok: true, seconds: marked };
+  const cached = useMeetingStore.getState().meetings.find((meeting) => meeting.id === meetingId);
+  if (cached) return { ok: true, seconds: cached.duration_seconds ?? 0 };
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return { ok: true, seconds: await readStoredDuration(meetingId) };
+    } catch (error) {
+      if (attempt >= STORED_ROWS_ATTEMPTS) {
+        return { ok: false, error: `Couldn't read the meeting's duration: ${errorMessage(error)}` };
+      }
+    }
+    await new Promise((resolve) => setTimeout(resolve, readRetryDelay(attempt)));
+  }
 }
 
 /**

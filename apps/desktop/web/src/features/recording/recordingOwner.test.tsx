@@ -575,6 +575,53 @@ describe("a failed finalize", () => {
   });
 });
 
+describe("an End away from the live page while the meeting cannot be read", () => {
+  it.each([
+    ["the sign-out's End", () => auth.useAuthStore.getState().signOut({ ask: true })],
+    [
+      "the launcher's conflict stop",
+      async () =>
+        (await import("./launcher/launcherActions")).stopConflictingRecording({ activeId: MEETING_ID, activeTitle: "Ada's call", picks: {} }),
+    ],
+  ] as const)("%s writes nothing over the stored duration", async (path, end) => {
+    standIn.db.update("meetings", { kind: "service" } as never, () => true, { duration_seconds: 120 });
+    const { context } = page();
+    expect(await live.runStartSequence(context, await loadMeeting())).toBe(true);
+    control.answer = { status: 200, body: { duration_seconds: 65, channels: 1 } };
+    shell.answers.stop_recording = () => {
+      native = null;
+      return { duration_seconds: 65, channels: 1 };
+    };
+    // The meeting is not in the store's list, and the service answers its reads 503.
+    meetings.useMeetingStore.getState().clear();
+    const realFetch = globalThis.fetch;
+    globalThis.fetch = (input: RequestInfo | URL, init?: RequestInit) => {
+      const url = typeof input === "string" ? input : input instanceof URL ? input.href : input.url;
+      if (!url.includes("/rest/v1/meetings") || (init?.method ?? "GET") !== "GET") return realFetch(input, init);
+      const body = JSON.stringify({ code: "PGRST000", message: "the database is restarting", details: null, hint: null });
+      return Promise.resolve(new Response(body, { status: 503, headers: { "content-type": "application/json" } }));
+    };
+    try {
+      await end();
+    } finally {
+      globalThis.fetch = realFetch;
+      shell.answers.stop_recording = () => {
+        native = null;
+        return { duration_seconds: 0, channels: 1 };
+      };
+    }
+    expect(native).toBeNull();
+    expect(storedMeeting().duration_seconds).toBe(120);
+    if (path === "the launcher's conflict stop") {
+      expect(toastOf("Couldn't finalize meeting")?.description).toContain("the database is restarting");
+      // Once the meeting can be read, an End stores the seconds kept from the stop.
+      await loadMeeting();
+      await live.endRecording(context);
+      expect(storedMeeting()).toMatchObject({ status: "completed", duration_seconds: 185 });
+    }
+  });
+});
+
 describe("a new recording asked for while a sign-out ends the recording", () => {
   it.each([
     ["the meeting banner's Record (a quick start)", () => recording.useNewRecordingStore.getState().quickStart("Next call")],

@@ -11,11 +11,11 @@ import { finalizeRecording } from "../recordingBackend";
 import {
   capturedNotStored,
   capturedStored,
-  durationBeforeEnd,
   endUnderWay,
   markFailedKeepingSeconds,
   meetingCreatedHere,
   oneEndPerMeeting,
+  readDurationBeforeEnd,
   trackStop,
 } from "../recordingController";
 import { endSavingAfterDrain, isSaving, settleInserts, storedRowCount } from "../transcriptRecorder";
@@ -81,7 +81,8 @@ export async function conflictWith(activeId: string, picks: PickList): Promise<C
  * meeting's one End: an End already under way is joined (and only a capture it left
  * running is stopped here), and the stop's seconds are kept until a write stores them.
  * A stop that fails throws; a finalize that fails marks the meeting "failed" with its
- * seconds and says so, and the new recording may start (the capture is free).
+ * seconds and says so, and the new recording may start (the capture is free). A stored
+ * duration that cannot be read is said the same way, and nothing is written over it.
  */
 export async function stopConflictingRecording(conflict: Conflict): Promise<void> {
   const meetingId = conflict.activeId;
@@ -95,23 +96,28 @@ export async function stopConflictingRecording(conflict: Conflict): Promise<void
 
 async function stopAndComplete(meetingId: string): Promise<void> {
   const store = useMeetingStore.getState();
-  const before = durationBeforeEnd(meetingId, (await store.getMeeting(meetingId))?.duration_seconds ?? 0);
+  const before = await readDurationBeforeEnd(meetingId);
   await withTimeout(trackStop(meetingId, NativeBridge.stopRecording()), STOP_LIMIT_MS, "stopRecording");
   try {
     if (isSaving(meetingId)) await settleInserts(meetingId);
+    // Without the stored duration nothing is written: this run's seconds would take the
+    // stored total's place. They stay kept for a later End.
+    if (!before.ok) throw new Error(before.error);
     const result = await finalizeRecording({
       meetingId,
       liveChunksInserted: storedRowCount(meetingId),
-      durationSeconds: before + capturedNotStored(meetingId),
+      durationSeconds: before.seconds + capturedNotStored(meetingId),
     });
     capturedStored(meetingId);
     store.upsertMeeting(result.meeting);
   } catch (error) {
     const message = errorMessage(error);
-    try {
-      store.upsertMeeting(await markFailedKeepingSeconds(meetingId, before));
-    } catch (markError) {
-      console.warn("marking the meeting failed did not save", errorMessage(markError));
+    if (before.ok) {
+      try {
+        store.upsertMeeting(await markFailedKeepingSeconds(meetingId, before.seconds));
+      } catch (markError) {
+        console.warn("marking the meeting failed did not save", errorMessage(markError));
+      }
     }
     Toasts.error("Couldn't finalize meeting", message);
   } finally {
