@@ -6,6 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AppLayout } from "../../src/features/layout";
 import { useAuthStore } from "../../src/stores/authStore";
 import { CommandList } from "../../src/ui";
+import { countEverySessionPastTheGates } from "./openGates";
 
 afterEach(() => {
   cleanup();
@@ -162,6 +163,7 @@ describe("the per-user lifecycle", () => {
     const { userScopedWork } = await import("../../src/app/lifecycle");
     const { useUserLifecycle } = await import("../../src/app/startup/useUserLifecycle");
     const auth = (await import("../../src/stores/authStore")).useAuthStore;
+    await countEverySessionPastTheGates();
     const log: string[] = [];
     userScopedWork.push(
       async () => ({

@@ -6,6 +6,7 @@ import { cleanup, render } from "@testing-library/react";
 import { MemoryRouter } from "react-router";
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import { holdAnswers, type HeldAnswers } from "./heldAnswers";
+import { countEverySessionPastTheGates } from "./openGates";
 import type { BackendStandIn } from "../../../../local-backend/src";
 import { useStandIn } from "./standin";
 
@@ -172,6 +173,7 @@ beforeAll(async () => {
     toasts: await import("../../src/stores/toastStore"),
   };
   const { useUserLifecycle } = await import("../../src/app/startup/useUserLifecycle");
+  await countEverySessionPastTheGates();
   function Lifecycle() {
     useUserLifecycle();
     return null;
