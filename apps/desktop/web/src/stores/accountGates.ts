@@ -36,6 +36,12 @@ function gatesPassedBy(passedFor: Record<AccountGate, string | null>, userId: st
 }
 
 /** The signed-in user once their session passed both gates; null before (and signed out). */
+export function userPastGates(): string | null {
+  const userId = useAuthStore.getState().user?.id ?? null;
+  return gatesPassedBy(useAccountGates.getState().passedFor, userId) ? userId : null;
+}
+
+/** `userPastGates` for a component. */
 export function useUserPastGates(): string | null {
   const userId = useAuthStore((state) => state.user?.id ?? null);
   const passed = useAccountGates((state) => gatesPassedBy(state.passedFor, userId));
