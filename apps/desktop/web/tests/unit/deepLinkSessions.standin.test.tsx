@@ -211,11 +211,14 @@ describe("Bob's password-reset link", { timeout: 30_000 }, () => {
     openApp();
     await follow(link);
     await waitFor(() => expect(path()).toBe("/auth/link"), patiently);
-    // Another sign-in link, whose proof this device never held.
+    // Ada leaves the question unanswered; another sign-in link arrives, whose proof this
+    // device never held: the question about the first is put back in front of her.
+    act(() => go("/nothing-here"));
     let second: Promise<void> = Promise.resolve();
     act(() => {
       second = routeDeepLink("velmor://auth/callback?code=another-code", go);
     });
+    await waitFor(() => expect(path()).toBe("/auth/link"), patiently);
     expect(await screen.findByText(/This password-reset link may be for another account/, {}, patiently)).toBeTruthy();
     await act(async () => fireEvent.click(screen.getByRole("button", { name: "Sign out and continue" })));
     await waitFor(() => expect(path()).toBe("/reset-password"), patiently);

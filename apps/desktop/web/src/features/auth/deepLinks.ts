@@ -97,6 +97,9 @@ function landAgain(code: string, outcome: CodeOutcome, target: string, navigate:
  */
 function takeTurn(link: HeldAuthLink, navigate: Navigate): Promise<CodeOutcome> {
   const answersBefore = answersGiven;
+  // The question this link waits for is put in front of the user (they may have left it).
+  const { link: asked, following, lettingGo } = useHeldAuthLink.getState();
+  if (asked && !following && !lettingGo) navigate(HELD_AUTH_LINK_PATH);
   const outcome = linkTurns.then((previousAnswer): Promise<CodeOutcome> | CodeOutcome => {
     if (previousAnswer !== "followed" || answersGiven === answersBefore) return actOnCode(link, navigate);
     codeOutcomes.delete(link.code);
