@@ -247,7 +247,9 @@ describe("Bob's password-reset link without its proof on this device", { timeout
     if (whileAsked) {
       await screen.findByText("You're already signed in", {}, patiently);
       await act(whileAsked);
-      await act(async () => fireEvent.click(screen.getByRole("button", { name: "Sign out and continue" })));
+      // The page may already say so at its next render; else the answer finds it out.
+      const signOut = screen.queryByRole("button", { name: "Sign out and continue" });
+      if (signOut) await act(async () => fireEvent.click(signOut));
     }
 
     expect(await screen.findByText("This link can't be used here", {}, patiently)).toBeTruthy();
