@@ -138,7 +138,8 @@ describe("legal acceptance", () => {
   it("asks again for changed terms, stays when the acceptances are lost, and goes on without a consent record", async () => {
     const { page } = await openPage("/sign-in?redirect=%2Ftasks");
     await signIn(page);
-    await waitForPath(page, "/legal-acceptance");
+    // The page asked for goes along, and agreeing continues to it.
+    await waitForPath(page, "/legal-acceptance?next=%2Ftasks");
     await page.getByRole("heading", { name: "Please review and accept to continue" }).waitFor();
     const agree = page.getByRole("button", { name: "Agree and continue" });
     const boxes = await page.getByRole("checkbox").all();
@@ -156,13 +157,13 @@ describe("legal acceptance", () => {
     await toast.waitFor();
     await expect(toast.textContent()).resolves.toContain("database unavailable");
     expect(await agree.isEnabled()).toBe(true);
-    await waitForPath(page, "/legal-acceptance");
+    await waitForPath(page, "/legal-acceptance?next=%2Ftasks");
 
     // A lost consent attestation is logged, and the user goes on: the acceptances are written once.
     await standIn.failTable("legal_acceptances", null);
     await standIn.failTable("consent_attestations", { status: 503, code: "PGRST000", message: "database unavailable", methods: ["POST"] });
     await agree.click();
-    await waitForPath(page, "/");
+    await waitForPath(page, "/tasks");
     const renewed = (await standIn.rows("legal_acceptances")).filter((row) => row.context === "reaccept");
     expect(renewed).toHaveLength(5);
     expect(await standIn.rows("consent_attestations")).toEqual([]);

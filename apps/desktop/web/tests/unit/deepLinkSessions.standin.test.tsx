@@ -28,9 +28,16 @@ beforeAll(async () => {
   ({ BackendClient: client } = await import("../../src/backend/client"));
   ({ AppRoot } = await import("../../src/app/AppRoot"));
   ({ routeDeepLink } = await import("../../src/features/auth/deepLinks"));
+  heldLinks = await import("../../src/features/auth/heldAuthLink");
 }, 60_000);
 
-afterEach(cleanup);
+let heldLinks: typeof import("../../src/features/auth/heldAuthLink");
+
+afterEach(() => {
+  cleanup();
+  // A link still waiting for its answer would hold up the next test's links.
+  heldLinks.useHeldAuthLink.getState().drop();
+});
 
 beforeEach(async () => {
   await client.auth.signOut();
@@ -188,8 +195,9 @@ describe("Bob's password-reset link", { timeout: 30_000 }, () => {
     await follow(link);
     await waitFor(() => expect(path()).toBe("/auth/link"), patiently);
     await act(async () => fireEvent.click(await screen.findByRole("button", { name: "Stay signed in" }, patiently)));
-    // The same link once more (a launch URL and an event): no reset form for Ada.
+    // The same link once more (a launch URL and an event): no reset form for Ada, and a word why.
     await follow(link);
+    expect(await screen.findByText(/You chose to stay signed in, so this link isn't opened/, {}, patiently)).toBeTruthy();
     await waitFor(() => expect(path()).not.toBe("/auth/link"), patiently);
     expect(path()).not.toBe("/reset-password");
     const { data } = await client.auth.getSession();
@@ -197,17 +205,58 @@ describe("Bob's password-reset link", { timeout: 30_000 }, () => {
     expect(await passwordWorks(ADA, ADA.password)).toBe(true);
   });
 
-  it("requested before Ada signed in fails after her sign-out, and changes nobody's password", async () => {
-    // Signing in forgets the proof of the reset this device started before: the link
-    // cannot become Bob's session here any more.
-    const link = await resetLinkFor(BOB);
+  it("while Ada is asked about it, makes a second link wait and set aside, not take its place", async () => {
     await sessions["Ada, past the second step"]();
+    const link = await resetLinkFor(BOB);
     openApp();
     await follow(link);
     await waitFor(() => expect(path()).toBe("/auth/link"), patiently);
-    await act(async () => fireEvent.click(await screen.findByRole("button", { name: "Sign out and continue" }, patiently)));
-    await waitFor(() => expect(path()).toBe("/sign-in"), patiently);
-    expect(screen.queryByLabelText("New password")).toBeNull();
+    // Ada leaves the question unanswered; another sign-in link arrives, whose proof this
+    // device never held: the question about the first is put back in front of her.
+    act(() => go("/nothing-here"));
+    let second: Promise<void> = Promise.resolve();
+    act(() => {
+      second = routeDeepLink("velmor://auth/callback?code=another-code", go);
+    });
+    await waitFor(() => expect(path()).toBe("/auth/link"), patiently);
+    expect(await screen.findByText(/This password-reset link may be for another account/, {}, patiently)).toBeTruthy();
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Sign out and continue" })));
+    await waitFor(() => expect(path()).toBe("/reset-password"), patiently);
+    await act(async () => second);
+    expect(await screen.findByText("Another link wasn't opened", {}, patiently)).toBeTruthy();
+    expect(await setNewPassword()).toBe(BOB.email);
+  });
+});
+
+describe("Bob's password-reset link without its proof on this device", { timeout: 30_000 }, () => {
+  const refreshTheSession = async () => {
+    const { error } = await client.auth.refreshSession();
+    if (error) throw error;
+  };
+  it.each([
+    ["requested before Ada signed in", "before", null],
+    ["whose proof a token refresh took while Ada was asked", "after", refreshTheSession],
+  ] as const)("%s signs nobody out and offers a new link", async (_, requested, whileAsked) => {
+    // Any session saved after the request (a sign-in, a refresh) forgets the request's proof.
+    let link = requested === "before" ? await resetLinkFor(BOB) : "";
+    await sessions["Ada, past the second step"]();
+    if (requested === "after") link = await resetLinkFor(BOB);
+    openApp();
+    await follow(link);
+    await waitFor(() => expect(path()).toBe("/auth/link"), patiently);
+    if (whileAsked) {
+      await screen.findByText("You're already signed in", {}, patiently);
+      await act(whileAsked);
+      // The page may already say so at its next render; else the answer finds it out.
+      const signOut = screen.queryByRole("button", { name: "Sign out and continue" });
+      if (signOut) await act(async () => fireEvent.click(signOut));
+    }
+
+    expect(await screen.findByText("This link can't be used here", {}, patiently)).toBeTruthy();
+    expect((await client.auth.getSession()).data.session?.user.email).toBe(ADA.email);
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Sign out and request a new link" })));
+    await waitFor(() => expect(path()).toBe("/forgot-password"), patiently);
+    expect((await client.auth.getSession()).data.session).toBeNull();
     expect(await passwordWorks(BOB, BOB.password)).toBe(true);
     expect(await passwordWorks(ADA, ADA.password)).toBe(true);
   });

@@ -6,6 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AppLayout } from "../../src/features/layout";
 import { useAuthStore } from "../../src/stores/authStore";
 import { CommandList } from "../../src/ui";
+import { countEverySessionPastTheGates } from "./openGates";
 
 afterEach(() => {
   cleanup();
@@ -180,6 +181,7 @@ describe("the per-user lifecycle", () => {
     const { userScopedWork } = await import("../../src/app/lifecycle");
     const { useUserLifecycle } = await import("../../src/app/startup/useUserLifecycle");
     const auth = (await import("../../src/stores/authStore")).useAuthStore;
+    await countEverySessionPastTheGates();
     const log: string[] = [];
     userScopedWork.push(
       async () => ({
@@ -226,6 +228,42 @@ describe("the per-user lifecycle", () => {
       "probe:bob",
     ]);
     expect(await step({ user: null })).toEqual(["tasks:stop:bob", "tasks:clear"]);
+  });
+
+  it("starts for a session only once it passed both gates, and ends the work when a gate closes again", async () => {
+    vi.resetModules();
+    const { userScopedWork } = await import("../../src/app/lifecycle");
+    const { useUserLifecycle } = await import("../../src/app/startup/useUserLifecycle");
+    const auth = (await import("../../src/stores/authStore")).useAuthStore;
+    const gates = (await import("../../src/stores/accountGates")).useAccountGates;
+    const log: string[] = [];
+    userScopedWork.push(async () => ({
+      clear: () => log.push("tasks:clear"),
+      start: (userId) => {
+        log.push(`tasks:start:${userId}`);
+        return () => log.push(`tasks:stop:${userId}`);
+      },
+    }));
+    function Lifecycle() {
+      useUserLifecycle();
+      return null;
+    }
+    auth.setState({ isInitialized: true, user: null });
+    render(
+      <MemoryRouter>
+        <Lifecycle />
+      </MemoryRouter>,
+    );
+    const step = async (change: () => void) => {
+      log.length = 0;
+      act(change);
+      await act(async () => await new Promise((resolve) => setTimeout(resolve, 0)));
+      return [...log];
+    };
+    expect(await step(() => auth.setState({ user: { id: "ada" } as never }))).toEqual([]);
+    expect(await step(() => gates.getState().settle("twoStep", "ada", true))).toEqual([]);
+    expect(await step(() => gates.getState().settle("legal", "ada", true))).toEqual(["tasks:clear", "tasks:start:ada"]);
+    expect(await step(() => gates.getState().settle("twoStep", "ada", false))).toEqual(["tasks:stop:ada", "tasks:clear"]);
   });
 });
 

@@ -172,6 +172,36 @@ describe("writes that fail partway", { timeout: 30_000 }, () => {
     expect(standIn.functions.calls.filter((call) => call.name === "dispatch-actions").map((call) => body(call).intents)).toEqual([[slack], [slack]]);
   });
 
+  it("the people delete overtaken by a change of user reads nothing back and shows the next user nothing", async () => {
+    const { useAuthStore } = await import("../../src/stores/authStore");
+    let answer!: () => void;
+    const answered = new Promise<void>((resolve) => (answer = resolve));
+    standIn.scriptProcedure("brain_delete_entities", async () => {
+      await answered;
+      return { json: { deleted: 3, blocked: 0 } };
+    });
+    await deleteEveryone();
+    const realFetch = globalThis.fetch;
+    const readsAfter: string[] = [];
+    try {
+      await useAuthStore.getState().signOut();
+      expect((await useAuthStore.getState().signIn(NEXT)).ok).toBe(true);
+      globalThis.fetch = (input: RequestInfo | URL, init?: RequestInit) => {
+        const url = typeof input === "string" ? input : input instanceof URL ? input.href : input.url;
+        if (url.includes("/rest/v1/brain_entities")) readsAfter.push(url);
+        return realFetch(input, init);
+      };
+      answer();
+      await waitFor(() => expect(screen.queryByRole("button", { name: "Deleting…" })).toBeNull());
+      expect(readsAfter).toEqual([]);
+      expect(shownToasts()).toEqual([]);
+    } finally {
+      globalThis.fetch = realFetch;
+      await useAuthStore.getState().signOut();
+      expect((await useAuthStore.getState().signIn(ME)).ok).toBe(true);
+    }
+  });
+
   it("an entity's delete overtaken by a change of user sends nothing more and shows the next user nothing", async () => {
     const { useAuthStore } = await import("../../src/stores/authStore");
     let answer!: () => void;

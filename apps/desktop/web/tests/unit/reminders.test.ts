@@ -2,6 +2,7 @@ import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { BackendStandIn } from "../../../../local-backend/src";
 import { installFakeShell, type FakeShell } from "./fakeShell";
 import { useStandIn } from "./standin";
+import { countEverySessionPastTheGates } from "./openGates";
 
 const ADA = { id: "0b7f4a4e-9a77-4a0f-8d5e-0000000000a1", email: "ada@example.com", password: "correct horse battery" };
 const MINUTE = 60_000;
@@ -32,6 +33,7 @@ beforeAll(async () => {
   scan = await import("../../src/features/reminders/reminderScan");
   jobs = await import("../../src/features/reminders/backgroundJobs");
   ({ BackendClient } = await import("../../src/backend/client"));
+  await countEverySessionPastTheGates();
   // Loading the stores and the backend client is slow on a busy machine.
 }, 60_000);
 
@@ -76,6 +78,18 @@ describe("the reminder scan", () => {
     await scan.scanUpcomingMeetings(later(1));
     expect(banners()).toHaveLength(2);
     expect(localStorage.getItem("velmor:notified:video:event:zoom")).toMatch(/^\d+$/);
+  });
+
+  it("raises nothing while the session has not passed its second step", async () => {
+    const { useAccountGates } = await import("../../src/stores/accountGates");
+    useAccountGates.getState().settle("twoStep", ADA.id, false);
+    try {
+      await scan.scanUpcomingMeetings(later(0.6));
+      expect(banners()).toEqual([]);
+      expect(scan.takePendingMeetingNav()).toBeNull();
+    } finally {
+      useAccountGates.getState().settle("twoStep", ADA.id, true);
+    }
   });
 
   it("tries a banner again at the next scan when showing it failed", async () => {

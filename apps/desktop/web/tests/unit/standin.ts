@@ -5,6 +5,7 @@ import { afterAll, vi } from "vitest";
 import { WebSocket as NodeWebSocket } from "ws";
 import { startBackendStandIn, type BackendStandIn } from "../../../../local-backend/src";
 import type { Seed } from "../../../../local-backend/src/types";
+import { countEverySessionPastTheGates } from "./openGates";
 
 export async function useStandIn(seed: Seed = {}): Promise<BackendStandIn> {
   const standIn = await startBackendStandIn(seed);
@@ -23,7 +24,8 @@ export async function useStandIn(seed: Seed = {}): Promise<BackendStandIn> {
 
 /**
  * The whole application against a fresh stand-in, its two account gates opened (they are
- * tested on their own), for the tests that walk its pages.
+ * tested on their own): every signed-in session counts as past them. For the tests that
+ * walk its pages.
  */
 export async function useAppWithOpenGates(seed: Seed = {}) {
   const standIn = await useStandIn(seed);
@@ -31,6 +33,7 @@ export async function useAppWithOpenGates(seed: Seed = {}) {
   const pages = await import("../../src/app/pages");
   pages.gates.twoStep = Outlet;
   pages.gates.legal = Outlet;
+  await countEverySessionPastTheGates();
   const app = await import("../../src/app/AppRoot");
   return { standIn, client, app };
 }

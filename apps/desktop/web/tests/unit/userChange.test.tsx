@@ -2,10 +2,11 @@
 // per-user lifecycle: Ada signs in and every store starts its work for her, with the answers
 // held back; she signs out and Bea signs in; only then do Ada's answers arrive. No store may
 // then hold anything of Ada's.
-import { cleanup, render } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { MemoryRouter } from "react-router";
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import { holdAnswers, type HeldAnswers } from "./heldAnswers";
+import { countEverySessionPastTheGates } from "./openGates";
 import type { BackendStandIn } from "../../../../local-backend/src";
 import { useStandIn } from "./standin";
 
@@ -172,6 +173,7 @@ beforeAll(async () => {
     toasts: await import("../../src/stores/toastStore"),
   };
   const { useUserLifecycle } = await import("../../src/app/startup/useUserLifecycle");
+  await countEverySessionPastTheGates();
   function Lifecycle() {
     useUserLifecycle();
     return null;
@@ -322,5 +324,43 @@ describe("a workspace switch", () => {
     expect(openedHere).toEqual([]);
     stores.workspaces.useWorkspaceStore.getState().setActive("bea-home");
     stores.documents.setDocumentWorkspaceSource(null);
+  });
+});
+
+describe("team work under way at a change of user", () => {
+  it("sends no further invitation and announces no team in the next user's session", async () => {
+    const { InviteCard } = await import("../../src/features/workspaces/InviteCard");
+    const { TeamSwitcher } = await import("../../src/features/workspaces/TeamSwitcher");
+    const toastsBefore = toastsAfterTheChange.length;
+    standIn.functions.set("workspace-invite-create", { json: { email_sent: true } });
+    const bea = { id: "bea-home", name: "bea home", owner_id: BEA.id, my_role: "owner" as const };
+    render(
+      <MemoryRouter>
+        <InviteCard workspace={bea} onInvited={() => {}} />
+        <TeamSwitcher />
+      </MemoryRouter>,
+    );
+    // Bea sends three invitations and creates a team; the answers wait.
+    answers.hold((url) => url.includes("/functions/v1/workspace-invite-create") || url.includes("/rest/v1/rpc/create_workspace"));
+    const addresses = "one@example.com, two@example.com, three@example.com";
+    fireEvent.paste(screen.getByLabelText("Email addresses"), { clipboardData: { getData: () => addresses } });
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Send 3 invites" })));
+    await act(async () => fireEvent.click(await screen.findByRole("button", { name: /Create \/ join team/ }, SETTLED)));
+    fireEvent.change(await screen.findByLabelText("Team name", {}, SETTLED), { target: { value: "Bea's crew" } });
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Create team" })));
+    await vi.waitFor(() => expect(answers.count()).toBe(2), SETTLED);
+
+    answers.hold(null);
+    await stores.auth.useAuthStore.getState().signOut();
+    await signIn(ADA);
+    answers.release();
+    // Both have ended once their buttons are enabled again (the team's dialog hides the rest).
+    await vi.waitFor(() => expect(screen.queryByRole("button", { name: "Creating…" })).toBeNull(), SETTLED);
+    const send = () => screen.getByRole("button", { name: "Send 3 invites", hidden: true });
+    await vi.waitFor(() => expect(send().hasAttribute("disabled")).toBe(false), SETTLED);
+
+    const invitesSent = standIn.functions.calls.filter((call) => call.name === "workspace-invite-create");
+    expect(invitesSent.map((call) => call.userId)).toEqual([BEA.id]);
+    expect(toastsAfterTheChange.slice(toastsBefore).filter((toast) => /invite|Team created/.test(toast))).toEqual([]);
   });
 });

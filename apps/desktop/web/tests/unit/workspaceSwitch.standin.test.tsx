@@ -1,11 +1,13 @@
 // Switching workspaces empties the meetings and accounts lists before the new workspace's
 // lists answer: until they do, the meetings page, home and the tracked accounts show them
 // loading, never "No meetings yet", "No recordings yet", the invitation to track an account
-// or zero figures for a list not read yet.
-import { act, cleanup, render, screen, waitFor } from "@testing-library/react";
+// or zero figures for a list not read yet. An upload under way goes on in the workspace it
+// was started in.
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { MemoryRouter } from "react-router";
 import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { BackendStandIn } from "../../../../local-backend/src";
+import { pdfFormFixture } from "../../test-support/pdfFixture";
 import { holdAnswers } from "./heldAnswers";
 import { useAppWithOpenGates } from "./standin";
 
@@ -102,5 +104,63 @@ describe("a switch of workspace while the new list is on its way", { timeout: 90
       answers.restore();
     }
     await screen.findAllByText(team, undefined, { timeout: 15_000 });
+  });
+});
+
+describe("a switch of workspace while an upload sends its file", { timeout: 90_000 }, () => {
+  it("leaves the upload to finish: analysed and listed in its own workspace, not in the next", async () => {
+    standIn.reset({
+      anyTable: true,
+      users: [ADA],
+      auth: { skipSecondStep: true },
+      foreignKeys: { workspace_members: { workspace_id: "workspaces.id" } },
+      // The backend puts a new document in the workspace the user works in.
+      defaults: { documents: { workspace_id: PERSONAL, created_at: "$now" } },
+      buckets: { documents: {} },
+      builtinFunctions: ["analyze-document"],
+      tables: {
+        profiles: [{ id: ADA.id, email: ADA.email, onboarding_completed_at: "2026-12-01T09:00:00Z" }],
+        workspaces: [
+          { id: PERSONAL, name: "Ada", owner_id: ADA.id, created_at: "2026-01-01T00:00:00Z" },
+          { id: TEAM, name: "Acme", owner_id: ADA.id, created_at: "2026-06-01T00:00:00Z" },
+        ],
+        workspace_members: [
+          { workspace_id: PERSONAL, user_id: ADA.id, role: "owner" },
+          { workspace_id: TEAM, user_id: ADA.id, role: "owner" },
+        ],
+        documents: [],
+      },
+      rpc: { reap_stale_recordings: { json: null } },
+    });
+    await client.auth.signOut();
+    expect((await client.auth.signInWithPassword({ email: ADA.email, password: ADA.password })).error).toBeNull();
+    render(
+      <MemoryRouter initialEntries={["/documents"]}>
+        <app.AppRoot />
+      </MemoryRouter>,
+    );
+    await screen.findByText("No documents yet", undefined, { timeout: 40_000 });
+
+    const answers = holdAnswers();
+    try {
+      answers.hold((url) => url.includes("/storage/v1/object/documents/"));
+      const file = new File([pdfFormFixture("Term sheet", ["buyer", "price"])], "Term sheet.pdf", { type: "application/pdf" });
+      fireEvent.drop(screen.getByTestId("upload-card"), { dataTransfer: { files: [file] } });
+      await waitFor(() => expect(answers.count()).toBeGreaterThan(0), { timeout: 15_000 });
+      answers.hold(null);
+      act(() => workspaces.useWorkspaceStore.getState().setActive(TEAM));
+      answers.release();
+    } finally {
+      answers.restore();
+    }
+
+    await waitFor(() => expect(standIn.db.rows("documents")).toMatchObject([{ name: "Term sheet", state: "analyzed", workspace_id: PERSONAL }]), { timeout: 15_000 });
+    expect(standIn.db.rows("documents")[0]?.storage_path).not.toBe("pending");
+    await screen.findByText("No documents yet", undefined, { timeout: 15_000 });
+    expect(screen.queryByText("Term sheet")).toBeNull();
+
+    act(() => workspaces.useWorkspaceStore.getState().setActive(PERSONAL));
+    await screen.findByText("Term sheet", undefined, { timeout: 15_000 });
+    expect(screen.getByText("Needs filling")).toBeTruthy();
   });
 });

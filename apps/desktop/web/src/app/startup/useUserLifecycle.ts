@@ -1,6 +1,7 @@
 import { useEffect, useRef } from "react";
 import { useNavigate, type NavigateFunction } from "react-router";
 import { useAuthStore } from "../../stores/authStore";
+import { useUserPastGates } from "../../stores/accountGates";
 import { userScopedWork } from "../lifecycle";
 import { runWork } from "./runWork";
 
@@ -12,7 +13,8 @@ let userSeenOnThisPage = false;
  * user's subscriptions and timers end and every store is cleared, then, with a user, each
  * store loads and subscribes for them. Nothing of one account shows in another's session.
  * Until a first user signs in on this page every store still holds its empty start, so a
- * signed-out window loads none of the areas just to clear them.
+ * signed-out window loads none of the areas just to clear them. "Signed in" here means past
+ * the account's gates; a gate that closes again ends the work as a sign-out does.
  */
 export function useUserLifecycle(): void {
   // The router's navigate changes with every location: kept aside, so that moving between
@@ -21,7 +23,9 @@ export function useUserLifecycle(): void {
   const navigate = useRef(currentNavigate);
   navigate.current = currentNavigate;
   const isInitialized = useAuthStore((state) => state.isInitialized);
-  const userId = useAuthStore((state) => state.user?.id ?? null);
+  // A session that has not passed its gates (the second step, the legal acceptance) loads
+  // nothing of the account: the pages in front of the gates read only what they need.
+  const userId = useUserPastGates();
 
   useEffect(() => {
     if (!isInitialized) return;

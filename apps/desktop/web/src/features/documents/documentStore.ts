@@ -49,6 +49,16 @@ export function documentListToken(): StillCurrent {
   return lists.owner();
 }
 
+/**
+ * Whether `document` belongs in the list shown now: of the active workspace where both name
+ * one, else while the list that `token` was taken from is still the one shown.
+ */
+export function belongsToShownList(document: DocumentRecord, token: StillCurrent): boolean {
+  const workspaceId = activeWorkspaceId();
+  if (workspaceId && document.workspace_id) return document.workspace_id === workspaceId;
+  return token();
+}
+
 export const useDocumentStore = create<DocumentState>((set) => ({
   documents: [],
   isLoading: false,

@@ -177,6 +177,19 @@ describe("usage, attaching, templates", () => {
     await expect(api.reanalyzeDocument("gone")).rejects.toThrow("Document not found after re-analysis");
   });
 
+  it("analyses a row an upload left pending once its file is stored, and then finds the file to delete", async () => {
+    // The upload's user signed out between sending the file and recording where it went.
+    await seed({ documents: [doc("d1", { storage_path: "pending", state: "uploaded" })] });
+    standIn.storage.put("documents", `${ME.id}/d1.pdf`, Buffer.from(pdfFormFixture("W9", ["name"])), "application/pdf", true);
+    expect(await api.reanalyzeDocument("d1")).toMatchObject({ state: "analyzed", storage_path: `${ME.id}/d1.pdf` });
+
+    await seed({ documents: [doc("d2", { storage_path: "pending", state: "uploaded" })] });
+    standIn.storage.put("documents", `${ME.id}/d2.pdf`, Buffer.from("%PDF-1.4"), "application/pdf", true);
+    await api.deleteDocument("d2");
+    expect(standIn.db.rows("documents")).toEqual([]);
+    expect(standIn.storage.objects("documents")).toEqual({});
+  });
+
   it("reports the analysis function's own message", async () => {
     await seed({ documents: [doc("d1")] }, { functions: { "analyze-document": { status: 500, json: { error: { message: "model overloaded" } } } } });
     await expect(api.reanalyzeDocument("d1")).rejects.toThrow("Analysis failed: model overloaded");

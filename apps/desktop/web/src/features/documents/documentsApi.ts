@@ -26,15 +26,17 @@ async function analyze(id: string): Promise<void> {
   if (error) throw new Error(`Analysis failed: ${(await parseFunctionError(error)).message}`);
 }
 
-/** What an upload throws once its user (or workspace) is no longer the current one. */
-export const UPLOAD_DROPPED = "The upload was dropped: its user or workspace changed";
+/** What an upload throws once its user is no longer the signed-in one. */
+export const UPLOAD_DROPPED = "The upload was dropped: its user changed";
 
 /**
  * Stores a PDF or Word file as a new document of the handle's user and waits for its
  * analysis. A failed upload leaves nothing behind; a failed analysis leaves the document
- * and its file (the document then shows the backend's state). Once the handle no longer
- * holds, no further step runs: nothing is sent under the next user's session (a row
- * already made stays the starting user's, as after a failed analysis).
+ * and its file (the document then shows the backend's state). The row's workspace is the
+ * backend's choice at the insert: a later switch of workspace changes nothing here. Once
+ * the handle no longer holds (another user), no further step runs: nothing is sent under
+ * the next user's session (a row already made stays the starting user's, and re-analysing
+ * or deleting it later finds its file).
  */
 export async function uploadDocument(file: File, businessContext: boolean, handle: UserHandle | null): Promise<DocumentRecord> {
   const refusal = uploadRefusal(file);
@@ -61,7 +63,7 @@ export async function uploadDocument(file: File, businessContext: boolean, handl
   if (insertError || !inserted) throw new Error(`Couldn't create document row: ${errorMessage(insertError, "no row returned")}`);
   const row = inserted as DocumentRecord;
 
-  const path = `${userId}/${row.id}.${format}`;
+  const path = storedPathOf({ id: row.id, owner_id: userId, format });
   const storage = BackendClient.storage.from(DOCUMENTS_BUCKET);
   // The bytes go as the request body with the format's type, not as a multipart form.
   const bytes = await file.arrayBuffer();
@@ -89,8 +91,44 @@ export async function uploadDocument(file: File, businessContext: boolean, handl
   return analysed ?? { ...row, storage_path: path };
 }
 
+/** Where a document's file is stored, or is to be: "<owner id>/<document id>.<format>". */
+function storedPathOf(row: { id: string; owner_id: string; format: string }): string {
+  return `${row.owner_id}/${row.id}.${row.format}`;
+}
+
+interface StorageFacts {
+  id: string;
+  owner_id: string;
+  format: string;
+  storage_path: string | null;
+}
+
+async function storageFactsOf(id: string): Promise<StorageFacts | null> {
+  const { data, error } = await documents().select("id, owner_id, format, storage_path").eq("id", id).maybeSingle();
+  if (error) throw new Error(errorMessage(error));
+  return (data as StorageFacts | null) ?? null;
+}
+
+/**
+ * An upload cut off between sending its file and recording where it went (its user signed
+ * out meanwhile) leaves its row "pending" with the file stored: the row learns the path
+ * once the file is found there, so that it can be analysed. Anything unclear leaves the
+ * row as it is (the analysis then says what is missing).
+ */
+async function recordStoredFile(id: string): Promise<void> {
+  const facts = await storageFactsOf(id).catch(() => null);
+  if (!facts || facts.storage_path !== PENDING_STORAGE_PATH || !facts.owner_id || !facts.format) return;
+  const path = storedPathOf(facts);
+  const name = path.slice(facts.owner_id.length + 1);
+  const { data: files } = await BackendClient.storage.from(DOCUMENTS_BUCKET).list(facts.owner_id, { search: name });
+  if (!files?.some((file) => file.name === name)) return;
+  const { error } = await documents().update({ storage_path: path }).eq("id", id).eq("storage_path", PENDING_STORAGE_PATH);
+  if (error) console.warn("documents: couldn't record the stored file of", id, errorMessage(error));
+}
+
 /** Runs the analysis again and answers the document as it then is. */
 export async function reanalyzeDocument(id: string): Promise<DocumentRecord> {
+  await recordStoredFile(id);
   await analyze(id);
   const row = await fetchDocument(id);
   if (!row) throw new Error("Document not found after re-analysis");
@@ -149,12 +187,21 @@ export async function saveDocumentFields(id: string, fields: readonly DocumentFi
   return updateDocument(id, { fields }, "Couldn't save");
 }
 
-/** Deletes the document and its stored file. */
+/**
+ * Deletes the document and its stored file. A row still "pending" may belong to an upload
+ * cut off after its file was sent: the file where that upload put it goes too.
+ */
 export async function deleteDocument(id: string): Promise<void> {
-  const { data, error } = await documents().select("storage_path").eq("id", id).maybeSingle();
-  if (error) throw new Error(`Couldn't delete: ${errorMessage(error)}`);
-  const path = (data as { storage_path?: unknown } | null)?.storage_path;
-  if (typeof path === "string" && path && path !== PENDING_STORAGE_PATH) {
+  let facts: StorageFacts | null;
+  try {
+    facts = await storageFactsOf(id);
+  } catch (error) {
+    throw new Error(`Couldn't delete: ${errorMessage(error)}`);
+  }
+  const stored = facts?.storage_path;
+  const path =
+    stored && stored !== PENDING_STORAGE_PATH ? stored : facts?.owner_id && facts.format ? storedPathOf(facts) : null;
+  if (path) {
     const { error: removeError } = await BackendClient.storage.from(DOCUMENTS_BUCKET).remove([path]);
     if (removeError) throw new Error(`Couldn't delete: ${errorMessage(removeError)}`);
   }

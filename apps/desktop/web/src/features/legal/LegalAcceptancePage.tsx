@@ -1,4 +1,5 @@
 import { useNavigate } from "react-router";
+import { useGateNext } from "../../lib/gateNext";
 import { useAuthStore } from "../../stores/authStore";
 import { Badge, BrandWordmark, Button } from "../../ui";
 import { AgreementForm } from "./AgreementForm";
@@ -9,10 +10,11 @@ export function LegalAcceptancePage() {
   const navigate = useNavigate();
   const signOut = useAuthStore((state) => state.signOut);
   const bump = useLegalGateTrigger((state) => state.bump);
+  const next = useGateNext();
 
   function agreed() {
     bump();
-    navigate("/", { replace: true });
+    navigate(next, { replace: true });
   }
 
   return (

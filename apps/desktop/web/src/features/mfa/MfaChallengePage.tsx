@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState, type FormEvent } from "react";
 import { useNavigate } from "react-router";
+import { gatePagePath, useGateNext } from "../../lib/gateNext";
 import { useRead } from "../../lib/read";
 import { useAuthStore } from "../../stores/authStore";
 import { Toasts } from "../../stores/toastStore";
@@ -37,6 +38,7 @@ function methodLabel(method: MfaMethod): string {
 export function MfaChallengePage() {
   const navigate = useNavigate();
   const bump = useMfaGateTrigger((state) => state.bump);
+  const next = useGateNext();
   const userId = useAuthStore((state) => state.user?.id ?? null);
   const { read, retry } = useRead(userId, loadMethods);
   const methods = read.state === "ready" ? read.data : null;
@@ -69,7 +71,7 @@ export function MfaChallengePage() {
       method.kind === "sms" ? verifySmsCode(typed) : challengeAndVerifyFactor(method.factorId, typed);
     void check(run, () => {
       bump();
-      navigate("/", { replace: true });
+      navigate(next, { replace: true });
     });
   }
 
@@ -109,7 +111,7 @@ export function MfaChallengePage() {
           selected === null ? (
             <div className="space-y-4 text-center">
               <p className="text-sm text-muted">No verification method is set up on this account.</p>
-              <Button className="w-full" onClick={() => navigate("/mfa/setup", { replace: true })}>
+              <Button className="w-full" onClick={() => navigate(gatePagePath("/mfa/setup", { pathname: next }), { replace: true })}>
                 Set up two-step verification
               </Button>
             </div>

@@ -1,5 +1,8 @@
-import { Navigate, Outlet } from "react-router";
+import { useEffect } from "react";
+import { Navigate, Outlet, useLocation } from "react-router";
+import { gatePagePath } from "../../lib/gateNext";
 import { useCheckOf } from "../../lib/useCheckOf";
+import { useAccountGates } from "../../stores/accountGates";
 import { useAuthStore } from "../../stores/authStore";
 import { SplashScreen } from "../../ui";
 import { useMfaGateTrigger } from "./mfaGateTrigger";
@@ -15,8 +18,14 @@ export function useMfaGateState(): MfaGateState | "loading" {
 /** Lets a session through once it passed two-step verification; sends it to set up or check otherwise. */
 export function MfaGate() {
   const state = useMfaGateState();
+  const userId = useAuthStore((auth) => auth.user?.id ?? null);
+  const location = useLocation();
+  useEffect(() => {
+    if (userId !== null && state !== "loading") useAccountGates.getState().settle("twoStep", userId, state === "passed");
+  }, [userId, state]);
   if (state === "loading") return <SplashScreen />;
-  if (state === "challenge") return <Navigate to="/mfa/challenge" replace />;
-  if (state === "setup") return <Navigate to="/mfa/setup" replace />;
+  // The page asked for goes along: the second step continues to it.
+  if (state === "challenge") return <Navigate to={gatePagePath("/mfa/challenge", location)} replace />;
+  if (state === "setup") return <Navigate to={gatePagePath("/mfa/setup", location)} replace />;
   return <Outlet />;
 }

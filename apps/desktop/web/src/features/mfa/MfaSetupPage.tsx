@@ -1,5 +1,6 @@
 import { ShieldCheck } from "lucide-react";
 import { Navigate, useNavigate } from "react-router";
+import { gatePagePath, useGateNext } from "../../lib/gateNext";
 import { Toasts } from "../../stores/toastStore";
 import { BrandMark, SplashScreen, Tabs, TabsContent, TabsList, TabsTrigger } from "../../ui";
 import { useMfaGateState } from "./MfaGate";
@@ -13,16 +14,17 @@ export function MfaSetupPage() {
   const navigate = useNavigate();
   const bump = useMfaGateTrigger((state) => state.bump);
   const gate = useMfaGateState();
+  const next = useGateNext();
 
   // A session that still owes its second step proves it first: setting up a new method
   // here must not stand in for checking the one the account already has.
   if (gate === "loading") return <SplashScreen />;
-  if (gate === "challenge") return <Navigate to="/mfa/challenge" replace />;
+  if (gate === "challenge") return <Navigate to={gatePagePath("/mfa/challenge", { pathname: next })} replace />;
 
   function done() {
     Toasts.success("Two-step verification on", "Your account is now protected.");
     bump();
-    navigate("/", { replace: true });
+    navigate(next, { replace: true });
   }
 
   return (

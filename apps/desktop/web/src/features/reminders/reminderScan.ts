@@ -5,6 +5,7 @@ import { readStored, removeStored, writeStored } from "../../lib/storage";
 import { isDesktopShell, NativeBridge } from "../../native";
 import type { StillCurrent } from "../../lib/lateAnswers";
 import { notSigningOut, userHandle } from "../../stores/userHandle";
+import { userPastGates } from "../../stores/accountGates";
 import {
   eventCandidates,
   MAX_EVENTS,
@@ -37,7 +38,9 @@ export function startReminderScan(): void {
  */
 export async function scanUpcomingMeetings(now: Date = new Date()): Promise<void> {
   const handle = userHandle(notSigningOut);
-  if (!handle) return;
+  // A session before its gates (the second step, the legal acceptance) is shown nothing of
+  // the account's meetings.
+  if (!handle || userPastGates() !== handle.userId) return;
   const userId = handle.userId;
   try {
     const { from, to } = scanRange(now);

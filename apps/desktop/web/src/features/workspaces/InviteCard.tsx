@@ -2,6 +2,7 @@
 import { TriangleAlert } from "lucide-react";
 import { useState } from "react";
 import { useToastStore } from "../../stores/toastStore";
+import { userHandle } from "../../stores/userHandle";
 import { Badge, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Select } from "../../ui";
 import { InviteChipField } from "./InviteChipField";
 import {
@@ -34,8 +35,12 @@ export function InviteCard({ workspace, onInvited }: { workspace: Workspace; onI
       return;
     }
     setSending(true);
+    // Sent in the name of the user who pressed the button: a change of user stops the run.
+    const handle = userHandle();
+    const current = () => handle?.current() ?? false;
     try {
-      const run = await runInvites(addresses, (email) => createWorkspaceInvite({ email, role, workspaceId: workspace.id }));
+      const run = await runInvites(addresses, (email) => createWorkspaceInvite({ email, role, workspaceId: workspace.id }), current);
+      if (!current()) return;
       for (const toast of inviteRunToasts(run)) push(toast);
       if (run.created > 0) {
         setChips([]);

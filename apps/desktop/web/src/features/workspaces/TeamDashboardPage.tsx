@@ -8,6 +8,7 @@ import { relativeAgo } from "../../lib/dates";
 import { initialsOf } from "../../lib/format";
 import { mergeClasses } from "../../lib/mergeClasses";
 import { Toasts } from "../../stores/toastStore";
+import { userHandle } from "../../stores/userHandle";
 import { Avatar, Badge, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Input, ReadFailure, Spinner, Tooltip } from "../../ui";
 import { people } from "./AdminStates";
 import { getManagerOverview } from "./workspaceApi";
@@ -21,11 +22,12 @@ function StartWorkspace() {
     const answer = window.prompt("Name your workspace (your company or team name):");
     const name = answer?.trim();
     if (!name) return;
+    const handle = userHandle();
     try {
       await useWorkspaceStore.getState().createTeam(name);
-      Toasts.success("Workspace created", `"${name}" is ready.`);
+      if (handle?.current()) Toasts.success("Workspace created", `"${name}" is ready.`);
     } catch (error) {
-      Toasts.error("Couldn't create workspace", errorMessage(error));
+      if (handle?.current()) Toasts.error("Couldn't create workspace", errorMessage(error));
     }
   }
   return (

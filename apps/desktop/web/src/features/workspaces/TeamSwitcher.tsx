@@ -4,6 +4,7 @@ import { useState } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { errorMessage } from "../../backend/errors";
 import { Toasts } from "../../stores/toastStore";
+import { userHandle } from "../../stores/userHandle";
 import {
   Button,
   Dialog,
@@ -30,13 +31,16 @@ function CreateTeamDialog({ open, onOpenChange }: { open: boolean; onOpenChange:
     const trimmed = name.trim();
     if (!trimmed || busy) return;
     setBusy(true);
+    // Told to the user who created it, not to whoever is signed in when it answers.
+    const handle = userHandle();
     try {
       await useWorkspaceStore.getState().createTeam(trimmed);
+      if (!handle?.current()) return;
       Toasts.success("Team created", `“${trimmed}” is now your active workspace.`);
       setName("");
       onOpenChange(false);
     } catch (error) {
-      Toasts.error("Couldn't create team", errorMessage(error));
+      if (handle?.current()) Toasts.error("Couldn't create team", errorMessage(error));
     } finally {
       setBusy(false);
     }

@@ -50,13 +50,18 @@ export interface InviteRun {
   failures: string[];
 }
 
-/** Creates the invitations one after another and counts what happened. */
+/**
+ * Creates the invitations one after another and counts what happened; stops before the
+ * next one once `goOn` says no (another user signed in: nothing is sent in their name).
+ */
 export async function runInvites(
   addresses: string[],
   create: (email: string) => Promise<InviteCreated>,
+  goOn: () => boolean = () => true,
 ): Promise<InviteRun> {
   const run: InviteRun = { created: 0, notEmailed: 0, failures: [] };
   for (const email of addresses) {
+    if (!goOn()) break;
     try {
       const reply = await create(email);
       run.created++;

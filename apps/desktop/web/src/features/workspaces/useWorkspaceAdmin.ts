@@ -37,6 +37,16 @@ export function useWorkspaceAdmin(): WorkspaceAdmin {
   const [loadError, setLoadError] = useState<string | null>(null);
   // Only the latest load may land: the active workspace can change while one runs.
   const latest = useRef(0);
+  // Another workspace became active: the previous one's policy and members go at once, so
+  // that a slow read never shows (and lets the user change) them as the new one's.
+  const [shownFor, setShownFor] = useState(activeId);
+  if (shownFor !== activeId) {
+    setShownFor(activeId);
+    setWorkspace(null);
+    setMembers([]);
+    setInvites([]);
+    setLoading(true);
+  }
 
   const load = useCallback(async () => {
     const mine = ++latest.current;

@@ -7,6 +7,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vite
 import type { BackendStandIn } from "../../../../../local-backend/src";
 import { answerFunction, answerProcedure } from "../../../../../local-backend/src/local/procedures";
 import { LOCAL_SCHEMA } from "../../../../../local-backend/src/local/schema";
+import { holdAnswers } from "../../../tests/unit/heldAnswers";
 import { useStandIn } from "../../../tests/unit/standin";
 
 vi.setConfig({ testTimeout: 30_000, hookTimeout: 30_000 });
@@ -107,6 +108,33 @@ describe("what each role may do", () => {
     fireEvent.click(await screen.findByRole("button", { name: "Remove Mia Member" }, LOADED));
     await vi.waitFor(() => expect(screen.getAllByTestId("workspace-member")).toHaveLength(2), LOADED);
     expect(standIn.db.rows("workspace_members").map((row) => row.user_id)).not.toContain(MEMBER.id);
+  });
+});
+
+describe("the settings page at a switch of workspace", () => {
+  it("shows nothing of the previous workspace while the next one's read is on its way", async () => {
+    const OTHER = "22222222-2222-4333-8444-555555555555";
+    standIn.db.insert("workspaces", { kind: "service" }, [{ id: OTHER, name: "Olga's own", owner_id: OWNER.id, created_at: "2025-01-01T00:00:00Z" }]);
+    standIn.db.insert("workspace_members", { kind: "service" }, [{ workspace_id: OTHER, user_id: OWNER.id, role: "owner" }]);
+    await signInAs(OWNER);
+    await workspaces.useWorkspaceStore.getState().load(true);
+    act(() => workspaces.useWorkspaceStore.getState().setActive(TEAM));
+    renderAt("/workspace/settings");
+    await screen.findByText("Defaults, automations, and digest rules for Acme.", undefined, LOADED);
+
+    const answers = holdAnswers();
+    try {
+      answers.hold((url) => url.includes("/rest/v1/"));
+      act(() => workspaces.useWorkspaceStore.getState().setActive(OTHER));
+      await vi.waitFor(() => expect(answers.count()).toBeGreaterThan(0), LOADED);
+      expect(screen.queryByText(/for Acme\./)).toBeNull();
+      expect(screen.queryByText("Workspace policy")).toBeNull();
+      answers.hold(null);
+      answers.release();
+    } finally {
+      answers.restore();
+    }
+    await screen.findByText("Defaults, automations, and digest rules for Olga's own.", undefined, LOADED);
   });
 });
 

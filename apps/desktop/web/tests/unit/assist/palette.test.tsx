@@ -9,6 +9,7 @@ import { connectAssist, disconnectAssist } from "../../../src/features/assist/co
 import { useAskDrawerStore } from "../../../src/features/assist/askDrawerStore";
 import { groupEntries, paletteEntries } from "../../../src/features/assist/paletteEntries";
 import { searchResults } from "../../../src/features/assist/topBarSearch";
+import { useAccountGates } from "../../../src/stores/accountGates";
 import { useAuthStore } from "../../../src/stores/authStore";
 
 const meetings = [
@@ -101,9 +102,12 @@ describe("header search", () => {
 });
 
 describe("CommandPalette", () => {
-  // Signed in, on a page that mounts the new-recording launcher and the Ask drawer.
+  // Signed in past the account's gates, on a page that mounts the new-recording launcher and the Ask drawer.
   beforeEach(() => {
-    useAuthStore.setState({ user: { id: "0b7f4a4e-9a77-4a0f-8d5e-0000000000a1" } as User });
+    const userId = "0b7f4a4e-9a77-4a0f-8d5e-0000000000a1";
+    useAuthStore.setState({ user: { id: userId } as User });
+    useAccountGates.getState().settle("twoStep", userId, true);
+    useAccountGates.getState().settle("legal", userId, true);
     connectAssist({ newRecordingShown: true });
     useAskDrawerStore.setState({ hosts: 1 });
   });

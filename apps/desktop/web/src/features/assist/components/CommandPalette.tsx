@@ -1,7 +1,7 @@
 import { ArrowRight } from "lucide-react";
 import { useEffect, useMemo, useState, type KeyboardEvent } from "react";
 import { useNavigate } from "react-router";
-import { useAuthStore } from "../../../stores/authStore";
+import { useUserPastGates } from "../../../stores/accountGates";
 import { Dialog, DialogContent, DialogTitle, ReadFailure } from "../../../ui";
 import { useAskDrawerStore } from "../askDrawerStore";
 import { handlePaletteShortcut, useCommandPaletteStore } from "../commandPaletteStore";
@@ -17,7 +17,9 @@ export function CommandPalette() {
   const openNewRecording = useAssistConnections((state) => state.openNewRecording);
   const sendAndOpen = useAskDrawerStore((state) => state.sendAndOpen);
   const offers: PaletteOffers = {
-    signedIn: useAuthStore((state) => state.user !== null),
+    // A session still before its gates (the second step, the legal acceptance) is offered
+    // nothing of the account.
+    signedIn: useUserPastGates() !== null,
     record: useAssistConnections((state) => state.newRecordingShown),
     ask: useAskDrawerStore((state) => state.hosts > 0),
   };

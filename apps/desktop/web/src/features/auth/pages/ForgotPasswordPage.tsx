@@ -1,5 +1,5 @@
 import { useState, type FormEvent } from "react";
-import { Link, useNavigate } from "react-router";
+import { Link, useNavigate, useSearchParams } from "react-router";
 import { useAuthStore } from "../../../stores/authStore";
 import { Toasts } from "../../../stores/toastStore";
 import { Button } from "../../../ui";
@@ -12,7 +12,9 @@ import { useExclusiveAction } from "../useExclusiveAction";
 export function ForgotPasswordPage() {
   const navigate = useNavigate();
   const resetPassword = useAuthStore((state) => state.resetPassword);
-  const [email, setEmail] = useState("");
+  // A link that could not be used here may name its address: the new one goes to it.
+  const [params] = useSearchParams();
+  const [email, setEmail] = useState(params.get("email") ?? "");
   const [sent, setSent] = useState(false);
   const [busy, runExclusive] = useExclusiveAction();
   const [error, setError] = useState<ClassifiedAuthError | null>(null);

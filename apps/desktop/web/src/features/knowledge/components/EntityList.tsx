@@ -3,6 +3,7 @@ import { useEffect, useMemo, useState } from "react";
 import { useNavigate } from "react-router";
 import { errorMessage } from "../../../backend/errors";
 import { Toasts } from "../../../stores/toastStore";
+import { userHandle, type UserHandle } from "../../../stores/userHandle";
 import {
   Button,
   Card,
@@ -208,12 +209,18 @@ async function entriesLeft(entries: string[][], deleted: number): Promise<number
 
 const entriesNoun = (count: number) => `${count} ${count === 1 ? "entry" : "entries"}`;
 
-/** Tells what the delete did: every entry, some of them, or none. */
-async function reportDeletionOf(entries: string[][], deleted: number, blocked: number): Promise<void> {
+/**
+ * Tells what the delete did: every entry, some of them, or none. The count is read back
+ * and told only while the user who deleted is still signed in (`handle`).
+ */
+async function reportDeletionOf(entries: string[][], deleted: number, blocked: number, handle: UserHandle | null): Promise<void> {
+  if (!handle?.current()) return;
   let left: number;
   try {
     left = await entriesLeft(entries, deleted);
+    if (!handle.current()) return;
   } catch (error) {
+    if (!handle.current()) return;
     Toasts.warning(
       "Some entries may not have been deleted",
       `Velmor removed ${deleted} of ${entries.flat().length} stored records and couldn't check the rest (${errorMessage(error)}). The list shows what is left.`,
@@ -261,13 +268,14 @@ function DeleteEntitiesDialog({
 
   async function confirm() {
     setDeleting(true);
+    const handle = userHandle();
     try {
       const ids = entries.flat();
       const { deleted, blocked } = await deleteEntities(ids, blockEmails);
-      await reportDeletionOf(entries, deleted, blockEmails ? blocked : 0);
-      onDeleted();
+      await reportDeletionOf(entries, deleted, blockEmails ? blocked : 0, handle);
+      if (handle?.current()) onDeleted();
     } catch (error) {
-      Toasts.error("Couldn't delete", errorMessage(error, "Unknown error"));
+      if (handle?.current()) Toasts.error("Couldn't delete", errorMessage(error, "Unknown error"));
     } finally {
       setDeleting(false);
     }

@@ -5,6 +5,7 @@ import { errorMessage } from "../../../backend/errors";
 import { Toasts } from "../../../stores/toastStore";
 import { Button, Spinner } from "../../../ui";
 import { useMeetingStore } from "../../meetings";
+import { useWorkspaceStore } from "../../workspaces";
 import { OnboardingStepHeader } from "../OnboardingStepHeader";
 import { stepBadge } from "../onboardingSteps";
 
@@ -20,6 +21,9 @@ export function SampleRecordingStep({ next, complete }: { next: () => void; comp
     try {
       // The stamp first: the user has seen enough of onboarding even if the meeting fails.
       await complete();
+      // Before the account's gates nothing of it is loaded: the workspace the meeting goes
+      // to is read here (a failed read leaves the meeting to the backend's default).
+      await useWorkspaceStore.getState().load();
       const meeting = await useMeetingStore.getState().createMeeting({ title: "Sample recording" });
       navigate(`/meeting/${meeting.id}`);
     } catch (error) {
