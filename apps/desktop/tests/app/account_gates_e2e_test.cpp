@@ -7,10 +7,12 @@
 #include <openssl/hmac.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/standin.hpp"
@@ -67,6 +69,24 @@ constexpr const char* kPageHelpers = R"JS(
       || [...document.querySelectorAll('[role=radio]')].find(r => r.textContent.includes(text));
     if (!target) return false;
     target.click();
+    return true;
+  };
+)JS";
+
+// Opens the command palette with its shortcut (where it is closed) and types `text` into
+// its search field; answers whether the field was there.
+constexpr const char* kPaletteSearch = R"JS(
+  const search = (text) => {
+    const placeholder = 'Search meetings, people, docs, tasks';
+    let field = [...document.querySelectorAll('input')].find(i => (i.placeholder || '').startsWith(placeholder));
+    if (!field) {
+      dispatchEvent(new KeyboardEvent('keydown', {key: 'k', ctrlKey: true, bubbles: true}));
+      return false;
+    }
+    if (field.value !== text) {
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(field, text);
+      field.dispatchEvent(new Event('input', {bubbles: true}));
+    }
     return true;
   };
 )JS";
@@ -135,6 +155,17 @@ TEST(AccountGatesE2e, NewAccountReachesTheDashboardThroughOnboardingAndBothGates
   ASSERT_TRUE(consents) << consents.error();
   EXPECT_EQ(consents.value().size(), 1u);
 
+  // A meeting of hers that the page before the second step must not reveal.
+  auto profiles = backend.rows("profiles");
+  ASSERT_TRUE(profiles && profiles.value().size() == 1u);
+  const std::string user_id = profiles.value()[0].at("id").get<std::string>();
+  ASSERT_TRUE(backend.control("POST", "/tables/meetings",
+                              {{"rows", Json::array({{{"owner_id", user_id},
+                                                      {"title", "Secret acquisition board call"},
+                                                      {"status", "completed"},
+                                                      {"kind", "meeting"},
+                                                      {"created_at", "2026-03-02T10:00:00Z"}}})}}));
+
   // The next sign-in is a new session: the password alone stops at the challenge.
   ASSERT_TRUE(page.until("return click('Sign out');"));
   ASSERT_TRUE(page.at("/sign-in")) << page.shown();
@@ -143,12 +174,25 @@ TEST(AccountGatesE2e, NewAccountReachesTheDashboardThroughOnboardingAndBothGates
   ASSERT_TRUE(page.at("/mfa/challenge")) << page.shown();
   ASSERT_TRUE(page.until("return document.body.innerText.includes('Enter the 6-digit code from your authenticator app.');"));
   page.screenshot("app-mfa-challenge");
+  // The palette opens here too, but it searches nothing of the account yet.
+  EXPECT_TRUE(page.until(std::string(kPaletteSearch) + "return search('secret') && document.body.innerText.includes('Command palette');"))
+      << page.shown();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_FALSE(page.app.run("return document.body.innerText.includes('Secret acquisition board call');").value().get<bool>())
+      << page.shown();
+  page.screenshot("app-mfa-challenge-palette");
+  ASSERT_TRUE(page.app.run("dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape', bubbles: true}));"
+                           " document.activeElement?.blur(); return true;").ok());
   ASSERT_TRUE(page.app.run("history.pushState(null, '', '/'); dispatchEvent(new PopStateEvent('popstate')); return true;").ok());
   ASSERT_TRUE(page.at("/mfa/challenge")) << page.shown();
   ASSERT_TRUE(page.until("return type('Verification code', '" + totp_code(secret.value().get<std::string>()) +
                          "') && click('Verify');"));
   ASSERT_TRUE(page.at("/")) << page.shown();
   EXPECT_TRUE(page.until("return !!document.querySelector('[data-testid=sidebar-user-name]');")) << page.shown();
+  // Past the gate the same search finds her meeting.
+  EXPECT_TRUE(page.until(std::string(kPaletteSearch) +
+                         "search('secret'); return document.body.innerText.includes('Secret acquisition board call');"))
+      << page.shown();
 }
 
 }  // namespace
