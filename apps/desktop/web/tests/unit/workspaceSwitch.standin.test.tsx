@@ -27,6 +27,31 @@ const meeting = (id: string, workspace: string, title: string) => ({
 });
 
 let standIn: BackendStandIn;
+// Ada's profile and her two workspaces, personal and a team's, both hers.
+const adaWithTwoWorkspaces = {
+  profiles: [{ id: ADA.id, email: ADA.email, onboarding_completed_at: "2026-12-01T09:00:00Z" }],
+  workspaces: [
+    { id: PERSONAL, name: "Ada", owner_id: ADA.id, created_at: "2026-01-01T00:00:00Z" },
+    { id: TEAM, name: "Acme", owner_id: ADA.id, created_at: "2026-06-01T00:00:00Z" },
+  ],
+  workspace_members: [
+    { workspace_id: PERSONAL, user_id: ADA.id, role: "owner" },
+    { workspace_id: TEAM, user_id: ADA.id, role: "owner" },
+  ],
+};
+
+/**
+ * A user switches only among the workspaces the switcher lists. A page's lists may answer
+ * before the workspace list does (unfiltered while no workspace is known yet), and that
+ * list's answer sets the workspace the session starts in: a switch made before it would be
+ * undone by it. The previous case left its team active, so this waits for this session's.
+ */
+async function workspaceListRead(): Promise<void> {
+  await waitFor(() => expect(workspaces.useWorkspaceStore.getState()).toMatchObject({ loaded: true, activeWorkspaceId: PERSONAL }), {
+    timeout: 15_000,
+  });
+}
+
 let client: typeof import("../../src/backend/client").BackendClient;
 let app: typeof import("../../src/app/AppRoot");
 let workspaces: typeof import("../../src/features/workspaces");
@@ -66,15 +91,7 @@ describe("a switch of workspace while the new list is on its way", { timeout: 90
       auth: { skipSecondStep: true },
       foreignKeys: { workspace_members: { workspace_id: "workspaces.id" } },
       tables: {
-        profiles: [{ id: ADA.id, email: ADA.email, onboarding_completed_at: "2026-12-01T09:00:00Z" }],
-        workspaces: [
-          { id: PERSONAL, name: "Ada", owner_id: ADA.id, created_at: "2026-01-01T00:00:00Z" },
-          { id: TEAM, name: "Acme", owner_id: ADA.id, created_at: "2026-06-01T00:00:00Z" },
-        ],
-        workspace_members: [
-          { workspace_id: PERSONAL, user_id: ADA.id, role: "owner" },
-          { workspace_id: TEAM, user_id: ADA.id, role: "owner" },
-        ],
+        ...adaWithTwoWorkspaces,
         meetings: [meeting("m1", PERSONAL, "Pricing sync"), meeting("m2", TEAM, "Team standup")],
         accounts: [account("a1", PERSONAL, "Northwind"), account("a2", TEAM, "Contoso")],
       },
@@ -89,6 +106,7 @@ describe("a switch of workspace while the new list is on its way", { timeout: 90
     );
     // The first page of the file loads the whole frame: slow on a busy machine.
     await screen.findAllByText(personal, undefined, { timeout: 40_000 });
+    await workspaceListRead();
 
     const answers = holdAnswers();
     try {
@@ -119,15 +137,7 @@ describe("a switch of workspace while an upload sends its file", { timeout: 90_0
       buckets: { documents: {} },
       builtinFunctions: ["analyze-document"],
       tables: {
-        profiles: [{ id: ADA.id, email: ADA.email, onboarding_completed_at: "2026-12-01T09:00:00Z" }],
-        workspaces: [
-          { id: PERSONAL, name: "Ada", owner_id: ADA.id, created_at: "2026-01-01T00:00:00Z" },
-          { id: TEAM, name: "Acme", owner_id: ADA.id, created_at: "2026-06-01T00:00:00Z" },
-        ],
-        workspace_members: [
-          { workspace_id: PERSONAL, user_id: ADA.id, role: "owner" },
-          { workspace_id: TEAM, user_id: ADA.id, role: "owner" },
-        ],
+        ...adaWithTwoWorkspaces,
         documents: [],
       },
       rpc: { reap_stale_recordings: { json: null } },
@@ -140,6 +150,7 @@ describe("a switch of workspace while an upload sends its file", { timeout: 90_0
       </MemoryRouter>,
     );
     await screen.findByText("No documents yet", undefined, { timeout: 40_000 });
+    await workspaceListRead();
 
     const answers = holdAnswers();
     try {

@@ -506,6 +506,23 @@ describe("the stale-recordings reaper of a list load", () => {
   );
 });
 
+/** Runs a start on a page and answers the privacy choice it sent to the native side. */
+async function privacySentByAStart(): Promise<unknown> {
+  let sent: unknown = "not sent";
+  const start = shell.answers.start_recording!;
+  shell.answers.start_recording = (args) => {
+    sent = args?.privacyMode;
+    return start(args);
+  };
+  try {
+    const { context } = page();
+    expect(await live.runStartSequence(context, await loadMeeting())).toBe(true);
+  } finally {
+    shell.answers.start_recording = start;
+  }
+  return sent;
+}
+
 describe("the privacy choice when its read fails", () => {
   it.each([
     ["on", true],
@@ -522,17 +539,10 @@ describe("the privacy choice when its read fails", () => {
       const body = JSON.stringify({ code: "PGRST000", message: "the database is restarting", details: null, hint: null });
       return Promise.resolve(new Response(body, { status: 503, headers: { "content-type": "application/json" } }));
     };
-    let sentPrivacy: unknown = "not sent";
-    const start = shell.answers.start_recording!;
-    shell.answers.start_recording = (args) => {
-      sentPrivacy = args?.privacyMode;
-      return start(args);
-    };
+    let sentPrivacy: unknown;
     try {
-      const { context } = page();
-      expect(await live.runStartSequence(context, await loadMeeting())).toBe(true);
+      sentPrivacy = await privacySentByAStart();
     } finally {
-      shell.answers.start_recording = start;
       globalThis.fetch = realFetch;
     }
     expect(sentPrivacy).toBe(true);
@@ -545,19 +555,7 @@ describe("the privacy choice when its read fails", () => {
 describe("the privacy choice when it can be read", () => {
   it.each([[true], [false]])("privacy %s is sent as stored, without a word", async (stored) => {
     standIn.db.update("profiles", { kind: "service" } as never, (row) => row.id === ADA.id, { privacy_mode: stored });
-    let sentPrivacy: unknown = "not sent";
-    const start = shell.answers.start_recording!;
-    shell.answers.start_recording = (args) => {
-      sentPrivacy = args?.privacyMode;
-      return start(args);
-    };
-    try {
-      const { context } = page();
-      expect(await live.runStartSequence(context, await loadMeeting())).toBe(true);
-    } finally {
-      shell.answers.start_recording = start;
-    }
-    expect(sentPrivacy).toBe(stored);
+    expect(await privacySentByAStart()).toBe(stored);
     expect(toastOf("Recording started private")).toBeUndefined();
   });
 });
