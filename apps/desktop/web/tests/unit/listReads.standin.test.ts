@@ -45,6 +45,31 @@ const MENTIONS = ENTITIES.flatMap((entity) =>
   MEETINGS.map((meeting) => ({ entity_id: entity.id, source_id: meeting.id, source_type: "meeting" })),
 );
 
+/** `count` tracked accounts of Ada's, the nth last changed at `updatedAt(n)`. */
+const accountRows = (count: number, updatedAt: (index: number) => string) =>
+  range(count).map((index) => ({
+    id: uuid(9, index),
+    owner_id: ADA.id,
+    workspace_id: null,
+    name: `Account ${index}`,
+    updated_at: updatedAt(index),
+    open_questions: [],
+    durable_facts: {},
+  }));
+
+/** `count` calendar events of Ada's, an hour apart from an hour from now, ids under `prefix`. */
+const upcomingEvents = (prefix: number, count: number) =>
+  range(count).map((index) => ({
+    id: uuid(prefix, index),
+    owner_id: ADA.id,
+    title: `Event ${index}`,
+    starts_at: new Date(Date.now() + (index + 1) * HOUR).toISOString(),
+    ends_at: new Date(Date.now() + (index + 2) * HOUR).toISOString(),
+    source: "velmor",
+    deleted_at: null,
+    metadata: {},
+  }));
+
 /**
  * Runs `change` on the stored rows just before the request for the rows from `offset` on of
  * `table` goes out: a row changed between two pages of one read.
@@ -150,16 +175,7 @@ const cases: Record<string, Case> = {
   },
   "the calendar's events (up to 2,000)": {
     seed: {
-      calendar_events: range(2100).map((index) => ({
-        id: uuid(8, index),
-        owner_id: ADA.id,
-        title: `Event ${index}`,
-        starts_at: new Date(Date.now() + (index + 1) * HOUR).toISOString(),
-        ends_at: new Date(Date.now() + (index + 2) * HOUR).toISOString(),
-        source: "velmor",
-        deleted_at: null,
-        metadata: {},
-      })),
+      calendar_events: upcomingEvents(8, 2100),
     },
     read: async () => {
       const { useCalendarStore } = await import("../../src/features/calendar/calendarStore");
@@ -170,15 +186,7 @@ const cases: Record<string, Case> = {
   },
   "the accounts": {
     seed: {
-      accounts: range(1200).map((index) => ({
-        id: uuid(9, index),
-        owner_id: ADA.id,
-        workspace_id: null,
-        name: `Account ${index}`,
-        updated_at: "2026-01-01T00:00:00Z",
-        open_questions: [],
-        durable_facts: {},
-      })),
+      accounts: accountRows(1200, () => "2026-01-01T00:00:00Z"),
     },
     read: async () => {
       const { useAccountStore } = await import("../../src/features/knowledge/accountStore");
@@ -191,15 +199,7 @@ const cases: Record<string, Case> = {
   // already read: it would be missing, and the last of the first page read twice.
   "the accounts, one changed between two pages": {
     seed: {
-      accounts: range(1200).map((index) => ({
-        id: uuid(9, index),
-        owner_id: ADA.id,
-        workspace_id: null,
-        name: `Account ${index}`,
-        updated_at: new Date(Date.UTC(2026, 0, 1, 0, 0, 1200 - index)).toISOString(),
-        open_questions: [],
-        durable_facts: {},
-      })),
+      accounts: accountRows(1200, (index) => new Date(Date.UTC(2026, 0, 1, 0, 0, 1200 - index)).toISOString()),
     },
     read: async () => {
       const { useAccountStore } = await import("../../src/features/knowledge/accountStore");
@@ -218,16 +218,7 @@ const cases: Record<string, Case> = {
   // Paged on the start, an event moved earlier between two pages would be missed.
   "the calendar's events, one moved between two pages": {
     seed: {
-      calendar_events: range(1200).map((index) => ({
-        id: uuid(12, index),
-        owner_id: ADA.id,
-        title: `Event ${index}`,
-        starts_at: new Date(Date.now() + (index + 1) * HOUR).toISOString(),
-        ends_at: new Date(Date.now() + (index + 2) * HOUR).toISOString(),
-        source: "velmor",
-        deleted_at: null,
-        metadata: {},
-      })),
+      calendar_events: upcomingEvents(12, 1200),
     },
     read: async () => {
       const { useCalendarStore } = await import("../../src/features/calendar/calendarStore");
