@@ -8,7 +8,7 @@ import { MemoryRouter, useLocation, useNavigate } from "react-router";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { BackendStandIn } from "../../../../local-backend/src";
 import { legalDocuments } from "../../src/features/legal/legalDocuments";
-import { useStandIn } from "./standin";
+import { oauthReturnLink, useStandIn } from "./standin";
 
 const ADA = { id: "0b7f4a4e-9a77-4a0f-8d5e-00000000a0c1", email: "ada@example.com", password: "correct horse battery" };
 const NEW_PASSWORD = "a much longer new password";
@@ -262,14 +262,6 @@ describe("an invitation opened signed out", { timeout: 60_000 }, () => {
     await act(async () => fireEvent.click(agree));
   }
 
-  async function oauthReturnLink(): Promise<string> {
-    const { data } = await client.auth.signInWithOAuth({
-      provider: "google",
-      options: { redirectTo: "velmor://auth/callback", skipBrowserRedirect: true },
-    });
-    return (await fetch(data.url!, { redirect: "manual" })).headers.get("location")!;
-  }
-
   it.each([
     { signIn: "password", termsAccepted: true },
     { signIn: "password", termsAccepted: false },
@@ -291,7 +283,7 @@ describe("an invitation opened signed out", { timeout: 60_000 }, () => {
       // return to, then the browser's return as a deep link.
       await screen.findByText("Sign in to Velmor", {}, patiently);
       localStorage.setItem("velmor.oauth_next", "/invite/tok-1");
-      const link = await oauthReturnLink();
+      const link = await oauthReturnLink(client);
       await act(async () => routeDeepLink(link, go));
     }
     await passTheSecondStep(secret);

@@ -7,7 +7,7 @@ import * as OTPAuth from "otpauth";
 import { MemoryRouter, useLocation, useNavigate } from "react-router";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { BackendStandIn } from "../../../../local-backend/src";
-import { useStandIn } from "./standin";
+import { oauthReturnLink, useStandIn } from "./standin";
 
 const ADA = { id: "0b7f4a4e-9a77-4a0f-8d5e-00000000a0c1", email: "ada@example.com", password: "correct horse battery" };
 const BOB = { id: "0b7f4a4e-9a77-4a0f-8d5e-00000000b0b2", email: "bob@example.com", password: "staple battery horse" };
@@ -265,14 +265,6 @@ describe("Bob's password-reset link without its proof on this device", { timeout
 describe("an OAuth return", { timeout: 30_000 }, () => {
   beforeEach(() => standIn.reset({ auth: { oauthEmail: "oauth@example.com" }, users: [ADA] }));
 
-  async function oauthReturnLink(): Promise<string> {
-    const { data } = await client.auth.signInWithOAuth({
-      provider: "google",
-      options: { redirectTo: "velmor://auth/callback", skipBrowserRedirect: true },
-    });
-    return (await fetch(data.url!, { redirect: "manual" })).headers.get("location")!;
-  }
-
   // The signed-out row last: the new account it signs in goes on to set up its second
   // step, whose reads must not meet the next test's session.
   it.each([
@@ -280,7 +272,7 @@ describe("an OAuth return", { timeout: 30_000 }, () => {
     ["none", "/calendar", "oauth@example.com"],
   ] as const)("signed in as %s opens %s as %s", async (session, opens, whoAfter) => {
     if (session === "Ada") await client.auth.signInWithPassword({ email: ADA.email, password: ADA.password });
-    const link = await oauthReturnLink();
+    const link = await oauthReturnLink(client);
     localStorage.setItem("velmor.oauth_next", "/calendar");
     openApp();
     expect(await follow(link)).toEqual([opens]);

@@ -37,3 +37,15 @@ export async function useAppWithOpenGates(seed: Seed = {}) {
   const app = await import("../../src/app/AppRoot");
   return { standIn, client, app };
 }
+
+/**
+ * The link an OAuth sign-in at the stand-in comes back with (`velmor://auth/callback?code=…`),
+ * as the system browser would hand it to the application; this client keeps its proof.
+ */
+export async function oauthReturnLink(client: typeof import("../../src/backend/client").BackendClient): Promise<string> {
+  const { data } = await client.auth.signInWithOAuth({
+    provider: "google",
+    options: { redirectTo: "velmor://auth/callback", skipBrowserRedirect: true },
+  });
+  return (await fetch(data.url!, { redirect: "manual" })).headers.get("location")!;
+}
