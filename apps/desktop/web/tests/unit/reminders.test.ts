@@ -92,6 +92,11 @@ describe("the reminder scan", () => {
     }
   });
 
+  it("scans at once for a session that passes its gates, not a minute after the page load's scan found none", async () => {
+    scan.scanForAdmittedUser();
+    await vi.waitFor(() => expect(banners().map((banner) => (banner as { meetingId: string }).meetingId)).toContain("zoom"));
+  });
+
   it("tries a banner again at the next scan when showing it failed", async () => {
     bannerFails = true;
     await scan.scanUpcomingMeetings(later(1));

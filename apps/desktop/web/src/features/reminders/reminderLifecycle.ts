@@ -2,12 +2,16 @@
 import type { NavigateFunction } from "react-router";
 import { backfillEmbeddingsOnce, probeHardwareOnce } from "./backgroundJobs";
 import { resumeMicOnPrompt, startMicOnWatch } from "./micOnPrompt";
-import { startReminderScan, takePendingMeetingNav } from "./reminderScan";
+import { scanForAdmittedUser, startReminderScan, takePendingMeetingNav } from "./reminderScan";
 
-/** For every signed-in user: the hardware probe when stale, and the embeddings backfill. */
+/**
+ * For every signed-in user past the account's gates: a reminder scan at once, the hardware
+ * probe when stale, and the embeddings backfill.
+ */
 export const reminderUserWork = {
   start: (userId: string) => {
     let current = true;
+    scanForAdmittedUser();
     void probeHardwareOnce(userId, () => current);
     void backfillEmbeddingsOnce(userId, () => current);
     return () => {

@@ -33,6 +33,14 @@ export function startReminderScan(): void {
 }
 
 /**
+ * A scan at once for a user whose session has just passed its gates: the page load's scan
+ * found none past them, and a reminder due now must not wait for the next minute.
+ */
+export function scanForAdmittedUser(): void {
+  if (isDesktopShell()) void scanUpcomingMeetings();
+}
+
+/**
  * One scan, for the user signed in when it starts: once another user (or nobody) is signed
  * in, or while the user's sign-out runs (it closes the banner), the scan raises nothing.
  */
