@@ -177,7 +177,8 @@ TEST_F(RealApp, ALinkThatComesWhileMainsPageIsAwayIsActedOnWhenItIsBack) {
   // Shown again: the second launch, link and all, has been handled.
   ASSERT_TRUE(app->wait_until("return document.visibilityState === 'visible';"));
   ASSERT_TRUE(app->navigate("velmor-app://localhost/").ok());
-  EXPECT_TRUE(app->wait_until("return location.pathname === '/invite/held';"));
+  EXPECT_TRUE(app->wait_until("return location.pathname === '/invite/held';"))
+      << app->run("return location.pathname + ' ' + document.body.innerText.slice(0, 200);").value().dump();
 }
 
 }  // namespace

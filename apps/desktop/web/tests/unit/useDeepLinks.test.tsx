@@ -53,6 +53,16 @@ describe("deep links in the running app", () => {
     expect(path()).toBe("/polls/p7");
   });
 
+  it("keep one subscription across changes of page, so that no link handed over meanwhile is dropped", async () => {
+    const { shell, path, settle } = await mountDeepLinks(() => []);
+    const listen = vi.spyOn(shell, "listen");
+    act(() => shell.deliver("deep-link://new-url", ["velmor://invite/t1"]));
+    await settle();
+    expect(path()).toBe("/invite/t1");
+    expect(listen).not.toHaveBeenCalled();
+    expect(shell.listenerCount("deep-link://new-url")).toBe(1);
+  });
+
   it("stop listening when the page goes", async () => {
     const { shell } = await mountDeepLinks(() => []);
     expect(shell.listenerCount("deep-link://new-url")).toBe(1);

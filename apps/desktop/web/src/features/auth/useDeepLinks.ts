@@ -1,4 +1,4 @@
-import { useEffect } from "react";
+import { useEffect, useRef } from "react";
 import { useNavigate } from "react-router";
 import { currentDeepLinks, isDesktopShell, onDeepLinks } from "../../native";
 import { routeDeepLink, type Navigate } from "./deepLinks";
@@ -13,11 +13,17 @@ let launchUrlsHandled = false;
  * each URL is routed on its own (`routeDeepLink` never throws).
  */
 export function useDeepLinks(): void {
-  const navigate = useNavigate();
+  // The router's navigate changes with every location: kept aside, so that the subscription
+  // lives as long as the page. Made again at each change of page, it would leave a moment
+  // without a listener, in which a link the shell hands over (one held while no page
+  // listened) is dropped.
+  const currentNavigate = useNavigate();
+  const navigate = useRef(currentNavigate);
+  navigate.current = currentNavigate;
   useEffect(() => {
     if (!isDesktopShell()) return;
     let mounted = true;
-    const go: Navigate = (path) => void navigate(path);
+    const go: Navigate = (path) => void navigate.current(path);
 
     let unlisten: () => void = () => {};
     try {
@@ -45,5 +51,5 @@ export function useDeepLinks(): void {
       mounted = false;
       unlisten();
     };
-  }, [navigate]);
+  }, []);
 }
