@@ -7,34 +7,20 @@ import { errorMessage } from "../../backend/errors";
 import { withTimeout } from "../../lib/withTimeout";
 import { NativeBridge } from "../../native";
 import { Toasts } from "../../stores/toastStore";
-import { useMeetingStore } from "../meetings";
 import { DRAIN_WAIT_MS, FINALIZE_LIMIT_MS } from "./liveRecording";
+import { completeWithWholeDuration, markFailedWhereDurationKnown } from "./endAwayFromPage";
 import {
-  capturedNotStored,
-  capturedStored,
   endUnderWay,
-  markFailedKeepingSeconds,
   NO_RECORDING_IN_PROGRESS,
   oneEndPerMeeting,
   readDurationBeforeEnd,
   STOP_LIMIT_MS,
   stopKeepingSeconds,
   trackStop,
-  type DurationBefore,
 } from "./recordingController";
-import { finalizeRecording } from "./recordingBackend";
-import { endSaving, settleInserts, storedRowCount } from "./transcriptRecorder";
+import { endSaving } from "./transcriptRecorder";
 
 const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
-
-/** Marks the meeting "failed" with every captured second; a failed write only logs. */
-async function markFailed(meetingId: string, before: number): Promise<void> {
-  try {
-    useMeetingStore.getState().upsertMeeting(await markFailedKeepingSeconds(meetingId, before));
-  } catch (markError) {
-    console.warn("marking the meeting failed did not save", errorMessage(markError));
-  }
-}
 
 async function stillRecords(meetingId: string): Promise<boolean> {
   try {
@@ -82,8 +68,7 @@ async function endOnce(meetingId: string): Promise<void> {
   const remembered = await readDurationBeforeEnd(meetingId);
   const stopFailure = await stopForSignOut(meetingId);
   if (stopFailure !== null) {
-    // Without the stored duration a "failed" mark would write this run's seconds over it.
-    if (remembered.ok) await markFailed(meetingId, remembered.seconds);
+    await markFailedWhereDurationKnown(meetingId, remembered);
     Toasts.error("Couldn't stop recording", stopFailure);
     await endSaving(meetingId);
     return;
@@ -91,27 +76,10 @@ async function endOnce(meetingId: string): Promise<void> {
   // The last results of the stopped stream are still saved under the owner's session.
   await sleep(DRAIN_WAIT_MS);
   try {
-    await withTimeout(complete(meetingId, remembered), FINALIZE_LIMIT_MS, "finalizeRecording");
+    await withTimeout(completeWithWholeDuration(meetingId, remembered), FINALIZE_LIMIT_MS, "finalizeRecording");
   } catch (error) {
     console.warn("finishing the recording at sign-out failed", errorMessage(error));
-    if (remembered.ok) await markFailed(meetingId, remembered.seconds);
+    await markFailedWhereDurationKnown(meetingId, remembered);
   }
   await endSaving(meetingId);
-}
-
-/**
- * Saves the inserts under way, then completes the meeting with its whole duration. Fails,
- * writing nothing, when the duration stored before could not be read: this run's seconds
- * would take the stored total's place.
- */
-async function complete(meetingId: string, remembered: DurationBefore): Promise<void> {
-  await settleInserts(meetingId);
-  if (!remembered.ok) throw new Error(remembered.error);
-  const result = await finalizeRecording({
-    meetingId,
-    liveChunksInserted: storedRowCount(meetingId),
-    durationSeconds: remembered.seconds + capturedNotStored(meetingId),
-  });
-  capturedStored(meetingId);
-  useMeetingStore.getState().upsertMeeting(result.meeting);
 }

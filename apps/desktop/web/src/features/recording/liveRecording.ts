@@ -12,7 +12,7 @@ import { Toasts } from "../../stores/toastStore";
 import { useMeetingStore, type Meeting } from "../meetings";
 import { extractKeyTerms } from "./keyTerms";
 import { stampMeetingMetadata, withRecordingSession } from "./metadataStamps";
-import { readRetryDelay, STORED_ROWS_ATTEMPTS } from "./readRetries";
+import { readWithRetries, STORED_ROWS_ATTEMPTS } from "./readRetries";
 import type { LivePhase, LivePhaseEvent } from "./livePhase";
 import {
   fetchSpeechKey,
@@ -35,7 +35,6 @@ import {
   refuseStartWhileSigningOut,
   stopKeepingSeconds,
   takeNewMeeting,
-  trackStart,
   type StartClaim,
 } from "./recordingController";
 import {
@@ -97,7 +96,7 @@ function durationOf(meeting: Meeting | null): number {
 export function runStartSequence(context: LiveRecordingContext, meeting: Meeting): Promise<boolean> {
   if (!isDesktopShell() || refuseStartWhileSigningOut()) return Promise.resolve(false);
   const claim = claimForSignedInUser();
-  return trackStart(meeting.id, claim.userId, startFor(context, meeting, claim).finally(claim.release));
+  return holdWhile(meeting.id, startFor(context, meeting, claim).finally(claim.release), claim.userId);
 }
 
 /**
@@ -106,16 +105,11 @@ export function runStartSequence(context: LiveRecordingContext, meeting: Meeting
  * user may have chosen.
  */
 async function storedPrivacyChoice(userId: string, stillWanted: () => boolean): Promise<boolean | null> {
-  for (let attempt = 1; ; attempt++) {
-    try {
-      return await readPrivacyMode(userId);
-    } catch (error) {
-      if (attempt >= STORED_ROWS_ATTEMPTS || !stillWanted()) {
-        console.warn("the privacy setting could not be read", errorMessage(error));
-        return null;
-      }
-    }
-    await sleep(readRetryDelay(attempt));
+  try {
+    return await readWithRetries(() => readPrivacyMode(userId), STORED_ROWS_ATTEMPTS, stillWanted);
+  } catch (error) {
+    console.warn("the privacy setting could not be read", errorMessage(error));
+    return null;
   }
 }
 

@@ -11,3 +11,18 @@ export const STORED_ROWS_ATTEMPTS = 5;
 export function readRetryDelay(attempt: number): number {
   return READ_RETRY_MS[attempt - 1] ?? READ_RETRY_LAST_MS;
 }
+
+/**
+ * `read`, tried again after each failure with the waits above: `attempts` times at most,
+ * and no more once `stillWanted` says so. Throws the last failure.
+ */
+export async function readWithRetries<T>(read: () => Promise<T>, attempts: number, stillWanted: () => boolean = () => true): Promise<T> {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await read();
+    } catch (error) {
+      if (attempt >= attempts || !stillWanted()) throw error;
+    }
+    await new Promise((resolve) => setTimeout(resolve, readRetryDelay(attempt)));
+  }
+}

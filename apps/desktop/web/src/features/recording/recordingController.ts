@@ -10,7 +10,7 @@ import { ControlServerClient, NativeBridge, type StopRecordingResult } from "../
 import { useAuthStore, userSigningOut } from "../../stores/authStore";
 import { Toasts } from "../../stores/toastStore";
 import { spareFromReaping, useMeetingStore, type Meeting } from "../meetings";
-import { readRetryDelay, STORED_ROWS_ATTEMPTS } from "./readRetries";
+import { readWithRetries, STORED_ROWS_ATTEMPTS } from "./readRetries";
 import { readStoredDuration, updateMeetingRow } from "./recordingBackend";
 import { INITIAL_PHASE, isBusy, livePhaseReducer, type LivePhase, type LivePhaseEvent } from "./livePhase";
 
@@ -59,11 +59,6 @@ export function holdWhile<T>(meetingId: string, work: Promise<T>, userId: string
   const release = () => void workUnderWay.delete(held);
   void work.then(release, release);
   return work;
-}
-
-/** Keeps a start among the work under way until it settles; answers it. */
-export function trackStart<T>(meetingId: string, userId: string | null, start: Promise<T>): Promise<T> {
-  return holdWhile(meetingId, start, userId);
 }
 
 /** Waits until no work is under way (work begun meanwhile included). */
@@ -227,15 +222,10 @@ export async function readDurationBeforeEnd(meetingId: string): Promise<Duration
   if (marked !== undefined) return { ok: true, seconds: marked };
   const cached = useMeetingStore.getState().meetings.find((meeting) => meeting.id === meetingId);
   if (cached) return { ok: true, seconds: cached.duration_seconds ?? 0 };
-  for (let attempt = 1; ; attempt++) {
-    try {
-      return { ok: true, seconds: await readStoredDuration(meetingId) };
-    } catch (error) {
-      if (attempt >= STORED_ROWS_ATTEMPTS) {
-        return { ok: false, error: `Couldn't read the meeting's duration: ${errorMessage(error)}` };
-      }
-    }
-    await new Promise((resolve) => setTimeout(resolve, readRetryDelay(attempt)));
+  try {
+    return { ok: true, seconds: await readWithRetries(() => readStoredDuration(meetingId), STORED_ROWS_ATTEMPTS) };
+  } catch (error) {
+    return { ok: false, error: `Couldn't read the meeting's duration: ${errorMessage(error)}` };
   }
 }
 

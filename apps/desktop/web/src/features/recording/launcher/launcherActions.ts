@@ -7,18 +7,9 @@ import { NativeBridge } from "../../../native";
 import { Toasts } from "../../../stores/toastStore";
 import { useMeetingStore } from "../../meetings";
 import { STOP_LIMIT_MS } from "../liveRecording";
-import { finalizeRecording } from "../recordingBackend";
-import {
-  capturedNotStored,
-  capturedStored,
-  endUnderWay,
-  markFailedKeepingSeconds,
-  meetingCreatedHere,
-  oneEndPerMeeting,
-  readDurationBeforeEnd,
-  trackStop,
-} from "../recordingController";
-import { endSavingAfterDrain, isSaving, settleInserts, storedRowCount } from "../transcriptRecorder";
+import { completeWithWholeDuration, markFailedWhereDurationKnown } from "../endAwayFromPage";
+import { endUnderWay, meetingCreatedHere, oneEndPerMeeting, readDurationBeforeEnd, trackStop } from "../recordingController";
+import { endSavingAfterDrain } from "../transcriptRecorder";
 import { conflictTitle, type PickList } from "./launcherRules";
 
 export interface Conflict {
@@ -95,31 +86,13 @@ export async function stopConflictingRecording(conflict: Conflict): Promise<void
 }
 
 async function stopAndComplete(meetingId: string): Promise<void> {
-  const store = useMeetingStore.getState();
   const before = await readDurationBeforeEnd(meetingId);
   await withTimeout(trackStop(meetingId, NativeBridge.stopRecording()), STOP_LIMIT_MS, "stopRecording");
   try {
-    if (isSaving(meetingId)) await settleInserts(meetingId);
-    // Without the stored duration nothing is written: this run's seconds would take the
-    // stored total's place. They stay kept for a later End.
-    if (!before.ok) throw new Error(before.error);
-    const result = await finalizeRecording({
-      meetingId,
-      liveChunksInserted: storedRowCount(meetingId),
-      durationSeconds: before.seconds + capturedNotStored(meetingId),
-    });
-    capturedStored(meetingId);
-    store.upsertMeeting(result.meeting);
+    await completeWithWholeDuration(meetingId, before);
   } catch (error) {
-    const message = errorMessage(error);
-    if (before.ok) {
-      try {
-        store.upsertMeeting(await markFailedKeepingSeconds(meetingId, before.seconds));
-      } catch (markError) {
-        console.warn("marking the meeting failed did not save", errorMessage(markError));
-      }
-    }
-    Toasts.error("Couldn't finalize meeting", message);
+    await markFailedWhereDurationKnown(meetingId, before);
+    Toasts.error("Couldn't finalize meeting", errorMessage(error));
   } finally {
     endSavingAfterDrain(meetingId);
   }
